@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vantorel {
+
+// A millisecond tick count that wraps around at 2^32, like the system tick
+// count the submit watcher was designed for. Differences are taken in unsigned
+// 32-bit arithmetic, so the wrap-around does not matter to them.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual uint32_t NowMs() const = 0;
+};
+
+// std::chrono::steady_clock in milliseconds, truncated to 32 bits.
+class SteadyClock : public Clock {
+public:
+    uint32_t NowMs() const override;
+};
+
+// A clock that only moves when told to, for tests.
+class ManualClock : public Clock {
+public:
+    explicit ManualClock(uint32_t start = 0) : m_now(start) {}
+    uint32_t NowMs() const override { return m_now; }
+    void Set(uint32_t now) { m_now = now; }
+    void Advance(uint32_t ms) { m_now += ms; }
+
+private:
+    uint32_t m_now;
+};
+
+} // namespace vantorel

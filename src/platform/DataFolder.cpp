@@ -1,0 +1,114 @@
+#include "platform/DataFolder.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace vantorel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> NonEmptyEnv(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+bool IsWritableFolder(const fs::path& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
+
+bool CopyThroughTemporary(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::path temporary = to;
+    temporary += ".part";
+    fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        fs::remove(temporary, ec);
+        return false;
+    }
+    fs::rename(temporary, to, ec);
+    if (ec) {
+        fs::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+fs::path ResolveDataFolder(const DataFolderInputs& inputs) {
+    if (inputs.overrideDir) {
+        return fs::path(*inputs.overrideDir);
+    }
+    std::error_code ec;
+    if (!inputs.executableDir.empty() && fs::is_regular_file(inputs.executableDir / "dirdata.xml", ec) &&
+        IsWritableFolder(inputs.executableDir)) {
+        return inputs.executableDir;
+    }
+    // XDG base directory rule: a relative XDG_DATA_HOME is invalid and ignored.
+    if (inputs.xdgDataHome && fs::path(*inputs.xdgDataHome).is_absolute()) {
+        return fs::path(*inputs.xdgDataHome) / "vantorel";
+    }
+    const fs::path home = inputs.home ? fs::path(*inputs.home) : fs::path("/tmp");
+    return home / ".local" / "share" / "vantorel";
+}
+
+bool PrepareDataFolder(const fs::path& folder, const std::vector<fs::path>& shippedDatabases) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec)) {
+        return false;
+    }
+    const fs::path database = folder / "dirdata.xml";
+    if (fs::exists(database, ec)) {
+        return true;
+    }
+    for (const fs::path& shipped : shippedDatabases) {
+        if (fs::is_regular_file(shipped, ec)) {
+            CopyThroughTemporary(shipped, database);
+            break;
+        }
+    }
+    return true;
+}
+
+fs::path ExecutableDir() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        return fs::current_path(ec);
+    }
+    return exe.parent_path();
+}
+
+DataFolderInputs CurrentDataFolderInputs() {
+    DataFolderInputs inputs;
+    inputs.executableDir = ExecutableDir();
+    inputs.overrideDir = NonEmptyEnv("VANTOREL_DATA_DIR");
+    inputs.xdgDataHome = NonEmptyEnv("XDG_DATA_HOME");
+    inputs.home = NonEmptyEnv("HOME");
+    // Relative to the executable first, so an installation unpacked under any
+    // prefix finds its own database; then the prefix the build was configured for.
+    inputs.shippedDatabases.push_back(inputs.executableDir.parent_path() / "share" / "vantorel" / "dirdata.xml");
+    inputs.shippedDatabases.push_back(fs::path(VANTOREL_INSTALL_DATADIR) / "dirdata.xml");
+    return inputs;
+}
+
+fs::path DataFolder() {
+    const DataFolderInputs inputs = CurrentDataFolderInputs();
+    fs::path resolved = ResolveDataFolder(inputs);
+    if (resolved != inputs.executableDir) {
+        PrepareDataFolder(resolved, inputs.shippedDatabases);
+    }
+    return resolved;
+}
+
+fs::path DatabasePath() { return DataFolder() / "dirdata.xml"; }
+
+fs::path StateFilePath() { return DataFolder() / "sv.dat"; }
+
+} // namespace vantorel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+
+// Everything the data folder decision depends on, gathered so the decision
+// itself can be tested without touching the real environment.
+struct DataFolderInputs {
+    std::filesystem::path executableDir;       // folder of the running executable
+    std::optional<std::string> overrideDir;     // VANTOREL_DATA_DIR
+    std::optional<std::string> xdgDataHome;     // XDG_DATA_HOME
+    std::optional<std::string> home;            // HOME
+    std::vector<std::filesystem::path> shippedDatabases; // candidates for the shipped dirdata.xml, in order
+};
+
+// The rule: VANTOREL_DATA_DIR when set; else the executable's folder when it
+// holds dirdata.xml and is writable (a build tree, an unpacked archive); else
+// $XDG_DATA_HOME/vantorel, by default ~/.local/share/vantorel. Pure: it only
+// looks at the file system, it changes nothing.
+std::filesystem::path ResolveDataFolder(const DataFolderInputs& inputs);
+
+// Makes sure a data folder other than the executable's exists and holds a
+// database: creates the folder and, when it has no dirdata.xml, copies the
+// first shipped database that exists (through a temporary file and a rename,
+// so a half-copied database is never left behind). Returns false when the
+// folder could not be created; a missing shipped database is not an error.
+bool PrepareDataFolder(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& shippedDatabases);
+
+// The inputs of this process: /proc/self/exe and the environment.
+DataFolderInputs CurrentDataFolderInputs();
+
+// The data folder of this process, decided and prepared anew on every call
+// (a few file system checks), so a test can point it elsewhere through the
+// environment.
+std::filesystem::path DataFolder();
+
+std::filesystem::path DatabasePath();  // <data folder>/dirdata.xml
+std::filesystem::path StateFilePath(); // <data folder>/sv.dat
+
+// The folder of the running executable (from /proc/self/exe).
+std::filesystem::path ExecutableDir();
+
+} // namespace vantorel

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vantorel {
+
+// The icon a message carries. The GUI maps these onto Gtk::MessageType.
+enum class MessageIcon {
+    None,    // a plain message with an OK button only
+    Error,   // error icon
+    Warning, // warning icon
+    Information,
+};
+
+// What the core calls instead of showing a message box itself. The call blocks
+// until the user has dismissed the message, as a modal message box does; the
+// caller goes on afterwards. The caption is given in full: a message that names
+// no caption of its own is given the application's name by its caller.
+class UserMessages {
+public:
+    virtual ~UserMessages() = default;
+    virtual void Show(const std::string& text, const std::string& caption, MessageIcon icon) = 0;
+};
+
+// One message as shown.
+struct ShownMessage {
+    std::string text;
+    std::string caption;
+    MessageIcon icon = MessageIcon::None;
+
+    bool operator==(const ShownMessage& other) const {
+        return text == other.text && caption == other.caption && icon == other.icon;
+    }
+};
+
+// Records every message in order, for tests.
+class RecordingUserMessages : public UserMessages {
+public:
+    void Show(const std::string& text, const std::string& caption, MessageIcon icon) override;
+
+    const std::vector<ShownMessage>& Messages() const { return m_messages; }
+    void Clear() { m_messages.clear(); }
+
+private:
+    std::vector<ShownMessage> m_messages;
+};
+
+// Drops every message. For callers that have nowhere to show them.
+class SilentUserMessages : public UserMessages {
+public:
+    void Show(const std::string&, const std::string&, MessageIcon) override {}
+};
+
+const char* MessageIconName(MessageIcon icon);
+
+} // namespace vantorel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "profiles/CProfile.h"
+
+namespace vantorel {
+
+// Reads the state file: line 1 (the last profile's name) into lastProfileName,
+// the rest into the list. Returns false, changing nothing, when the file does
+// not exist or cannot be opened.
+bool ReadStateFile(const std::filesystem::path& path, std::string& lastProfileName, CProfileList& profiles);
+
+// Writes the state file whole: line 1 is firstLine (the current profile's name,
+// or empty), then the list. The bytes go to a temporary file in the same
+// folder, are flushed to disk, and the temporary file is renamed over the old
+// one, so the old file stays intact until the new one is complete. Returns
+// false with a message for the user in errorText when the file could not be
+// written.
+bool WriteStateFile(const std::filesystem::path& path, const std::string& firstLine, const CProfileList& profiles,
+                    std::string& errorText);
+
+} // namespace vantorel

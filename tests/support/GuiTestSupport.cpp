@@ -1,0 +1,88 @@
+#include "support/GuiTestSupport.h"
+
+#include <gtkmm.h>
+
+#include <thread>
+
+namespace vantorel::test {
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // A short periodic source guarantees that a blocking iteration wakes up
+    // regularly to look at done() and the clock.
+    const guint waker = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    bool result = done();
+    while (!result && std::chrono::steady_clock::now() < deadline) {
+        g_main_context_iteration(nullptr, TRUE);
+        result = done();
+    }
+    g_source_remove(waker);
+    return result;
+}
+
+void PumpFor(std::chrono::milliseconds duration) {
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    PumpUntil([&] { return std::chrono::steady_clock::now() >= deadline; }, duration + std::chrono::seconds(1));
+}
+
+DialogResponder::DialogResponder(std::function<void(Gtk::Dialog&)> handler) : m_handler(std::move(handler)) {
+    m_source = g_timeout_add(
+        20, [](gpointer self) -> gboolean { return static_cast<DialogResponder*>(self)->Poll(); }, this);
+}
+
+DialogResponder::~DialogResponder() {
+    if (m_source != 0) {
+        g_source_remove(m_source);
+    }
+}
+
+bool DialogResponder::Poll() {
+    if (m_busy) {
+        return G_SOURCE_CONTINUE;
+    }
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+        auto* dialog = dynamic_cast<Gtk::Dialog*>(window);
+        if (dialog == nullptr || !dialog->get_visible() || !dialog->get_modal()) {
+            continue;
+        }
+        // Marked on the object itself: a later dialog may reuse the address.
+        GObject* object = G_OBJECT(dialog->gobj());
+        if (g_object_get_data(object, "vantorel-test-seen") != nullptr) {
+            continue;
+        }
+        g_object_set_data(object, "vantorel-test-seen", GINT_TO_POINTER(1));
+        ++m_handled;
+        // The handler may run a nested dialog of its own; do not re-enter.
+        m_busy = true;
+        m_handler(*dialog);
+        m_busy = false;
+        break;
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+Gtk::Widget* FindWidgetByName(Gtk::Widget& root, const std::string& name) {
+    if (root.get_name() == name) {
+        return &root;
+    }
+    if (auto accessible = root.get_accessible()) {
+        if (accessible->get_name() == name) {
+            return &root;
+        }
+    }
+    if (auto* button = dynamic_cast<Gtk::Button*>(&root)) {
+        if (button->get_label() == name) {
+            return &root;
+        }
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (Gtk::Widget* found = FindWidgetByName(*child, name)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace vantorel::test

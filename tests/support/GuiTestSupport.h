@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Gtk {
+class Dialog;
+class Widget;
+class Window;
+} // namespace Gtk
+
+namespace vantorel::test {
+
+// Runs the default main context until done() holds or the time-out passes.
+// Returns done() at the end. Never sleeps longer than one short tick at a time.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// Runs the default main context for the given time.
+void PumpFor(std::chrono::milliseconds duration);
+
+// Arranges for handler to be called, from the main loop, with each modal dialog
+// that is shown from now on (a dialog run() by the code under test), once per
+// dialog. The handler answers it (response(), or fills its entries first).
+// The arrangement ends when the returned object goes away.
+class DialogResponder {
+public:
+    explicit DialogResponder(std::function<void(Gtk::Dialog&)> handler);
+    ~DialogResponder();
+    DialogResponder(const DialogResponder&) = delete;
+    DialogResponder& operator=(const DialogResponder&) = delete;
+
+    int HandledCount() const { return m_handled; }
+
+private:
+    bool Poll();
+    std::function<void(Gtk::Dialog&)> m_handler;
+    unsigned m_source = 0;
+    int m_handled = 0;
+    bool m_busy = false;
+};
+
+// Finds a descendant widget by its accessible name or label text, depth first.
+Gtk::Widget* FindWidgetByName(Gtk::Widget& root, const std::string& name);
+
+} // namespace vantorel::test
