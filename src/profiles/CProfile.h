@@ -33,14 +33,18 @@ public:
 class CProfileList {
 public:
     // Replaces the list by the profiles read from the stream (from line 2 of the
-    // state file on). False, and the list unchanged, when the stream is not good.
+    // state file on). False, and the list unchanged, when the stream has already
+    // failed (not open) or reports a read error. Reading stops at the end of the
+    // data even when a count promises more.
     bool Load(std::istream& in);
-    // Writes line 2 and all profile blocks.
+    // Writes line 2 and all profile blocks. False when the stream failed.
     bool Save(std::ostream& out) const;
 
     bool FindProfile(const std::string& name, CProfile& profile) const;
     void GetProfileNames(std::vector<std::string>& names) const;
     bool IsSent(const std::string& profileName, const std::string& directoryName) const;
+    // False when no profile bears the name, and also when the directory name
+    // holds a line feed, which the state file cannot store (nothing changes).
     bool MarkSent(const std::string& profileName, const std::string& directoryName);
     void AddProfile(const CProfile& profile);
     void UpdateProfile(const std::string& name, const CProfile& values);

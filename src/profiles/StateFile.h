@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <istream>
+#include <ostream>
 #include <string>
 
 #include "profiles/CProfile.h"
@@ -9,7 +11,7 @@ namespace vantorel {
 
 // Reads the state file: line 1 (the last profile's name) into lastProfileName,
 // the rest into the list. Returns false, changing nothing, when the file does
-// not exist or cannot be opened.
+// not exist, cannot be opened or cannot be read.
 bool ReadStateFile(const std::filesystem::path& path, std::string& lastProfileName, CProfileList& profiles);
 
 // Writes the state file whole: line 1 is firstLine (the current profile's name,
@@ -20,5 +22,11 @@ bool ReadStateFile(const std::filesystem::path& path, std::string& lastProfileNa
 // written.
 bool WriteStateFile(const std::filesystem::path& path, const std::string& firstLine, const CProfileList& profiles,
                     std::string& errorText);
+
+// The same two on streams: the whole state file's bytes, line 1 included.
+// ReadStateStream changes nothing and returns false when the stream has failed
+// or reports a read error; WriteStateStream returns false when the stream fails.
+bool ReadStateStream(std::istream& in, std::string& lastProfileName, CProfileList& profiles);
+bool WriteStateStream(std::ostream& out, const std::string& firstLine, const CProfileList& profiles);
 
 } // namespace vantorel
