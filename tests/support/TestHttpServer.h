@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -25,7 +26,13 @@ public:
             throw std::runtime_error("cannot bind a port on 127.0.0.1");
         }
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        m_server.wait_until_ready();
+        // The socket listens already. Waiting for the accept loop matters for
+        // Stop(): the installed cpp-httplib (0.11) has no wait_until_ready(), and
+        // its stop() does nothing before the loop runs, which would hang join().
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!m_server.is_running() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
     }
 
     void Stop() {
