@@ -1,0 +1,174 @@
+#include "automation/PageDriver.h"
+
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <memory>
+#include <utility>
+
+#include "automation/PageScripts.h"
+
+namespace vantorel {
+
+namespace {
+
+struct GObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+struct GFree {
+    void operator()(gpointer memory) const { g_free(memory); }
+};
+
+// One pending call into WebKit. It holds the driver's cancellable, not the
+// driver: once the driver is gone the cancellable says so, and the result is
+// dropped without touching anything the driver owned.
+template <typename Done> struct PendingCall {
+    PendingCall(GCancellable* driverCancellable, Done callback)
+        : cancellable(G_CANCELLABLE(g_object_ref(driverCancellable))), done(std::move(callback)) {}
+
+    bool Abandoned() const { return g_cancellable_is_cancelled(cancellable.get()); }
+
+    GObjectPtr<GCancellable> cancellable;
+    Done done;
+};
+
+// A distinct message channel per driver, so that two drivers never share one.
+std::string NewHandlerName() {
+    static std::atomic<unsigned> serial{0};
+    return "vantorelSubmitted" + std::to_string(++serial);
+}
+
+int IntProperty(JSCValue* object, const char* name) {
+    GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+    return jsc_value_is_number(value.get()) ? jsc_value_to_int32(value.get()) : 0;
+}
+
+bool BoolProperty(JSCValue* object, const char* name) {
+    GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+    return jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
+}
+
+FillResult ReadFillResult(WebKitWebView* view, GAsyncResult* asyncResult) {
+    FillResult result;
+    GError* rawError = nullptr;
+    GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(view, asyncResult, &rawError));
+    GErrorPtr error(rawError);
+    if (!value) {
+        result.error = error ? error->message : "the fill script did not run";
+        return result;
+    }
+    if (!jsc_value_is_object(value.get())) {
+        result.error = "the fill script gave no result";
+        return result;
+    }
+    result.ok = true;
+    result.filled = IntProperty(value.get(), "filled");
+    result.refused = IntProperty(value.get(), "refused");
+    result.skipped = IntProperty(value.get(), "skipped");
+    result.hooked = BoolProperty(value.get(), "hooked");
+    return result;
+}
+
+void OnFillFinished(GObject* source, GAsyncResult* asyncResult, gpointer data) {
+    std::unique_ptr<PendingCall<PageDriver::FillDone>> pending(static_cast<PendingCall<PageDriver::FillDone>*>(data));
+    FillResult result = ReadFillResult(WEBKIT_WEB_VIEW(source), asyncResult);
+    if (!pending->Abandoned() && pending->done) {
+        pending->done(result);
+    }
+}
+
+void OnSourceData(GObject* source, GAsyncResult* asyncResult, gpointer data) {
+    std::unique_ptr<PendingCall<PageDriver::SourceDone>> pending(
+        static_cast<PendingCall<PageDriver::SourceDone>*>(data));
+    gsize length = 0;
+    GError* rawError = nullptr;
+    std::unique_ptr<guchar, GFree> bytes(
+        webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), asyncResult, &length, &rawError));
+    GErrorPtr error(rawError);
+    if (pending->Abandoned()) {
+        return;
+    }
+    if (error) {
+        pending->done(false, {});
+        return;
+    }
+    // An empty page gives no buffer at all; that is an empty source, not a failure.
+    pending->done(true, bytes ? std::string(reinterpret_cast<const char*>(bytes.get()), length) : std::string());
+}
+
+} // namespace
+
+void PageDriver::Unref::operator()(void* object) const {
+    g_object_unref(object);
+}
+
+PageDriver::PageDriver(WebKitWebView* view)
+    : m_view(WEBKIT_WEB_VIEW(g_object_ref(view))),
+      m_contentManager(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(view)))),
+      m_cancellable(g_cancellable_new()), m_handlerName(NewHandlerName()) {
+    // Connected before the channel exists, so that no message can come unheard.
+    const std::string signal = "script-message-received::" + m_handlerName;
+    m_messageHandlerId =
+        g_signal_connect(m_contentManager.get(), signal.c_str(), G_CALLBACK(&PageDriver::OnScriptMessage), this);
+    m_registered = webkit_user_content_manager_register_script_message_handler_in_world(
+        m_contentManager.get(), m_handlerName.c_str(), kPageScriptWorld);
+}
+
+PageDriver::~PageDriver() {
+    g_cancellable_cancel(m_cancellable.get());
+    g_signal_handler_disconnect(m_contentManager.get(), m_messageHandlerId);
+    if (m_registered) {
+        webkit_user_content_manager_unregister_script_message_handler_in_world(m_contentManager.get(),
+                                                                               m_handlerName.c_str(), kPageScriptWorld);
+    }
+}
+
+void PageDriver::OnScriptMessage(WebKitUserContentManager*, void*, void* self) {
+    static_cast<PageDriver*>(self)->m_signalSubmitted.emit();
+}
+
+void PageDriver::Fill(const std::string& planJson, FillDone done) {
+    // The plan travels as an argument and is parsed by the script: no text of
+    // the plan ever becomes script source.
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&arguments, "{sv}", "plan", g_variant_new_string(planJson.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "channel", g_variant_new_string(m_handlerName.c_str()));
+    auto* pending = new PendingCall<FillDone>(m_cancellable.get(), std::move(done));
+    webkit_web_view_call_async_javascript_function(m_view.get(), kPageFillScript, -1, g_variant_builder_end(&arguments),
+                                                   kPageScriptWorld, nullptr, m_cancellable.get(), &OnFillFinished,
+                                                   pending);
+}
+
+void PageDriver::GetPageSource(SourceDone done) {
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(m_view.get());
+    if (resource == nullptr) {
+        done(false, {});
+        return;
+    }
+    auto* pending = new PendingCall<SourceDone>(m_cancellable.get(), std::move(done));
+    webkit_web_resource_get_data(resource, m_cancellable.get(), &OnSourceData, pending);
+}
+
+bool PageDriver::IsHtmlDocument() const {
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(m_view.get());
+    WebKitURIResponse* response = resource != nullptr ? webkit_web_resource_get_response(resource) : nullptr;
+    const char* mimeType = response != nullptr ? webkit_uri_response_get_mime_type(response) : nullptr;
+    if (mimeType == nullptr) {
+        return false;
+    }
+    std::string type(mimeType);
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+    return type == "text/html" || type == "application/xhtml+xml";
+}
+
+} // namespace vantorel

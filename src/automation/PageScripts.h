@@ -1,0 +1,15 @@
+#pragma once
+
+namespace vantorel {
+
+// The name of the script world in which the page driver runs its scripts. The
+// page's own scripts run in another world and cannot reach this one's globals.
+extern const char* const kPageScriptWorld;
+
+// The body of the async function that fills a page. It runs in
+// kPageScriptWorld with two arguments, `plan` (the fill plan as JSON text) and
+// `channel` (the name of the message handler that a hooked form posts to), and
+// returns {filled, refused, skipped, hooked}.
+extern const char* const kPageFillScript;
+
+} // namespace vantorel
