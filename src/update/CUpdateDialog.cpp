@@ -1,0 +1,117 @@
+#include "update/CUpdateDialog.h"
+
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/box.h>
+
+#include <system_error>
+
+namespace vantorel {
+
+namespace {
+
+// The worker starts this long after the dialog is shown, so the dialog is on
+// the screen before the work begins.
+constexpr unsigned kStartDelayMs = 50;
+
+} // namespace
+
+CUpdateDialog::CUpdateDialog(Gtk::Window& parent, UpdateParameters parameters)
+    : Gtk::Dialog("Update directory database", parent, true), m_parameters(std::move(parameters)),
+      m_text("Please wait while the directory database is updated") {
+    set_deletable(false);
+    set_resizable(false);
+    set_border_width(12);
+
+    m_text.set_xalign(0.0f);
+    m_progress.set_name("update-progress");
+    m_progress.set_show_text(true);
+    m_progress.set_pulse_step(0.05);
+    Gtk::Box* area = get_content_area();
+    area->set_spacing(10);
+    area->pack_start(m_text, Gtk::PACK_SHRINK);
+    area->pack_start(m_progress, Gtk::PACK_SHRINK);
+    get_action_area()->hide();
+    show_all_children();
+
+    m_progressDispatcher.connect(sigc::mem_fun(*this, &CUpdateDialog::OnWorkerProgress));
+    m_doneDispatcher.connect(sigc::mem_fun(*this, &CUpdateDialog::OnWorkerDone));
+}
+
+CUpdateDialog::~CUpdateDialog() {
+    m_startTimer.disconnect();
+    if (m_worker.joinable()) {
+        m_cancel = true;
+        m_worker.join();
+    }
+}
+
+void CUpdateDialog::on_map() {
+    Gtk::Dialog::on_map();
+    if (!m_started && !m_startTimer.connected()) {
+        m_startTimer = Glib::signal_timeout().connect(sigc::mem_fun(*this, &CUpdateDialog::OnTimer), kStartDelayMs);
+    }
+}
+
+bool CUpdateDialog::on_delete_event(GdkEventAny*) {
+    // Only the worker's end ends this dialog; Escape and the window manager's
+    // close arrive here and are refused.
+    return true;
+}
+
+bool CUpdateDialog::OnTimer() {
+    StartWorker();
+    return false; // once
+}
+
+void CUpdateDialog::StartWorker() {
+    m_started = true;
+    if (m_parameters.updateUrl.empty() || m_parameters.databasePath.empty()) {
+        response(kUpdateInternalError);
+        return;
+    }
+    m_parameters.cancel = &m_cancel;
+    m_parameters.onProgress = [this](std::uint64_t received, std::optional<std::uint64_t> total) {
+        m_received = received;
+        m_total = total.value_or(0);
+        // One wake-up at a time: the GUI reads the latest figures when it gets there.
+        if (!m_progressPending.exchange(true)) {
+            m_progressDispatcher.emit();
+        }
+    };
+    try {
+        m_worker = std::thread([this] {
+            m_result = UpdateThreadProc(m_parameters);
+            m_doneDispatcher.emit();
+        });
+    } catch (const std::system_error&) {
+        response(kUpdateInternalError);
+    }
+}
+
+void CUpdateDialog::OnWorkerProgress() {
+    m_progressPending = false;
+    const std::uint64_t received = m_received;
+    const std::uint64_t total = m_total;
+    if (total > 0) {
+        m_progress.set_fraction(std::min(1.0, static_cast<double>(received) / static_cast<double>(total)));
+        m_progress.set_text(Glib::format_size(received) + " of " + Glib::format_size(total));
+    } else {
+        m_progress.pulse();
+        m_progress.set_text(Glib::format_size(received));
+    }
+}
+
+void CUpdateDialog::OnWorkerDone() {
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+    response(m_result);
+}
+
+UpdateOutcome RunDatabaseUpdate(Gtk::Window& parent, const UpdateParameters& parameters) {
+    CUpdateDialog dialog(parent, parameters);
+    return UpdateOutcomeFromDialogResult(dialog.run());
+}
+
+} // namespace vantorel

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "update/UpdateOutcome.h"
+#include "update/UpdateWorker.h"
+
+#include <glibmm/dispatcher.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+namespace vantorel {
+
+// The modal wait dialog of the database update. Shortly after it is shown it
+// runs the download worker on a thread of its own and ends itself with the
+// worker's result (kUpdateInstalled or kUpdateNotRetrieved), or with
+// kUpdateInternalError when there is nothing to run or no thread. It has no
+// buttons and no close box; Escape and the window manager's close do not end
+// it. The main loop keeps running meanwhile, so it repaints and shows the
+// progress. Destroying it while the worker runs cancels the download and
+// waits for the thread.
+class CUpdateDialog : public Gtk::Dialog {
+public:
+    CUpdateDialog(Gtk::Window& parent, UpdateParameters parameters);
+    ~CUpdateDialog() override;
+
+    // True from the start of the worker until its result has been taken.
+    bool IsWorking() const { return m_worker.joinable(); }
+
+protected:
+    void on_map() override;
+    bool on_delete_event(GdkEventAny* event) override;
+
+private:
+    bool OnTimer();
+    void StartWorker();
+    void OnWorkerProgress();
+    void OnWorkerDone();
+
+    UpdateParameters m_parameters;
+    Gtk::Label m_text;
+    Gtk::ProgressBar m_progress;
+    sigc::connection m_startTimer;
+    bool m_started = false;
+
+    // Shared with the worker thread.
+    Glib::Dispatcher m_progressDispatcher;
+    Glib::Dispatcher m_doneDispatcher;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_progressPending{false};
+    std::atomic<std::uint64_t> m_received{0};
+    std::atomic<std::uint64_t> m_total{0}; // 0: not announced
+    std::atomic<int> m_result{kUpdateNotRetrieved};
+    std::thread m_worker;
+};
+
+// The update command's dialog part: shows the wait dialog over parent, runs
+// the update and returns how it ended. The caller reports the outcome
+// (UpdateOutcomeMessage) and, after Installed, reloads the database.
+UpdateOutcome RunDatabaseUpdate(Gtk::Window& parent, const UpdateParameters& parameters);
+
+} // namespace vantorel

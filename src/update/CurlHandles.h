@@ -1,0 +1,60 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace vantorel {
+
+// One libcurl easy handle with its error buffer. It stays where it was made
+// (no copy, no move): libcurl keeps the address of the error buffer.
+class CurlEasy {
+public:
+    CurlEasy();
+    ~CurlEasy();
+    CurlEasy(const CurlEasy&) = delete;
+    CurlEasy& operator=(const CurlEasy&) = delete;
+
+    // False when libcurl could not make a handle; nothing else may be used then.
+    explicit operator bool() const { return m_handle != nullptr; }
+    CURL* Get() const { return m_handle; }
+
+    // Sets one option; false when libcurl refuses it (an unknown protocol name,
+    // a feature this libcurl was built without).
+    template <typename T> bool Set(CURLoption option, T value) {
+        return curl_easy_setopt(m_handle, option, value) == CURLE_OK;
+    }
+
+    // What went wrong: libcurl's own account of the last failure when it left
+    // one in the error buffer, else the generic text of the code.
+    std::string ErrorText(CURLcode code) const;
+
+private:
+    CURL* m_handle = nullptr;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+// Drives one easy handle through a multi handle, so that the caller waits in
+// short slices and can give up between them: a cancel takes effect within one
+// slice even while the server sends nothing.
+class CurlTransfer {
+public:
+    explicit CurlTransfer(CurlEasy& easy);
+    ~CurlTransfer();
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+    // Runs the transfer to its end and returns its result. shouldStop is asked
+    // after every slice of at most pollInterval; when it answers true the
+    // transfer is dropped and the result is CURLE_ABORTED_BY_CALLBACK.
+    CURLcode Run(const std::function<bool()>& shouldStop, std::chrono::milliseconds pollInterval);
+
+private:
+    CurlEasy& m_easy;
+    CURLM* m_multi = nullptr;
+    bool m_added = false;
+};
+
+} // namespace vantorel

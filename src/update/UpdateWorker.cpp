@@ -1,0 +1,233 @@
+#include "update/UpdateWorker.h"
+
+#include "app/Settings.h"
+#include "platform/DataFolder.h"
+#include "update/CurlHandles.h"
+#include "update/DirectoryDatabaseCheck.h"
+#include "update/HtmlMarkerScanner.h"
+#include "update/ReplacementFile.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace vantorel {
+
+namespace {
+
+// How often a transfer that is waiting for the network looks at the cancel flag.
+constexpr std::chrono::milliseconds kCancelPollInterval{100};
+constexpr long kMaxRedirects = 5;
+// Only web addresses: never file:, ftp: or anything else, not even through a redirect.
+constexpr const char* kAllowedProtocols = "http,https";
+
+// Takes the document as libcurl delivers it and cuts it into pieces of at most
+// 4095 bytes. Each piece is looked at for the HTML tags, written to the
+// temporary file and parsed; the first piece that fails any of the three ends
+// the download.
+class DownloadSink {
+public:
+    explicit DownloadSink(ReplacementFile& file) : m_file(file) {}
+
+    bool Accept(const char* data, std::size_t size) {
+        for (std::size_t offset = 0; offset < size; offset += HtmlMarkerScanner::kChunkSize) {
+            const std::size_t length = std::min(HtmlMarkerScanner::kChunkSize, size - offset);
+            if (!AcceptChunk(std::string_view(data + offset, length))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // After the last byte: true when the whole answer was a directory database.
+    bool Finish() { return m_check.Finish() || Refuse(UpdateFailure::NotDirectoryDatabase, kNotDatabase); }
+
+    UpdateFailure Failure() const { return m_failure; }
+    const std::string& Detail() const { return m_detail; }
+
+private:
+    static constexpr const char* kNotDatabase = "the answer is not a directory database";
+
+    bool AcceptChunk(std::string_view chunk) {
+        if (m_scanner.Feed(chunk)) {
+            return Refuse(UpdateFailure::HtmlPage, "the answer is an HTML page");
+        }
+        std::string error;
+        if (!m_file.Write(chunk.data(), chunk.size(), error)) {
+            return Refuse(UpdateFailure::TemporaryFile, error);
+        }
+        if (!m_check.Feed(chunk.data(), chunk.size())) {
+            return Refuse(UpdateFailure::NotDirectoryDatabase, kNotDatabase);
+        }
+        return true;
+    }
+
+    bool Refuse(UpdateFailure failure, std::string detail) {
+        m_failure = failure;
+        m_detail = std::move(detail);
+        return false;
+    }
+
+    ReplacementFile& m_file;
+    HtmlMarkerScanner m_scanner;
+    DirectoryDatabaseCheck m_check;
+    UpdateFailure m_failure = UpdateFailure::None;
+    std::string m_detail;
+};
+
+struct TransferContext {
+    const UpdateParameters& parameters;
+    DownloadSink& sink;
+    curl_off_t reported = -1;
+
+    bool Cancelled() const { return parameters.cancel != nullptr && parameters.cancel->load(); }
+};
+
+std::size_t OnData(char* data, std::size_t size, std::size_t count, void* context) {
+    const std::size_t bytes = size * count;
+    // Fewer bytes than given makes libcurl end the transfer with an error.
+    return static_cast<TransferContext*>(context)->sink.Accept(data, bytes) ? bytes : 0;
+}
+
+int OnTransferProgress(void* context, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    auto* transfer = static_cast<TransferContext*>(context);
+    if (transfer->Cancelled()) {
+        return 1;
+    }
+    const UpdateProgressCallback& report = transfer->parameters.onProgress;
+    if (report && now != transfer->reported) {
+        transfer->reported = now;
+        std::optional<std::uint64_t> known;
+        if (total > 0) {
+            known = static_cast<std::uint64_t>(total);
+        }
+        report(static_cast<std::uint64_t>(now), known);
+    }
+    return 0;
+}
+
+bool Configure(CurlEasy& easy, TransferContext& context) {
+    const UpdateParameters& parameters = context.parameters;
+    const long stallSeconds = std::max<long>(1, static_cast<long>(parameters.stallTimeout.count()));
+    bool ok = easy.Set(CURLOPT_URL, parameters.updateUrl.c_str()) && easy.Set(CURLOPT_HTTPGET, 1L) &&
+              easy.Set(CURLOPT_USERAGENT, kUpdateUserAgent) &&
+              // An address without a scheme is an http address, as it always was.
+              easy.Set(CURLOPT_DEFAULT_PROTOCOL, "http") && easy.Set(CURLOPT_PROTOCOLS_STR, kAllowedProtocols) &&
+              easy.Set(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols) && easy.Set(CURLOPT_FOLLOWLOCATION, 1L) &&
+              easy.Set(CURLOPT_MAXREDIRS, kMaxRedirects) && easy.Set(CURLOPT_SSL_VERIFYPEER, 1L) &&
+              easy.Set(CURLOPT_SSL_VERIFYHOST, 2L) && easy.Set(CURLOPT_FAILONERROR, 1L) &&
+              // The transfer runs on a worker thread: no signals for time-outs.
+              easy.Set(CURLOPT_NOSIGNAL, 1L) &&
+              easy.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(parameters.connectTimeout.count())) &&
+              easy.Set(CURLOPT_LOW_SPEED_LIMIT, 1L) && easy.Set(CURLOPT_LOW_SPEED_TIME, stallSeconds) &&
+              easy.Set(CURLOPT_WRITEFUNCTION, &OnData) && easy.Set(CURLOPT_WRITEDATA, &context) &&
+              easy.Set(CURLOPT_NOPROGRESS, 0L) && easy.Set(CURLOPT_XFERINFOFUNCTION, &OnTransferProgress) &&
+              easy.Set(CURLOPT_XFERINFODATA, &context);
+    if (ok && !parameters.caFile.empty()) {
+        ok = easy.Set(CURLOPT_CAINFO, parameters.caFile.c_str());
+    }
+    return ok;
+}
+
+UpdateReport Failed(UpdateFailure failure, std::string detail) {
+    return UpdateReport{kUpdateNotRetrieved, failure, std::move(detail)};
+}
+
+// Turns the end of a transfer into the update's failure, or None when the
+// answer arrived whole with a success status.
+UpdateReport TransferOutcome(CURLcode code, const CurlEasy& easy, const TransferContext& context) {
+    if (context.sink.Failure() != UpdateFailure::None) {
+        return Failed(context.sink.Failure(), context.sink.Detail());
+    }
+    if (code == CURLE_ABORTED_BY_CALLBACK && context.Cancelled()) {
+        return Failed(UpdateFailure::Cancelled, "cancelled");
+    }
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        return Failed(UpdateFailure::TimedOut, easy.ErrorText(code));
+    }
+    if (code == CURLE_HTTP_RETURNED_ERROR) {
+        return Failed(UpdateFailure::HttpStatus, easy.ErrorText(code));
+    }
+    if (code != CURLE_OK) {
+        return Failed(UpdateFailure::Connection, easy.ErrorText(code));
+    }
+    long status = 0;
+    curl_easy_getinfo(easy.Get(), CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) {
+        return Failed(UpdateFailure::HttpStatus, "HTTP status " + std::to_string(status));
+    }
+    return UpdateReport{kUpdateInstalled, UpdateFailure::None, {}};
+}
+
+} // namespace
+
+UpdateParameters DefaultUpdateParameters() {
+    UpdateParameters parameters;
+    parameters.updateUrl = Settings::Current().updateUrl;
+    parameters.databasePath = DatabasePath();
+    return parameters;
+}
+
+const char* UpdateFailureName(UpdateFailure failure) {
+    switch (failure) {
+    case UpdateFailure::None:
+        return "None";
+    case UpdateFailure::InvalidParameters:
+        return "InvalidParameters";
+    case UpdateFailure::Cancelled:
+        return "Cancelled";
+    case UpdateFailure::TemporaryFile:
+        return "TemporaryFile";
+    case UpdateFailure::Connection:
+        return "Connection";
+    case UpdateFailure::TimedOut:
+        return "TimedOut";
+    case UpdateFailure::HttpStatus:
+        return "HttpStatus";
+    case UpdateFailure::HtmlPage:
+        return "HtmlPage";
+    case UpdateFailure::NotDirectoryDatabase:
+        return "NotDirectoryDatabase";
+    case UpdateFailure::Install:
+        return "Install";
+    }
+    return "?";
+}
+
+UpdateReport RunUpdate(const UpdateParameters& parameters) {
+    if (parameters.updateUrl.empty() || parameters.databasePath.empty()) {
+        return Failed(UpdateFailure::InvalidParameters, "no update address or no database path");
+    }
+    ReplacementFile file;
+    std::string error;
+    if (!file.Create(parameters.databasePath, error)) {
+        return Failed(UpdateFailure::TemporaryFile, error);
+    }
+    DownloadSink sink(file);
+    TransferContext context{parameters, sink};
+    CurlEasy easy;
+    if (!easy || !Configure(easy, context)) {
+        return Failed(UpdateFailure::Connection, "cannot set up the HTTP client");
+    }
+    CURLcode code = CURLE_OK;
+    {
+        CurlTransfer transfer(easy);
+        code = transfer.Run([&context] { return context.Cancelled(); }, kCancelPollInterval);
+    }
+    UpdateReport report = TransferOutcome(code, easy, context);
+    if (report.result != kUpdateInstalled) {
+        return report;
+    }
+    if (!sink.Finish()) {
+        return Failed(sink.Failure(), sink.Detail());
+    }
+    if (!file.Install(error)) {
+        return Failed(UpdateFailure::Install, error);
+    }
+    return report;
+}
+
+int UpdateThreadProc(const UpdateParameters& parameters) {
+    return RunUpdate(parameters).result;
+}
+
+} // namespace vantorel

@@ -1,0 +1,331 @@
+#include "update/UpdateWorker.h"
+
+#include "support/TempDir.h"
+#include "support/TestHttpServer.h"
+#include "update/UpdateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::steady_clock;
+using test::Gate;
+
+const std::string kOldDatabase = "<r><directory name='Old' submiturl='http://old.example/'/></r>\n";
+
+class UpdateWorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::WriteFileBytes(DatabasePath(), kOldDatabase); }
+
+    fs::path DatabasePath() const { return m_folder / "dirdata.xml"; }
+
+    UpdateParameters Parameters(const std::string& url) const {
+        UpdateParameters parameters;
+        parameters.updateUrl = url;
+        parameters.databasePath = DatabasePath();
+        parameters.connectTimeout = std::chrono::seconds(5);
+        parameters.stallTimeout = std::chrono::seconds(1);
+        return parameters;
+    }
+
+    void StartServing(const std::string& path, const std::string& body, int status = 200,
+                      const char* type = "application/xml") {
+        m_server.Server().Get(path, [=](const httplib::Request&, httplib::Response& response) {
+            response.status = status;
+            response.set_content(body, type);
+        });
+        m_server.Start();
+    }
+
+    // The database as it was, and nothing else in its folder.
+    void ExpectDatabaseUntouched(const std::string& context = {}) const {
+        EXPECT_EQ(test::ReadFileBytes(DatabasePath()), kOldDatabase) << context;
+        EXPECT_EQ(test::FolderEntries(m_folder.Path()), std::set<std::string>{"dirdata.xml"}) << context;
+    }
+
+    test::TempDir m_folder;
+    test::TestHttpServer m_server;
+};
+
+void ExpectFailure(const UpdateReport& report, UpdateFailure failure, const std::string& context = {}) {
+    EXPECT_EQ(report.result, kUpdateNotRetrieved) << context;
+    EXPECT_STREQ(UpdateFailureName(report.failure), UpdateFailureName(failure)) << context << ": " << report.detail;
+}
+
+TEST_F(UpdateWorkerTest, InstallsTheDocumentByteForByteAndKeepsThePermissions) {
+    const std::string database = test::MakeDatabase(200); // many chunks
+    std::string userAgent, method;
+    m_server.Server().Get("/updates/dirdata.xml", [&](const httplib::Request& request, httplib::Response& response) {
+        userAgent = request.get_header_value("User-Agent");
+        method = request.method;
+        response.set_content(database, "application/xml");
+    });
+    m_server.Start();
+    ::chmod(DatabasePath().c_str(), 0640);
+
+    std::uint64_t lastReceived = 0;
+    std::optional<std::uint64_t> lastTotal;
+    UpdateParameters parameters = Parameters(m_server.Url("/updates/dirdata.xml"));
+    parameters.onProgress = [&](std::uint64_t received, std::optional<std::uint64_t> total) {
+        EXPECT_GE(received, lastReceived);
+        lastReceived = received;
+        lastTotal = total;
+    };
+    const UpdateReport report = RunUpdate(parameters);
+
+    EXPECT_EQ(report.result, kUpdateInstalled) << report.detail;
+    EXPECT_EQ(test::ReadFileBytes(DatabasePath()), database);
+    EXPECT_EQ(test::FolderEntries(m_folder.Path()), std::set<std::string>{"dirdata.xml"});
+    EXPECT_EQ(userAgent, "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; .NET CLR 1.1.4322)");
+    EXPECT_EQ(method, "GET");
+    EXPECT_EQ(lastReceived, database.size());
+    EXPECT_EQ(lastTotal, std::optional<std::uint64_t>(database.size()));
+    struct stat status {};
+    ASSERT_EQ(::stat(DatabasePath().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+TEST_F(UpdateWorkerTest, AddressWithoutSchemeIsAnHttpAddress) {
+    StartServing("/db.xml", "<r/>");
+    const std::string url = "127.0.0.1:" + std::to_string(m_server.Port()) + "/db.xml";
+    EXPECT_EQ(UpdateThreadProc(Parameters(url)), kUpdateInstalled);
+    EXPECT_EQ(test::ReadFileBytes(DatabasePath()), "<r/>");
+}
+
+struct RefusedAnswer {
+    const char* name;
+    int status;
+    std::string body;
+    const char* type;
+    UpdateFailure failure;
+};
+
+TEST_F(UpdateWorkerTest, RefusedAnswersLeaveTheDatabaseAsItWas) {
+    const RefusedAnswer answers[] = {
+        {"404 error page", 404, "<html><body>Not Found</body></html>", "text/html", UpdateFailure::HttpStatus},
+        {"404 with a database body", 404, "<r/>", "application/xml", UpdateFailure::HttpStatus},
+        {"500 error", 500, "<r/>", "application/xml", UpdateFailure::HttpStatus},
+        {"200 HTML page", 200, "<HTML><BODY>Moved</BODY></HTML>", "text/html", UpdateFailure::HtmlPage},
+        {"HTML tag inside a valid database", 200, "<r><!-- <html> --></r>", "application/xml", UpdateFailure::HtmlPage},
+        {"mixed-case HTML page", 200, "<!DOCTYPE html><Html><body>Error</body></Html>", "text/html",
+         UpdateFailure::NotDirectoryDatabase},
+        {"not XML", 200, "Service temporarily unavailable", "text/plain", UpdateFailure::NotDirectoryDatabase},
+        {"XML with another root", 200, "<database><directory name='x'/></database>", "application/xml",
+         UpdateFailure::NotDirectoryDatabase},
+        {"empty body", 200, "", "application/xml", UpdateFailure::NotDirectoryDatabase},
+        {"unterminated database", 200, "<r><directory name='a'>", "application/xml",
+         UpdateFailure::NotDirectoryDatabase},
+    };
+    int index = 0;
+    for (const RefusedAnswer& answer : answers) {
+        m_server.Server().Get("/" + std::to_string(index), [&answer](const httplib::Request&, httplib::Response& r) {
+            r.status = answer.status;
+            r.set_content(answer.body, answer.type);
+        });
+        ++index;
+    }
+    m_server.Start();
+    index = 0;
+    for (const RefusedAnswer& answer : answers) {
+        const UpdateReport report = RunUpdate(Parameters(m_server.Url("/" + std::to_string(index++))));
+        ExpectFailure(report, answer.failure, answer.name);
+        ExpectDatabaseUntouched(answer.name);
+    }
+}
+
+// A database whose HTML tag sits across the border between the first two
+// 4095-byte chunks. The server sends the first chunk and holds the rest back
+// until the worker has received it, so the tag also spans two deliveries.
+class SplitTagTest : public UpdateWorkerTest {
+protected:
+    UpdateReport Download(const std::string& document) {
+        const std::size_t border = 4095;
+        m_server.Server().Get("/split.xml", [&, document](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("application/xml", [&, document](size_t, httplib::DataSink& sink) {
+                sink.write(document.data(), border);
+                m_firstChunkArrived.Wait();
+                sink.write(document.data() + border, document.size() - border);
+                sink.done();
+                return true;
+            });
+        });
+        m_server.Start();
+        UpdateParameters parameters = Parameters(m_server.Url("/split.xml"));
+        parameters.onProgress = [&](std::uint64_t received, std::optional<std::uint64_t>) {
+            if (received >= border) {
+                m_firstChunkArrived.Open();
+            }
+        };
+        return RunUpdate(parameters);
+    }
+
+    static std::string DatabaseWithTagAt(std::size_t offset, const std::string& tag) {
+        std::string document = "<r><!--";
+        document.append(offset - document.size(), '.');
+        document += tag + " --></r>";
+        return document + std::string(5000, '\n');
+    }
+
+    Gate m_firstChunkArrived;
+};
+
+TEST_F(SplitTagTest, TagAcrossTheChunkBorderIsRefused) {
+    const UpdateReport report = Download(DatabaseWithTagAt(4092, "<html>"));
+    ExpectFailure(report, UpdateFailure::HtmlPage);
+    ExpectDatabaseUntouched();
+}
+
+TEST_F(SplitTagTest, SameDocumentWithoutTheTagIsInstalled) {
+    const std::string document = DatabaseWithTagAt(4092, "<htm1>");
+    const UpdateReport report = Download(document);
+    EXPECT_EQ(report.result, kUpdateInstalled) << report.detail;
+    EXPECT_EQ(test::ReadFileBytes(DatabasePath()), document);
+}
+
+TEST_F(UpdateWorkerTest, AnswerCutOffMidwayIsRefused) {
+    const std::string database = test::MakeDatabase(100);
+    m_server.Server().Get("/cut.xml", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(database.size(), "application/xml", [&](size_t, size_t, httplib::DataSink& sink) {
+            sink.write(database.data(), database.size() / 2);
+            return false; // the server closes the connection
+        });
+    });
+    m_server.Start();
+    ExpectFailure(RunUpdate(Parameters(m_server.Url("/cut.xml"))), UpdateFailure::Connection);
+    ExpectDatabaseUntouched();
+}
+
+TEST_F(UpdateWorkerTest, ConnectionRefused) {
+    m_server.Start();
+    const std::string url = m_server.Url("/dirdata.xml");
+    m_server.Stop(); // the port is free again: nobody listens there
+    ExpectFailure(RunUpdate(Parameters(url)), UpdateFailure::Connection);
+    ExpectDatabaseUntouched();
+}
+
+// A server that stops sending ends the update after the stall time-out.
+TEST_F(UpdateWorkerTest, StalledServersEndByTheTimeOut) {
+    Gate release;
+    m_server.Server().Get("/stall.xml", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/xml", [&](size_t, httplib::DataSink& sink) {
+            sink.write("<r>", 3);
+            release.Wait();
+            return false;
+        });
+    });
+    m_server.Start();
+    test::SilentListener silent;
+    const std::pair<const char*, std::string> servers[] = {
+        {"headers, then nothing", m_server.Url("/stall.xml")},
+        {"connection accepted, no answer", silent.Url("/dirdata.xml")},
+    };
+    for (const auto& [name, url] : servers) {
+        const auto start = steady_clock::now();
+        ExpectFailure(RunUpdate(Parameters(url)), UpdateFailure::TimedOut, name);
+        // Bounded by the one-second stall time-out, far below anything a hang would take.
+        EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(20)) << name;
+        ExpectDatabaseUntouched(name);
+    }
+    release.Open();
+}
+
+TEST_F(UpdateWorkerTest, CancelEndsAStalledDownload) {
+    Gate requested, release;
+    m_server.Server().Get("/stall.xml", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/xml", [&](size_t, httplib::DataSink& sink) {
+            sink.write("<r>", 3);
+            requested.Open();
+            release.Wait();
+            return false;
+        });
+    });
+    m_server.Start();
+    std::atomic<bool> cancel{false};
+    UpdateParameters parameters = Parameters(m_server.Url("/stall.xml"));
+    parameters.stallTimeout = std::chrono::seconds(300);
+    parameters.cancel = &cancel;
+    std::thread canceller([&] {
+        requested.Wait();
+        cancel = true;
+    });
+    const auto start = steady_clock::now();
+    const UpdateReport report = RunUpdate(parameters);
+    canceller.join();
+    release.Open();
+    ExpectFailure(report, UpdateFailure::Cancelled);
+    EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(20)); // not the 300-second time-out
+    ExpectDatabaseUntouched();
+}
+
+TEST_F(UpdateWorkerTest, DatabaseFolderThatCannotTakeTheFile) {
+    StartServing("/dirdata.xml", "<r/>");
+    // A "folder" that is a regular file: no temporary file can be made in it.
+    test::WriteFileBytes(m_folder / "plainfile", "x");
+    UpdateParameters parameters = Parameters(m_server.Url("/dirdata.xml"));
+    parameters.databasePath = m_folder / "plainfile" / "dirdata.xml";
+    ExpectFailure(RunUpdate(parameters), UpdateFailure::TemporaryFile);
+    EXPECT_EQ(test::ReadFileBytes(m_folder / "plainfile"), "x");
+}
+
+TEST_F(UpdateWorkerTest, DatabasePathThatCannotBeReplaced) {
+    StartServing("/dirdata.xml", "<r/>");
+    // The download succeeds, but a non-empty folder stands where the database goes.
+    const fs::path blocked = m_folder / "blocked";
+    fs::create_directory(blocked);
+    test::WriteFileBytes(blocked / "keep", "k");
+    UpdateParameters parameters = Parameters(m_server.Url("/dirdata.xml"));
+    parameters.databasePath = blocked;
+    ExpectFailure(RunUpdate(parameters), UpdateFailure::Install);
+    EXPECT_EQ(test::FolderEntries(m_folder.Path()), (std::set<std::string>{"blocked", "dirdata.xml"}));
+    EXPECT_EQ(test::FolderEntries(blocked), std::set<std::string>{"keep"});
+}
+
+TEST_F(UpdateWorkerTest, MissingAddressOrPath) {
+    ExpectFailure(RunUpdate(Parameters("")), UpdateFailure::InvalidParameters);
+    UpdateParameters noPath = Parameters("http://127.0.0.1:1/");
+    noPath.databasePath.clear();
+    ExpectFailure(RunUpdate(noPath), UpdateFailure::InvalidParameters);
+    ExpectDatabaseUntouched();
+}
+
+TEST_F(UpdateWorkerTest, RedirectsAreFollowedOnlyToWebAddresses) {
+    const fs::path localDatabase = m_folder / "local.xml";
+    test::WriteFileBytes(localDatabase, "<r><directory name='local'/></r>");
+    m_server.Server().Get("/good.xml", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<r><directory name='new'/></r>", "application/xml");
+    });
+    m_server.Server().Get(
+        "/to-good", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/good.xml"); });
+    m_server.Server().Get("/to-file", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("file://" + localDatabase.string());
+    });
+    m_server.Server().Get("/loop",
+                          [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
+    m_server.Start();
+
+    const std::pair<std::string, UpdateFailure> refused[] = {
+        {m_server.Url("/to-file"), UpdateFailure::Connection},
+        {m_server.Url("/loop"), UpdateFailure::Connection},
+        {"file://" + localDatabase.string(), UpdateFailure::Connection},
+        {"ftp://127.0.0.1:" + std::to_string(m_server.Port()) + "/good.xml", UpdateFailure::Connection},
+    };
+    for (const auto& [url, failure] : refused) {
+        ExpectFailure(RunUpdate(Parameters(url)), failure, url);
+        EXPECT_EQ(test::ReadFileBytes(DatabasePath()), kOldDatabase) << url;
+    }
+    const UpdateReport report = RunUpdate(Parameters(m_server.Url("/to-good")));
+    EXPECT_EQ(report.result, kUpdateInstalled) << report.detail;
+    EXPECT_EQ(test::ReadFileBytes(DatabasePath()), "<r><directory name='new'/></r>");
+}
+
+} // namespace
+} // namespace vantorel
