@@ -1,5 +1,6 @@
 #include "profiles/StateFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -80,44 +81,65 @@ long long ParseCount(const std::string& line) {
     return negative ? -value : value;
 }
 
-LineWriter::LineWriter(std::ostream& out) : m_out(out) {
-    m_buffer.reserve(kBlockSize + 4096);
-}
+LineWriter::LineWriter(std::ostream& out) : m_out(out), m_block(new char[kBlockSize]) {}
 
 LineWriter::~LineWriter() {
     Drain();
 }
 
-void LineWriter::WriteLine(const std::string& text) {
-    const std::size_t from = m_buffer.size();
-    m_buffer += text;
-    if (text.find('\n') != std::string::npos) {
-        for (std::size_t i = from; i < m_buffer.size(); ++i) {
-            if (m_buffer[i] == '\n') {
-                m_buffer[i] = ' ';
-            }
+void LineWriter::Append(const char* data, std::size_t size) {
+    while (size > 0) {
+        if (m_used == kBlockSize) {
+            Drain();
         }
+        const std::size_t part = std::min(size, kBlockSize - m_used);
+        std::memcpy(m_block.get() + m_used, data, part);
+        m_used += part;
+        data += part;
+        size -= part;
     }
+}
+
+void LineWriter::WriteLine(const std::string& text) {
+    // The common case in one step: a text without line feeds that fits the block.
+    const std::size_t size = text.size();
+    if (m_used + size + 2 <= kBlockSize && std::memchr(text.data(), '\n', size) == nullptr) {
+        char* out = m_block.get() + m_used;
+        std::memcpy(out, text.data(), size);
+        out += size;
+        if (size > 0 && text.back() == '\r') {
+            *out++ = '\r';
+        }
+        *out++ = '\n';
+        m_used = static_cast<std::size_t>(out - m_block.get());
+        return;
+    }
+    const char* rest = text.data();
+    const char* const end = rest + text.size();
+    while (const char* feed = static_cast<const char*>(std::memchr(rest, '\n', static_cast<std::size_t>(end - rest)))) {
+        Append(rest, static_cast<std::size_t>(feed - rest));
+        Append(" ", 1);
+        rest = feed + 1;
+    }
+    Append(rest, static_cast<std::size_t>(end - rest));
     if (!text.empty() && text.back() == '\r') {
-        m_buffer += '\r';
-    }
-    m_buffer += '\n';
-    if (m_buffer.size() >= kBlockSize) {
-        Drain();
+        Append("\r\n", 2);
+    } else {
+        Append("\n", 1);
     }
 }
 
 void LineWriter::WriteCount(std::size_t count) {
     char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, count);
-    m_buffer.append(digits, result.ptr);
-    m_buffer += '\n';
+    const auto result = std::to_chars(digits, digits + sizeof digits - 1, count);
+    *result.ptr = '\n';
+    Append(digits, static_cast<std::size_t>(result.ptr + 1 - digits));
 }
 
 void LineWriter::Drain() {
-    if (!m_buffer.empty()) {
-        m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
-        m_buffer.clear();
+    if (m_used > 0) {
+        m_out.write(m_block.get(), static_cast<std::streamsize>(m_used));
+        m_used = 0;
     }
 }
 

@@ -79,10 +79,12 @@ public:
     bool Finish();
 
 private:
+    void Append(const char* data, std::size_t size);
     void Drain();
 
     std::ostream& m_out;
-    std::string m_buffer;
+    std::unique_ptr<char[]> m_block;
+    std::size_t m_used = 0;
 };
 
 } // namespace vantorel::stateformat
