@@ -11,6 +11,10 @@
 
 namespace vantorel {
 
+namespace xml {
+struct ParseOutcome;
+}
+
 // The kind of page element an item names.
 enum class ControlType : int32_t {
     Edit = 0,
@@ -36,6 +40,17 @@ std::string ApplyVariables(const std::string& text, const VariableMap& variables
 
 // The directory database, dirdata.xml: which directories exist, in which order,
 // and everything the program needs to submit to each.
+//
+// Before the first load there is no document: queries return false or an
+// empty text and show nothing. A file that is missing or not well formed
+// gives an empty document: the name list is empty, and every per-directory
+// query fails with its message as for an unknown name. Failures are shown
+// through the injected UserMessages and the query goes on with what it has.
+//
+// Directories are looked up by comparing their `name` attribute byte by byte
+// (the first match for single values, all matches in document order for
+// lists); a name never becomes part of a query, so names with apostrophes,
+// quotes or brackets, non-ASCII names and names of any length are found.
 class CDirectoryDatabase {
 public:
     explicit CDirectoryDatabase(UserMessages& messages);
@@ -45,21 +60,40 @@ public:
 
     // Loads dirdata.xml from the data folder.
     bool Load();
+    // Replaces the loaded document with the file's. True when it was read and
+    // parsed; false, silently, when it is missing or not well formed (the
+    // document is then empty). "exception on load" is shown only when the
+    // parser runs out of memory; when not even the parser can be created
+    // there is no document afterwards. The file is parsed safely: nothing is
+    // fetched from the network, no external entity or DTD is read, and a
+    // document that expands its entities beyond reason does not load.
     bool LoadFile(const std::string& path);
     // Loads a document held in memory, for tests and tools.
     bool LoadFromMemory(std::string_view xml);
 
+    // Replaces `names` with the names of all named directories, document order.
     bool GetDirectoryNames(std::vector<std::string>& names);
+    // The success text of the first directory with this name.
     std::string GetDirectoryOnSubmit(const std::string& name);
+    // Adds the variables of every directory with this name, resolved for the
+    // category and subcategory; an earlier entry of a name is never replaced.
     bool GetDirectoryVariables(const std::string& name, const std::string& category, const std::string& subcategory,
                                VariableMap& variables);
+    // The first such directory's submission address with the variables put in.
     std::string GetDirectorySubmitPage(const std::string& name, const std::string& category,
                                        const std::string& subcategory);
+    // Appends the form items of every directory with this name; never empties
+    // `items`. An item lacking an attribute repeats the previous item's field;
+    // before any item gave them, type and index are Edit and 0.
     bool GetDirectoryItems(const std::string& name, const std::string& category, const std::string& subcategory,
                            std::vector<DirectoryItem>& items);
 
 private:
     struct Document;
+    // Makes a parse outcome the loaded document, with the messages and
+    // results a load gives.
+    bool Install(xml::ParseOutcome outcome);
+
     UserMessages& m_messages;
     std::unique_ptr<Document> m_document;
 };

@@ -1,0 +1,181 @@
+#include "directorydb/CDirectoryDatabase.h"
+
+#include <new>
+
+#include <libxml/parser.h>
+
+#include "directorydb/DirectoryModel.h"
+#include "directorydb/DirectoryRules.h"
+#include "directorydb/XmlParse.h"
+#include "platform/DataFolder.h"
+
+namespace vantorel {
+namespace {
+
+const char kLoadFailed[] = "exception on load";
+const char kNamesFailed[] = "Error while retrieving directory names";
+const char kSubmitPageFailed[] = "Error while GetDirectorySubmitPage";
+const char kVariableFailed[] = "error on variable";
+const char kBadControlType[] = "unsuported control type";
+const char kErrorCaption[] = "Error";
+
+// How far a document may expand while it is read, in nodes visited plus
+// bytes of attribute text. A plain database spends about twice its size;
+// the slack lets ordinary entity use through and stops amplification.
+std::size_t ReadingBudget(std::size_t inputBytes) {
+    return 10 * inputBytes + (std::size_t{1} << 20);
+}
+
+} // namespace
+
+// The loaded database. An empty one (no directories) stands for a file that
+// was missing or not well formed: queries then fail as for an unknown name.
+struct CDirectoryDatabase::Document {
+    DirectoryModel model;
+};
+
+CDirectoryDatabase::CDirectoryDatabase(UserMessages& messages) : m_messages(messages) {
+    // libxml2 sets up its global tables here, on the thread that owns the
+    // database, rather than on whichever thread parses first.
+    xmlInitParser();
+}
+
+CDirectoryDatabase::~CDirectoryDatabase() = default;
+
+bool CDirectoryDatabase::Load() {
+    return LoadFile(DatabasePath().string());
+}
+
+bool CDirectoryDatabase::LoadFile(const std::string& path) {
+    m_document.reset();
+    return Install(xml::ParseFile(path));
+}
+
+bool CDirectoryDatabase::LoadFromMemory(std::string_view xml) {
+    m_document.reset();
+    return Install(xml::ParseMemory(xml));
+}
+
+bool CDirectoryDatabase::Install(xml::ParseOutcome outcome) {
+    try {
+        if (outcome.status == xml::ParseStatus::NoParser) {
+            // Nothing could be created: there is no document from now on.
+            m_messages.Show(kLoadFailed, "", MessageIcon::None);
+            return false;
+        }
+        m_document = std::make_unique<Document>();
+        if (outcome.status == xml::ParseStatus::OutOfMemory) {
+            m_messages.Show(kLoadFailed, "", MessageIcon::None);
+            return false;
+        }
+        if (outcome.status != xml::ParseStatus::Parsed) {
+            return false;
+        }
+        std::optional<DirectoryModel> model = DirectoryModel::Read(*outcome.doc, ReadingBudget(outcome.inputBytes));
+        if (!model) {
+            return false; // expands beyond reason: treated as not well formed
+        }
+        m_document->model = std::move(*model);
+        return true;
+    } catch (const std::bad_alloc&) {
+        m_document.reset();
+        m_document = std::unique_ptr<Document>(new (std::nothrow) Document());
+        m_messages.Show(kLoadFailed, "", MessageIcon::None);
+        return false;
+    }
+}
+
+bool CDirectoryDatabase::GetDirectoryNames(std::vector<std::string>& names) {
+    if (!m_document) {
+        return false;
+    }
+    // The names were read at load time; nothing can fail here any more.
+    names = m_document->model.Names();
+    return true;
+}
+
+std::string CDirectoryDatabase::GetDirectoryOnSubmit(const std::string& name) {
+    if (!m_document) {
+        return {};
+    }
+    std::vector<const DirectoryRecord*> found = m_document->model.Find(name);
+    if (found.empty() || !found.front()->onsubmit) {
+        m_messages.Show(kNamesFailed, kErrorCaption, MessageIcon::Error);
+        return {};
+    }
+    return *found.front()->onsubmit;
+}
+
+bool CDirectoryDatabase::GetDirectoryVariables(const std::string& name, const std::string& category,
+                                               const std::string& subcategory, VariableMap& variables) {
+    if (!m_document) {
+        return false;
+    }
+    for (const DirectoryRecord* directory : m_document->model.Find(name)) {
+        for (const VariableRecord& variable : directory->variables) {
+            if (!variable.name) {
+                continue;
+            }
+            std::string value = ResolveVariable(variable, category, subcategory);
+            if (variable.name->empty() || value.empty()) {
+                m_messages.Show(kVariableFailed, *variable.name, MessageIcon::None);
+                continue;
+            }
+            // The first variable that resolves keeps its name.
+            variables.emplace(*variable.name, std::move(value));
+        }
+    }
+    return true;
+}
+
+std::string CDirectoryDatabase::GetDirectorySubmitPage(const std::string& name, const std::string& category,
+                                                       const std::string& subcategory) {
+    if (!m_document) {
+        return {};
+    }
+    VariableMap variables;
+    GetDirectoryVariables(name, category, subcategory, variables);
+    std::vector<const DirectoryRecord*> found = m_document->model.Find(name);
+    if (found.empty() || !found.front()->submiturl) {
+        m_messages.Show(kSubmitPageFailed, kErrorCaption, MessageIcon::Error);
+        return {};
+    }
+    return ApplyVariables(*found.front()->submiturl, variables);
+}
+
+bool CDirectoryDatabase::GetDirectoryItems(const std::string& name, const std::string& category,
+                                           const std::string& subcategory, std::vector<DirectoryItem>& items) {
+    if (!m_document) {
+        return false;
+    }
+    VariableMap variables;
+    GetDirectoryVariables(name, category, subcategory, variables);
+    // One working record for the whole walk, never reset: an item that lacks
+    // an attribute repeats the previous item's field. Before any item has
+    // given a type or index they are Edit and 0.
+    DirectoryItem record;
+    for (const DirectoryRecord* directory : m_document->model.Find(name)) {
+        for (const ItemRecord& item : directory->items) {
+            if (item.name) {
+                record.name = *item.name;
+            }
+            if (item.index) {
+                record.index = ParseIndex(*item.index);
+            }
+            if (item.value) {
+                record.value = ApplyVariables(*item.value, variables);
+            }
+            if (item.type) {
+                if (std::optional<ControlType> type = ControlTypeFromText(*item.type)) {
+                    record.type = *type;
+                } else {
+                    m_messages.Show(kBadControlType, name, MessageIcon::Error);
+                }
+            }
+            items.push_back(record);
+        }
+    }
+    return true;
+}
+
+} // namespace vantorel

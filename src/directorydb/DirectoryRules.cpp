@@ -1,0 +1,87 @@
+#include "directorydb/DirectoryRules.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vantorel {
+namespace {
+
+bool Matches(const AttributeText& condition, const std::string& actual) {
+    return !condition || *condition == actual;
+}
+
+bool IsCSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+std::string ResolveVariable(const VariableRecord& variable, const std::string& category,
+                            const std::string& subcategory) {
+    for (const CondRecord& cond : variable.conds) {
+        if (Matches(cond.category, category) && Matches(cond.subcategory, subcategory) && cond.value) {
+            return *cond.value;
+        }
+    }
+    return {};
+}
+
+std::string ApplyVariables(const std::string& text, const VariableMap& variables) {
+    std::string result = text;
+    for (const auto& [name, value] : variables) {
+        if (name.empty()) {
+            continue; // an empty name would match everywhere; the map never holds one
+        }
+        std::string replaced;
+        std::size_t from = 0;
+        for (std::size_t at = result.find(name); at != std::string::npos; at = result.find(name, from)) {
+            replaced.append(result, from, at - from).append(value);
+            from = at + name.size();
+        }
+        if (from != 0) {
+            replaced.append(result, from, std::string::npos);
+            result = std::move(replaced);
+        }
+    }
+    return result;
+}
+
+int32_t ParseIndex(std::string_view text) {
+    constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+    std::size_t at = 0;
+    while (at < text.size() && IsCSpace(text[at])) {
+        ++at;
+    }
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    int64_t magnitude = 0;
+    for (; at < text.size() && IsDigit(text[at]); ++at) {
+        magnitude = std::min(kLimit, magnitude * 10 + (text[at] - '0'));
+    }
+    if (negative) {
+        return static_cast<int32_t>(-magnitude);
+    }
+    return static_cast<int32_t>(std::min(magnitude, kLimit - 1));
+}
+
+std::optional<ControlType> ControlTypeFromText(std::string_view text) {
+    if (text == "edit") {
+        return ControlType::Edit;
+    }
+    if (text == "combobox") {
+        return ControlType::ComboBox;
+    }
+    if (text == "checkbox") {
+        return ControlType::CheckBox;
+    }
+    return std::nullopt;
+}
+
+} // namespace vantorel

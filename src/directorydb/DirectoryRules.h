@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "directorydb/CDirectoryDatabase.h"
+#include "directorydb/DirectoryModel.h"
+
+namespace vantorel {
+
+// The value of the first cond that applies to this category and subcategory
+// and has a `value` attribute; empty when no cond decides (or the deciding one
+// is empty). A cond's category and subcategory, when present, must equal the
+// profile's exactly.
+std::string ResolveVariable(const VariableRecord& variable, const std::string& category,
+                            const std::string& subcategory);
+
+// Reads an item's `index` the way the C library's atoi does: leading white
+// space, an optional sign, then digits up to the first other character; no
+// digits give 0. Out-of-range numbers saturate instead of overflowing.
+int32_t ParseIndex(std::string_view text);
+
+// "edit", "combobox" or "checkbox", exactly; anything else has no type.
+std::optional<ControlType> ControlTypeFromText(std::string_view text);
+
+} // namespace vantorel

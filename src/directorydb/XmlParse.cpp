@@ -1,0 +1,147 @@
+#include "directorydb/XmlParse.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <libxml/parser.h>
+#include <libxml/globals.h>
+#include <libxml/xmlerror.h>
+
+namespace vantorel::xml {
+namespace {
+
+// XML_PARSE_NOENT is left out on purpose: with it libxml2 2.9 loads external
+// entities and copies internal ones into every attribute that names them,
+// without a bound on the total (one 1 MB entity named by 10,000 attributes
+// takes minutes and gigabytes). The tree keeps the references instead, and
+// the reader of the tree expands them under a budget of its own.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+struct ParserCtxtFree {
+    void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
+};
+using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtFree>;
+
+struct FileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileClose>;
+
+// What the parser pulls its bytes from, counting them on the way.
+struct Source {
+    std::FILE* file = nullptr;
+    std::string_view memory;
+    std::size_t consumed = 0;
+};
+
+int ReadSource(void* context, char* buffer, int length) {
+    auto* source = static_cast<Source*>(context);
+    if (length <= 0) {
+        return 0;
+    }
+    std::size_t wanted = static_cast<std::size_t>(length);
+    std::size_t got = 0;
+    if (source->file != nullptr) {
+        got = std::fread(buffer, 1, wanted, source->file);
+        if (got == 0 && std::ferror(source->file)) {
+            return -1;
+        }
+    } else {
+        got = std::min(wanted, source->memory.size() - source->consumed);
+        std::memcpy(buffer, source->memory.data() + source->consumed, got);
+    }
+    source->consumed += got;
+    return static_cast<int>(got);
+}
+
+// Takes this thread's libxml2 error reports for the length of one parse, and
+// gives the previous handler back afterwards. Nothing reaches stderr, and an
+// allocation that fails anywhere in the library is noticed, also where
+// libxml2 goes on to report it as a syntax error or not at all to the parser
+// context.
+class ErrorCollector {
+public:
+    ErrorCollector() : m_previous(xmlStructuredError), m_previousContext(xmlStructuredErrorContext) {
+        xmlSetStructuredErrorFunc(this, Collect);
+    }
+    ~ErrorCollector() { xmlSetStructuredErrorFunc(m_previousContext, m_previous); }
+    ErrorCollector(const ErrorCollector&) = delete;
+    ErrorCollector& operator=(const ErrorCollector&) = delete;
+
+    bool OutOfMemory() const { return m_outOfMemory; }
+
+private:
+    // A template so that it fits libxml2 versions that pass the error const
+    // and those that do not.
+    template <typename Error> static void Collect(void* self, Error error) {
+        if (error != nullptr && error->code == XML_ERR_NO_MEMORY) {
+            static_cast<ErrorCollector*>(self)->m_outOfMemory = true;
+        }
+    }
+
+    xmlStructuredErrorFunc m_previous;
+    void* m_previousContext;
+    bool m_outOfMemory = false;
+};
+
+// A document that is not well formed always leaves an error code behind; no
+// document and no error code means the load call failed inside.
+bool RanOutOfMemory(const xmlParserCtxt& ctxt, bool parsed, const ErrorCollector& errors) {
+    return errors.OutOfMemory() || ctxt.errNo == XML_ERR_NO_MEMORY || (!parsed && ctxt.errNo == XML_ERR_OK);
+}
+
+// The parser context comes first, then the input: a missing file is an
+// ordinary "not loaded", while a parser that cannot even be created is not.
+ParseOutcome Parse(xmlParserCtxt& ctxt, Source& source, const char* url, const ErrorCollector& errors) {
+    ParseOutcome outcome;
+    // The source stays ours (no close callback): it outlives the call, and
+    // libxml2 reads from it only inside xmlCtxtReadIO.
+    outcome.doc.reset(xmlCtxtReadIO(&ctxt, ReadSource, nullptr, &source, url, nullptr, kParseOptions));
+    outcome.inputBytes = source.consumed;
+    if (RanOutOfMemory(ctxt, outcome.doc != nullptr, errors)) {
+        // A document is dropped too: libxml2 may hand back a truncated one
+        // after an allocation failed.
+        outcome.doc.reset();
+        outcome.status = ParseStatus::OutOfMemory;
+    } else {
+        outcome.status = outcome.doc ? ParseStatus::Parsed : ParseStatus::Unreadable;
+    }
+    return outcome;
+}
+
+ParseOutcome NoParser() {
+    ParseOutcome outcome;
+    outcome.status = ParseStatus::NoParser;
+    return outcome;
+}
+
+} // namespace
+
+ParseOutcome ParseFile(const std::string& path) {
+    ErrorCollector errors;
+    ParserCtxtPtr ctxt(xmlNewParserCtxt());
+    if (!ctxt) {
+        return NoParser();
+    }
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        return ParseOutcome{};
+    }
+    Source source;
+    source.file = file.get();
+    return Parse(*ctxt, source, path.c_str(), errors);
+}
+
+ParseOutcome ParseMemory(std::string_view xml) {
+    ErrorCollector errors;
+    ParserCtxtPtr ctxt(xmlNewParserCtxt());
+    if (!ctxt) {
+        return NoParser();
+    }
+    Source source;
+    source.memory = xml;
+    return Parse(*ctxt, source, nullptr, errors);
+}
+
+} // namespace vantorel::xml

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <libxml/tree.h>
+
+namespace vantorel::xml {
+
+struct DocFree {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+// An owned libxml2 document.
+using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+
+enum class ParseStatus {
+    Parsed,      // a well-formed document; doc holds it
+    NoParser,    // the parser itself could not be created (out of memory)
+    Unreadable,  // the file is missing or unreadable, or the text is not well formed
+    OutOfMemory, // the parser ran out of memory while reading
+};
+
+struct ParseOutcome {
+    ParseStatus status = ParseStatus::Unreadable;
+    DocPtr doc;
+    std::size_t inputBytes = 0; // bytes the parser was given, to bound what the document may expand to
+};
+
+// Both parse with the same safe options: no network, no external DTD or
+// external entity is ever loaded, entity references are left in the tree
+// unexpanded (libxml2 then only checks them for amplification once), and no
+// diagnostics go to stderr. The encoding is taken from the byte order mark or
+// the XML declaration; the tree holds UTF-8.
+ParseOutcome ParseFile(const std::string& path);
+ParseOutcome ParseMemory(std::string_view xml);
+
+} // namespace vantorel::xml
