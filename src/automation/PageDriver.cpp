@@ -101,8 +101,15 @@ void OnSourceData(GObject* source, GAsyncResult* asyncResult, gpointer data) {
         pending->done(false, {});
         return;
     }
-    // An empty page gives no buffer at all; that is an empty source, not a failure.
-    pending->done(true, bytes ? std::string(reinterpret_cast<const char*>(bytes.get()), length) : std::string());
+    std::string page;
+    if (bytes) {
+        page.assign(reinterpret_cast<const char*>(bytes.get()), length);
+    }
+    // WebKit hands out an empty page as one zero byte.
+    if (page == std::string(1, '\0')) {
+        page.clear();
+    }
+    pending->done(true, std::move(page));
 }
 
 } // namespace

@@ -4,12 +4,12 @@ namespace vantorel {
 
 const char* const kPageScriptWorld = "vantorel";
 
-// Written for a hostile page. Although this world has prototypes of its own, the
-// elements are shared, and some of them answer names: a form answers the names
-// of its controls (<input name="addEventListener"> hides form.addEventListener)
-// and the document answers the names of forms and images. So every DOM function
-// is taken from its prototype here and applied with call(), and nothing is read
-// from an element or the document by property name.
+// Written for a hostile page. This world has globals and prototypes of its own,
+// which the page cannot touch, but it shares the elements, and some elements
+// answer names: a form answers the names of its controls (<input
+// name="addEventListener"> hides form.addEventListener) and the document answers
+// the names of forms and images. So every DOM function that is applied to an
+// element or the document is taken from its prototype and applied with call().
 const char* const kPageFillScript = R"JS(
 const own = (proto, key) => Object.getOwnPropertyDescriptor(proto, key);
 const hasOwn = Object.prototype.hasOwnProperty;
@@ -19,12 +19,8 @@ const removeAttribute = Element.prototype.removeAttribute;
 const localNameOf = own(Element.prototype, 'localName').get;
 const namespaceOf = own(Element.prototype, 'namespaceURI').get;
 const querySelectorAll = Document.prototype.querySelectorAll;
-const nodeCount = own(NodeList.prototype, 'length').get;
-const nodeAt = NodeList.prototype.item;
 const addEventListener = EventTarget.prototype.addEventListener;
 const dispatchEvent = EventTarget.prototype.dispatchEvent;
-const weakHas = WeakSet.prototype.has;
-const weakAdd = WeakSet.prototype.add;
 const editable = [
     [HTMLInputElement, own(HTMLInputElement.prototype, 'value').set, own(HTMLInputElement.prototype, 'form').get],
     [HTMLTextAreaElement, own(HTMLTextAreaElement.prototype, 'value').set,
@@ -54,9 +50,8 @@ function indexElements() {
         }
     };
     const all = querySelectorAll.call(document, '*');
-    const count = nodeCount.call(all);
-    for (let i = 0; i < count; i++) {
-        const element = nodeAt.call(all, i);
+    for (let i = 0; i < all.length; i++) {
+        const element = all[i];
         add(getAttribute.call(element, 'id'), element);
         if (namespaceOf.call(element) === HTML && NAMED.has(localNameOf.call(element))) {
             add(getAttribute.call(element, 'name'), element);
@@ -82,12 +77,25 @@ function put(element, setValue, value) {
     dispatchEvent.call(element, new Event('change', {bubbles: true}));
 }
 
+// The forms that already report to a channel. This world lives as long as the
+// page; another driver on the same view gets a channel of its own.
+function formsHookedFor(channel) {
+    if (!hasOwn.call(globalThis, 'vantorelHookedForms')) {
+        Object.defineProperty(globalThis, 'vantorelHookedForms', {value: new Map()});
+    }
+    const byChannel = globalThis.vantorelHookedForms;
+    if (!byChannel.has(channel)) {
+        byChannel.set(channel, new WeakSet());
+    }
+    return byChannel.get(channel);
+}
+
 // Replaces the page's own onsubmit handler of the form and reports each real
 // submission. Event handler properties belong to the world that set them, but
-// the handler that the markup or the page's script put into the onsubmit slot
-// is cleared for the page's world when the onsubmit attribute is removed. The
-// listener is added once per form; a page-made submit event is not trusted and
-// not reported.
+// the handler in the page's onsubmit slot, whether the markup or the page's
+// script put it there, is cleared when the onsubmit attribute is removed. The
+// listener is added once per form and channel. A submit event that a page
+// script made and dispatched itself is not trusted and not reported.
 function hook(form) {
     const handlers = window.webkit && window.webkit.messageHandlers;
     const port = handlers ? handlers[channel] : undefined;
@@ -96,16 +104,17 @@ function hook(form) {
     }
     setAttribute.call(form, 'onsubmit', '');
     removeAttribute.call(form, 'onsubmit');
-    if (!hasOwn.call(globalThis, 'vantorelHookedForms')) {
-        Object.defineProperty(globalThis, 'vantorelHookedForms', {value: new WeakSet()});
-    }
-    const hooked = globalThis.vantorelHookedForms;
-    if (!weakHas.call(hooked, form)) {
-        weakAdd.call(hooked, form);
+    const hooked = formsHookedFor(channel);
+    if (!hooked.has(form)) {
+        hooked.add(form);
         const post = port.postMessage;
         addEventListener.call(form, 'submit', event => {
             if (event.isTrusted) {
-                post.call(port, 'submitted');
+                try {
+                    post.call(port, 'submitted');
+                } catch (closed) {
+                    // The driver that listened has gone away.
+                }
             }
         });
     }

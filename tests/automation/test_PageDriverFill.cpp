@@ -62,5 +62,110 @@ TEST_F(PageTest, AwkwardValuesArriveExactlyInThePageAndInThePostedForm) {
     EXPECT_EQ(1, m_submitted);
 }
 
+// As in the document's collection of all elements: an element counts when its
+// id equals the name, or its name does and it is an element that HTML names.
+TEST_F(PageTest, AnItemReachesTheIndexthElementOfItsNameOrIdInDocumentOrder) {
+    Serve("/names", R"(<html><body>
+<input id="n0" name="field"><div name="field"></div><input id="field"><p id="field"></p>
+<input id="n3" name="field">
+</body></html>)");
+    Load("/names");
+    const FillResult result = Fill({{"field", 1, "second"},
+                                    {"field", 0, "first"},
+                                    {"field", 2, "paragraph"},
+                                    {"field", 3, "fourth"},
+                                    {"field", 4, "beyond"},
+                                    {"field", -1, "negative"},
+                                    {"missing", 0, "none"}});
+    EXPECT_EQ(3, result.filled);
+    EXPECT_EQ(4, result.skipped) << "a paragraph, two indexes out of range and a missing name";
+    EXPECT_EQ("first", ValueOf("n0"));
+    EXPECT_EQ("second", RunPageScript("document.querySelectorAll('input')[1].value"));
+    EXPECT_EQ("fourth", ValueOf("n3"));
+    EXPECT_FALSE(result.hooked);
+}
+
+TEST_F(PageTest, AFileInputRefusesItsValueWithoutStoppingTheOthers) {
+    Serve("/file", R"(<form id="f" method="post" action="/sent" enctype="multipart/form-data">
+<input name="before" id="before"><input type="file" name="upload"><textarea name="after" id="after"></textarea>
+</form>)");
+    Load("/file");
+    const FillResult result = Fill({{"before", 0, "b"}, {"upload", 0, "/etc/passwd"}, {"after", 0, "a"}});
+    EXPECT_EQ(2, result.filled);
+    EXPECT_EQ(1, result.refused);
+    EXPECT_EQ("b", ValueOf("before"));
+    EXPECT_EQ("a", ValueOf("after"));
+    EXPECT_EQ("", RunPageScript("document.getElementsByName('upload')[0].value"));
+    EXPECT_TRUE(result.hooked);
+}
+
+TEST_F(PageTest, ElementsInsideFramesAreNotFound) {
+    Serve("/frame", R"(<input id="x" name="y">)");
+    Serve("/framed", R"(<html><body><iframe src="/frame"></iframe>
+<iframe srcdoc="<input id='x' name='y'>"></iframe></body></html>)");
+    Load("/framed");
+    const FillResult result = Fill({{"x", 0, "1"}, {"y", 0, "2"}, {"x", 1, "3"}});
+    EXPECT_EQ(0, result.filled);
+    EXPECT_EQ(3, result.skipped);
+    EXPECT_EQ("|", RunPageScript("Array.from(document.querySelectorAll('iframe'), "
+                                 "f => f.contentDocument.getElementById('x').value).join('|')"));
+}
+
+// Like React: the page keeps its own copy of each value, learns of changes only
+// from input events, and ignores an event when the value did not change since
+// its script last set it. It sends its copy, not the form.
+const char* const kStatefulPage = R"(<html><head><meta charset="utf-8"></head><body>
+<form id="f"><input name="site" id="site"><textarea name="notes" id="notes"></textarea></form>
+<script>
+const state = {site: '', notes: ''};
+for (const element of document.querySelectorAll('input, textarea')) {
+    const native = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(element), 'value');
+    let tracked = '';
+    Object.defineProperty(element, 'value', {
+        get() { return native.get.call(this); },
+        set(value) { tracked = String(value); native.set.call(this, value); },
+    });
+    element.addEventListener('input', () => {
+        const now = native.get.call(element);
+        if (now !== tracked) {
+            tracked = now;
+            state[element.name] = now;
+        }
+    });
+}
+document.getElementById('f').addEventListener('submit', event => {
+    event.preventDefault();
+    fetch('/state', {method: 'POST', body: JSON.stringify(state)});
+});
+</script></body></html>)";
+
+TEST_F(PageTest, APageThatKeepsItsOwnStateLearnsTheValuesAsTyped) {
+    Serve("/stateful", kStatefulPage);
+    Load("/stateful");
+    EXPECT_EQ(2, Fill({{"site", 0, "http://example.org/"}, {"notes", 0, "two\nlines"}}).filled);
+    RunPageScript("document.getElementById('f').requestSubmit(); 'sent'");
+    ASSERT_TRUE(PumpUntil([&] { return !Posts().empty(); }));
+    EXPECT_EQ("/state", Posts()[0].path);
+    EXPECT_EQ(R"({"site":"http://example.org/","notes":"two\nlines"})", Posts()[0].body);
+    EXPECT_EQ(1, m_submitted);
+}
+
+TEST_F(PageTest, APlanThatIsNotAListFillsNothingAndSaysWhy) {
+    Serve("/form", FormWithInputs(1));
+    Load("/form");
+    for (const std::string plan : {"not json", "{\"name\":\"v0\",\"index\":0,\"value\":\"x\"}"}) {
+        bool done = false;
+        FillResult result;
+        m_driver->Fill(plan, [&](const FillResult& r) {
+            result = r;
+            done = true;
+        });
+        ASSERT_TRUE(PumpUntil([&] { return done; }));
+        EXPECT_FALSE(result.ok) << plan;
+        EXPECT_FALSE(result.error.empty()) << plan;
+    }
+    EXPECT_EQ("", RunPageScript("document.getElementsByName('v0')[0].value"));
+}
+
 } // namespace
 } // namespace vantorel::test
