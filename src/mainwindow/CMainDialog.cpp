@@ -1,10 +1,284 @@
 #include "mainwindow/CMainDialog.h"
 
+#include "app/Settings.h"
+#include "mainwindow/CAboutDialog.h"
+#include "platform/DataFolder.h"
+#include "profiles/StateFile.h"
+
+#include <gdkmm/pixbuf.h>
+#include <glibmm/main.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/menu.h>
+
 namespace vantorel {
 
-CMainDialog::CMainDialog(UserMessages& messages) : m_messages(messages) {
-    set_title("Vantorel V1.0");
-    set_default_size(900, 600);
+namespace {
+
+constexpr const char* kTitle = "Vantorel V1.0";
+constexpr const char* kSentMark = " [sent]";
+constexpr const char* kNotSentMark = " [not sent]";
+
+// The client area of the window as the template gives it, in pixels.
+constexpr int kTemplateWidth = 927;
+constexpr int kTemplateHeight = 645;
+
+} // namespace
+
+const Clock& CMainDialog::DefaultClock() {
+    static const SteadyClock clock;
+    return clock;
+}
+
+CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
+    : m_messages(messages), m_clock(clock), m_database(messages) {
+    set_title(kTitle);
+    set_default_size(kTemplateWidth, kTemplateHeight);
+    try {
+        std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons;
+        for (const char* size : {"16", "32", "48", "64", "128"}) {
+            icons.push_back(Gdk::Pixbuf::create_from_resource(std::string("/org/vantorel/Vantorel/icons/vantorel-") +
+                                                              size + ".png"));
+        }
+        set_icon_list(icons);
+        Gtk::Window::set_default_icon_list(icons);
+    } catch (const Glib::Error&) {
+        // Without the compiled-in resources the window simply has no icon.
+    }
+    BuildMenu();
+    BuildControls();
+    add(m_frame);
+    show_all_children();
+    OnInitDialog();
+}
+
+CMainDialog::~CMainDialog() {
+    m_timer.disconnect();
+}
+
+void CMainDialog::BuildMenu() {
+    struct Item {
+        const char* menu;
+        const char* label;
+        void (CMainDialog::*handler)();
+    };
+    const Item items[] = {
+        {"_File", "E_xit", &CMainDialog::OnFileExit},
+        {"_Settings", "Manage Profiles", &CMainDialog::OnManageProfiles},
+        {"_Settings", "Update Directory Database", &CMainDialog::OnUpdateDatabase},
+        {"_Help", "User Guide", &CMainDialog::OnHelpUserGuide},
+        {"_Help", "Support", &CMainDialog::OnHelpSupport},
+        {"_Help", "_About Vantorel", &CMainDialog::OnHelpAbout},
+    };
+    Gtk::Menu* current = nullptr;
+    std::string currentName;
+    for (const Item& item : items) {
+        if (current == nullptr || currentName != item.menu) {
+            auto* top = Gtk::manage(new Gtk::MenuItem(item.menu, true));
+            current = Gtk::manage(new Gtk::Menu());
+            top->set_submenu(*current);
+            m_menuBar.append(*top);
+            currentName = item.menu;
+        }
+        auto* entry = Gtk::manage(new Gtk::MenuItem(item.label, true));
+        entry->signal_activate().connect(sigc::mem_fun(*this, item.handler));
+        current->append(*entry);
+    }
+}
+
+void CMainDialog::BuildControls() {
+    m_frame.pack_start(m_menuBar, Gtk::PACK_SHRINK);
+    m_frame.pack_start(m_clientArea, Gtk::PACK_EXPAND_WIDGET);
+
+    // Tab order: browser, directory list, profile selector, fill button.
+    m_clientArea.PutInOrder(m_browser.Widget(), 10, 10);
+    m_clientArea.PutInOrder(m_listDirectories, 690, 68);
+    m_clientArea.PutInOrder(m_comboProfiles, 742, 15);
+    m_clientArea.put(m_profileLabel, 696, 20);
+    m_clientArea.PutInOrder(m_fillButton, 729, 41);
+    m_clientArea.SetSizeHandler([this](int width, int height) { OnSize(width, height); });
+
+    m_listDirectories.set_vexpand(true);
+    m_listDirectories.SetSelectionHandler([this] { OnSelchangeDirectoryList(); });
+    m_comboProfiles.SetSelectionHandler([this] { OnSelchangeProfileCombo(); });
+    m_fillButton.signal_clicked().connect(sigc::mem_fun(*this, &CMainDialog::OnFillCurrentPage));
+
+    m_browser.Widget().get_accessible()->set_name("Web page");
+    m_listDirectories.get_accessible()->set_name("Directories");
+    m_comboProfiles.get_accessible()->set_name("Profile");
+    m_profileLabel.set_mnemonic_widget(m_comboProfiles);
+    m_fillButton.get_accessible()->set_name("Fill current page");
+}
+
+void CMainDialog::OnSize(int cx, int cy) {
+    const MainLayout layout = ComputeMainLayout(cx, cy);
+    if (layout == m_appliedLayout) {
+        return;
+    }
+    m_appliedLayout = layout;
+    const auto place = [this](Gtk::Widget& widget, const LayoutRect& rect) {
+        m_clientArea.Place(widget, rect.x, rect.y, rect.width, rect.height);
+    };
+    place(m_listDirectories, layout.list);
+    place(m_profileLabel, layout.profileLabel);
+    place(m_fillButton, layout.fillButton);
+    place(m_comboProfiles, layout.profileSelector);
+    place(m_browser.Widget(), layout.browser);
+}
+
+void CMainDialog::OnInitDialog() {
+    CProfileList& profiles = m_profileManager.GetProfiles();
+    std::string lastProfileName;
+    if (ReadStateFile(StateFilePath(), lastProfileName, profiles) && !lastProfileName.empty()) {
+        profiles.FindProfile(lastProfileName, m_currentProfile);
+        m_bHaveProfile = true;
+    }
+
+    std::vector<std::string> names;
+    profiles.GetProfileNames(names);
+    for (const std::string& name : names) {
+        m_comboProfiles.AddString(name);
+    }
+    if (m_bHaveProfile) {
+        m_comboProfiles.SetCurSel(m_comboProfiles.FindStringExact(lastProfileName));
+    }
+
+    m_database.Load();
+    FillDirectoryList(lastProfileName);
+    m_browser.Navigate(Settings::Current().startPage);
+    m_timer = Glib::signal_timeout().connect(sigc::mem_fun(*this, &CMainDialog::OnTimer), 100);
+}
+
+void CMainDialog::FillDirectoryList(const std::string& profileName) {
+    const CProfileList& profiles = m_profileManager.GetProfiles();
+    m_listDirectories.ResetContent();
+    std::vector<std::string> names;
+    m_database.GetDirectoryNames(names);
+    for (const std::string& name : names) {
+        if (!m_bHaveProfile) {
+            m_listDirectories.AddString(name);
+        } else {
+            m_listDirectories.AddString(name + (profiles.IsSent(profileName, name) ? kSentMark : kNotSentMark));
+        }
+    }
+}
+
+bool CMainDialog::SaveStateFile() {
+    std::string errorText;
+    const std::string firstLine = m_bHaveProfile ? m_currentProfile.m_strName : std::string();
+    if (WriteStateFile(StateFilePath(), firstLine, m_profileManager.GetProfiles(), errorText)) {
+        return true;
+    }
+    m_messages.Show(errorText, kApplicationName, MessageIcon::Error);
+    return false;
+}
+
+bool CMainDialog::on_delete_event(GdkEventAny*) {
+    SaveStateFile();
+    m_timer.disconnect();
+    return false;
+}
+
+void CMainDialog::OnFileExit() {
+    // Exit keeps what the user did, like closing the window does.
+    SaveStateFile();
+    m_timer.disconnect();
+    hide();
+}
+
+void CMainDialog::OnSelchangeDirectoryList() {
+    if (!m_bHaveProfile) {
+        m_messages.Show("Please create a profile first!", "Error", MessageIcon::Warning);
+        return;
+    }
+    const int index = m_listDirectories.GetCurSel();
+    if (index < 0) {
+        return;
+    }
+    const std::string entry = m_listDirectories.GetText(index);
+    m_strCurrentDirectory = entry.substr(0, entry.find(" ["));
+    const std::string address = m_database.GetDirectorySubmitPage(m_strCurrentDirectory, m_currentProfile.m_strCategory,
+                                                                  m_currentProfile.m_strSubcategory);
+    m_browser.Navigate(address);
+    m_bFillPending = true;
+    m_bSubmitted = false;
+}
+
+void CMainDialog::OnSelchangeProfileCombo() {
+    if (m_comboProfiles.GetCurSel() < 0 && m_bHaveProfile) {
+        return;
+    }
+    const std::string profileName = m_comboProfiles.GetSelectedText();
+    m_profileManager.GetProfiles().FindProfile(profileName, m_currentProfile);
+    const int selected = m_listDirectories.GetCurSel();
+    FillDirectoryList(profileName);
+    m_listDirectories.SetCurSel(selected);
+    if (m_bHaveProfile) {
+        OnSelchangeDirectoryList();
+    }
+}
+
+void CMainDialog::OnManageProfiles() {
+    m_profileManager.DoModal(*this);
+
+    CProfileList& profiles = m_profileManager.GetProfiles();
+    std::vector<std::string> names;
+    profiles.GetProfileNames(names);
+    if (m_bHaveProfile) {
+        CProfile stillThere;
+        if (!profiles.FindProfile(m_currentProfile.m_strName, stillThere)) {
+            if (names.empty()) {
+                m_bHaveProfile = false;
+            } else {
+                profiles.FindProfile(names.front(), m_currentProfile);
+            }
+        }
+    } else if (!names.empty()) {
+        profiles.FindProfile(names.front(), m_currentProfile);
+        m_bHaveProfile = true;
+    }
+
+    m_comboProfiles.ResetContent();
+    for (const std::string& name : names) {
+        m_comboProfiles.AddString(name);
+    }
+    if (m_bHaveProfile) {
+        m_comboProfiles.SetCurSel(m_comboProfiles.FindStringExact(m_currentProfile.m_strName));
+        profiles.FindProfile(m_currentProfile.m_strName, m_currentProfile);
+    }
+    OnSelchangeProfileCombo();
+    SaveStateFile();
+}
+
+void CMainDialog::OnUpdateDatabase() {}
+
+void CMainDialog::OnHelpAbout() {
+    CAboutDialog about(*this);
+    about.run();
+}
+
+void CMainDialog::OnHelpUserGuide() {
+    m_browser.Navigate(Settings::Current().userGuideUrl);
+}
+
+void CMainDialog::OnHelpSupport() {
+    m_browser.Navigate(Settings::Current().supportUrl);
+}
+
+bool CMainDialog::OnTimer() {
+    FillBranch();
+    OutcomeBranch();
+    return true;
+}
+
+void CMainDialog::FillBranch() {}
+
+void CMainDialog::OutcomeBranch() {}
+
+void CMainDialog::OnFillCurrentPage() {}
+
+void CMainDialog::OnEvent() {
+    m_bSubmitted = true;
+    m_dwSubmitTime = m_clock.NowMs();
 }
 
 } // namespace vantorel

@@ -13,7 +13,9 @@ namespace vantorel::test {
 // own thread. Register handlers on Server() before Start().
 class TestHttpServer {
 public:
-    TestHttpServer() = default;
+    // One request per connection: a browser's idle keep-alive connection would
+    // otherwise hold Stop() up for the server's keep-alive time-out.
+    TestHttpServer() { m_server.set_keep_alive_max_count(1); }
     ~TestHttpServer() { Stop(); }
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;

@@ -1,0 +1,142 @@
+#include "mainwindow/CBrowserCtrl.h"
+
+#include "app/Settings.h"
+
+#include <gtkmm/widget.h>
+#include <webkit2/webkit2.h>
+
+namespace vantorel {
+
+namespace {
+
+constexpr const char* kScheme = "vantorel";
+constexpr const char* kResourcePrefix = "/org/vantorel/Vantorel/";
+
+std::string EscapeHtml(const std::string& text) {
+    gchar* escaped = g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size()));
+    std::string result(escaped);
+    g_free(escaped);
+    return result;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// vantorel://pages/<name> is the compiled-in resource pages/<name>.
+void ServeProgramPage(WebKitURISchemeRequest* request, gpointer) {
+    const std::string uri = webkit_uri_scheme_request_get_uri(request);
+    const std::string prefix = std::string(kScheme) + "://";
+    std::string path = uri.substr(prefix.size());
+    const size_t query = path.find_first_of("?#");
+    if (query != std::string::npos) {
+        path.erase(query);
+    }
+    GBytes* bytes = nullptr;
+    if (path.rfind("pages/", 0) == 0 && path.find("..") == std::string::npos) {
+        bytes = g_resources_lookup_data((kResourcePrefix + path).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    }
+    if (bytes == nullptr) {
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No such page: %s", path.c_str());
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string page(data, size);
+    g_bytes_unref(bytes);
+    ReplaceAll(page, "@HOME_URL@", EscapeHtml(Settings::Current().homeUrl));
+
+    GInputStream* stream = g_memory_input_stream_new_from_data(g_memdup2(page.data(), page.size()),
+                                                               static_cast<gssize>(page.size()), g_free);
+    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(page.size()), "text/html");
+    g_object_unref(stream);
+}
+
+std::string InvalidAddressPage(const std::string& url) {
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Cannot open page</title></head><body>"
+           "<p>This address cannot be opened: <code>" +
+           EscapeHtml(url) + "</code></p></body></html>";
+}
+
+} // namespace
+
+void RegisterProgramPages() {
+    static bool registered = false;
+    if (registered) {
+        return;
+    }
+    registered = true;
+    WebKitWebContext* context = webkit_web_context_get_default();
+    webkit_web_context_register_uri_scheme(context, kScheme, ServeProgramPage, nullptr, nullptr);
+    // Web pages may not link to or load the program's own pages.
+    webkit_security_manager_register_uri_scheme_as_local(webkit_web_context_get_security_manager(context), kScheme);
+}
+
+CBrowserCtrl::CBrowserCtrl() {
+    RegisterProgramPages();
+    m_view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    g_object_ref_sink(m_view);
+    m_widget = Glib::wrap(GTK_WIDGET(m_view));
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(OnLoadChanged), this);
+    g_signal_connect(m_view, "create", G_CALLBACK(OnCreate), this);
+}
+
+CBrowserCtrl::~CBrowserCtrl() {
+    g_signal_handlers_disconnect_by_data(m_view, this);
+    // The parent container holds its own reference while the view is shown.
+    g_object_unref(m_view);
+}
+
+void CBrowserCtrl::Navigate(const std::string& url) {
+    m_pending = true;
+    m_startedSinceNavigate = false;
+    if (url.empty() || !g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) {
+        webkit_web_view_load_html(m_view, InvalidAddressPage(url).c_str(), nullptr);
+        return;
+    }
+    webkit_web_view_load_uri(m_view, url.c_str());
+}
+
+int CBrowserCtrl::GetReadyState() const {
+    if (m_pending || webkit_web_view_is_loading(m_view)) {
+        return READYSTATE_LOADING;
+    }
+    return READYSTATE_COMPLETE;
+}
+
+std::string CBrowserCtrl::GetUri() const {
+    const gchar* uri = webkit_web_view_get_uri(m_view);
+    return uri != nullptr ? std::string(uri) : std::string();
+}
+
+void CBrowserCtrl::OnLoadChanged(WebKitWebView*, int event, CBrowserCtrl* self) {
+    // A load that was cancelled by a later Navigate finishes before the new
+    // one starts; only a finish that follows the start of a load begun after
+    // the last Navigate ends the pending navigation.
+    if (event == WEBKIT_LOAD_STARTED) {
+        if (self->m_pending) {
+            self->m_startedSinceNavigate = true;
+        }
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        if (self->m_startedSinceNavigate) {
+            self->m_pending = false;
+            self->m_startedSinceNavigate = false;
+        }
+    }
+}
+
+WebKitWebView* CBrowserCtrl::OnCreate(WebKitWebView* view, void* action, CBrowserCtrl*) {
+    // A link or script that asks for a new window opens its page here instead.
+    WebKitURIRequest* request = webkit_navigation_action_get_request(static_cast<WebKitNavigationAction*>(action));
+    const gchar* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    if (uri != nullptr && *uri != '\0') {
+        webkit_web_view_load_uri(view, uri);
+    }
+    return nullptr;
+}
+
+} // namespace vantorel

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace Gtk {
+class Widget;
+}
+
+namespace vantorel {
+
+// The embedded browser: one WebKitWebView. Navigate only starts a navigation;
+// GetReadyState tells when the page has finished loading.
+class CBrowserCtrl {
+public:
+    static constexpr int READYSTATE_LOADING = 1;
+    static constexpr int READYSTATE_COMPLETE = 4;
+
+    CBrowserCtrl();
+    ~CBrowserCtrl();
+    CBrowserCtrl(const CBrowserCtrl&) = delete;
+    CBrowserCtrl& operator=(const CBrowserCtrl&) = delete;
+
+    // Starts loading the address. An empty or malformed address shows a short
+    // page saying so, so that every navigation ends in the complete state.
+    void Navigate(const std::string& url);
+
+    // READYSTATE_COMPLETE once the last navigation asked for has finished (or
+    // failed) and no other load is running; READYSTATE_LOADING before that.
+    // Looking only at the view's loading flag would not do: it is still false
+    // for a moment after Navigate, which would let the old page pass for the new.
+    int GetReadyState() const;
+
+    // The shown page, for the page automation; never null while the object lives.
+    WebKitWebView* GetWebView() const { return m_view; }
+    Gtk::Widget& Widget() { return *m_widget; }
+
+    // The address of the page shown (or being loaded).
+    std::string GetUri() const;
+
+private:
+    static void OnLoadChanged(WebKitWebView* view, int event, CBrowserCtrl* self);
+    static WebKitWebView* OnCreate(WebKitWebView* view, void* action, CBrowserCtrl* self);
+
+    WebKitWebView* m_view = nullptr;
+    Gtk::Widget* m_widget = nullptr;
+    bool m_pending = false;
+    bool m_startedSinceNavigate = false;
+};
+
+// Registers the program's own "vantorel:" pages (start page, user guide, About
+// page, served from the compiled-in resources) with the default web context.
+// Safe to call more than once.
+void RegisterProgramPages();
+
+} // namespace vantorel

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <gtkmm/combobox.h>
+#include <gtkmm/liststore.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+
+// The profile selector: a drop-down list kept sorted with letter case ignored.
+// Entries keep their bytes exactly as given (a profile name read from the state
+// file need not be valid UTF-8); what is displayed is a valid UTF-8 rendering.
+// The user's choices reach the handler; this class's own operations never do.
+class ProfileSelector : public Gtk::ComboBox {
+public:
+    ProfileSelector();
+
+    void SetSelectionHandler(std::function<void()> handler) { m_handler = std::move(handler); }
+
+    void ResetContent();
+    // Inserts at the entry's sorted place: after every entry that sorts before
+    // it or equal to it, letter case ignored.
+    void AddString(const std::string& text);
+    int GetCount() const;
+    std::string GetText(int index) const;
+    int GetCurSel() const;
+    void SetCurSel(int index);
+    // The first entry, in display order, whose text equals text exactly; -1 if none.
+    int FindStringExact(const std::string& text) const;
+    // The selected entry's text, or empty text when none is selected.
+    std::string GetSelectedText() const;
+    std::vector<std::string> GetAllTexts() const;
+
+private:
+    class Columns : public Gtk::TreeModelColumnRecord {
+    public:
+        Columns() {
+            add(raw);
+            add(display);
+        }
+        Gtk::TreeModelColumn<std::string> raw;
+        Gtk::TreeModelColumn<Glib::ustring> display;
+    };
+
+    void OnChanged();
+
+    Columns m_columns;
+    Glib::RefPtr<Gtk::ListStore> m_store;
+    std::function<void()> m_handler;
+    int m_quiet = 0;
+};
+
+// Orders two texts with ASCII letter case ignored, byte by byte otherwise.
+// Returns <0, 0 or >0.
+int CompareIgnoringCase(const std::string& a, const std::string& b);
+
+} // namespace vantorel

@@ -1,0 +1,100 @@
+#include "MainDialogFixture.h"
+
+#include "mainwindow/CAboutDialog.h"
+#include "support/GuiTestSupport.h"
+
+#include <gtkmm/label.h>
+#include <webkit2/webkit2.h>
+
+namespace vantorel::test {
+namespace {
+
+using AboutAndHelpTest = MainDialogFixture;
+
+bool HasLabel(Gtk::Widget& widget, const std::string& text) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
+        if (label->get_text() == text) {
+            return true;
+        }
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (HasLabel(*child, text)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::string PageTitle(CBrowserCtrl& browser) {
+    const gchar* title = webkit_web_view_get_title(browser.GetWebView());
+    return title != nullptr ? title : "";
+}
+
+TEST_F(AboutAndHelpTest, HelpCommandsOpenTheirPagesAndKeepTheFillState) {
+    ::setenv("VANTOREL_SUPPORT_URL", m_server.Url("/start?support").c_str(), 1);
+    StartWindow();
+    m_dialog->OnHelpUserGuide();
+    ASSERT_TRUE(WaitForPage("vantorel://pages/guide.html"));
+    EXPECT_TRUE(PumpUntil([&] { return PageTitle(m_dialog->Browser()) == "Vantorel User Guide"; }))
+        << PageTitle(m_dialog->Browser());
+    m_dialog->OnHelpSupport();
+    EXPECT_TRUE(WaitForPage(m_server.Url("/start?support")));
+    EXPECT_FALSE(m_dialog->FillPending());
+    EXPECT_EQ(m_dialog->CurrentDirectory(), "");
+    ::unsetenv("VANTOREL_SUPPORT_URL");
+}
+
+TEST_F(AboutAndHelpTest, ShippedStartPageWorksOffline) {
+    ::unsetenv("VANTOREL_START_PAGE");
+    m_dialog = std::make_unique<CMainDialog>(m_messages, m_clock);
+    m_dialog->show();
+    ASSERT_TRUE(WaitForPage("vantorel://pages/start.html"));
+    EXPECT_TRUE(
+        PumpUntil([&] { return PageTitle(m_dialog->Browser()) == "Welcome to Vantorel"; }, std::chrono::seconds(5)))
+        << PageTitle(m_dialog->Browser());
+}
+
+TEST_F(AboutAndHelpTest, AboutBoxShowsItsPageAndSendsTheLinkToTheDesktopBrowser) {
+    ::setenv("VANTOREL_HOME_URL", "https://home.example/?a=1&b=<2>", 1);
+    Gtk::Window parent;
+    CAboutDialog about(parent);
+    std::vector<std::string> opened;
+    about.SetExternalOpener([&](const std::string& uri) { opened.push_back(uri); });
+    about.show();
+    EXPECT_EQ(about.get_title(), "About Vantorel");
+    EXPECT_NE(FindWidgetByName(about, "OK"), nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+        return about.Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE &&
+               about.Browser().GetUri() == "vantorel://pages/about.html";
+    }));
+
+    // Follow the link as a click would; the box itself stays on its page.
+    webkit_web_view_evaluate_javascript(about.Browser().GetWebView(),
+                                        "location.href = document.getElementById('home').href", -1, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened[0], "https://home.example/?a=1&b=%3C2%3E");
+    PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(about.Browser().GetUri(), "vantorel://pages/about.html");
+    ::unsetenv("VANTOREL_HOME_URL");
+}
+
+TEST_F(AboutAndHelpTest, HelpMenuRunsTheAboutBox) {
+    StartWindow();
+    std::string title;
+    bool sawVersion = false;
+    DialogResponder responder([&](Gtk::Dialog& dialog) {
+        title = dialog.get_title();
+        sawVersion = HasLabel(dialog, "Vantorel V1.0");
+        dialog.response(Gtk::RESPONSE_OK);
+    });
+    m_dialog->OnHelpAbout();
+    EXPECT_EQ(responder.HandledCount(), 1);
+    EXPECT_EQ(title, "About Vantorel");
+    EXPECT_TRUE(sawVersion);
+}
+
+} // namespace
+} // namespace vantorel::test

@@ -1,0 +1,244 @@
+#include "MainDialogFixture.h"
+
+#include "support/GuiTestSupport.h"
+
+#include <gtk/gtk.h>
+
+namespace vantorel::test {
+namespace {
+
+using Entries = std::vector<std::string>;
+
+// One profile block of the state file: ten members, the count, the names.
+std::string Block(const std::string& name, const std::string& category, const std::string& subcategory,
+                  const Entries& sent) {
+    std::string block = name + "\nhttp://site.example/\nTitle\nDescription\n" + category + "\n" + subcategory +
+                        "\nkeys\nme@site.example\nAnn\nLee\n" + std::to_string(sent.size()) + "\n";
+    for (const std::string& directory : sent) {
+        block += directory + "\n";
+    }
+    return block;
+}
+
+// Two profiles, Site (Arts/Painting, sent to A) and Site 2 (Business, sent to "B c").
+std::string TwoProfiles(const std::string& firstLine) {
+    return firstLine + "\n2\n" + Block("Site 2", "Business", "", {"B c"}) + Block("Site", "Arts", "Painting", {"A"});
+}
+
+class MainDialogTest : public MainDialogFixture {
+protected:
+    // What the title bar's close button does: a delete event, then the window goes.
+    void CloseByTitleBar() {
+        m_dialog->close();
+        ASSERT_TRUE(PumpUntil([&] { return !m_dialog->get_visible(); }));
+    }
+
+    void PressKey(guint keyval) {
+        GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+        event->key.window = GDK_WINDOW(g_object_ref(m_dialog->get_window()->gobj()));
+        event->key.keyval = keyval;
+        event->key.time = GDK_CURRENT_TIME;
+        gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_main_do_event(event);
+        event->type = GDK_KEY_RELEASE;
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+};
+
+TEST_F(MainDialogTest, FirstRunShowsBareNamesAndClosingCreatesTheStateFile) {
+    StartWindow();
+    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A", "B c", "A"}));
+    EXPECT_TRUE(m_dialog->ProfileCombo().GetAllTexts().empty());
+    EXPECT_FALSE(m_dialog->HaveProfile());
+    EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), -1);
+    EXPECT_FALSE(StateFileExists());
+
+    CloseByTitleBar();
+    EXPECT_EQ(StateFileBytes(), "\n0\n");
+    EXPECT_TRUE(m_messages.Messages().empty());
+}
+
+TEST_F(MainDialogTest, LastProfileIsCurrentAndMarksTheList) {
+    WriteStateFile(TwoProfiles("Site"));
+    StartWindow();
+    EXPECT_TRUE(m_dialog->HaveProfile());
+    EXPECT_EQ(m_dialog->CurrentProfile().m_strName, "Site");
+    EXPECT_EQ(m_dialog->CurrentProfile().m_strCategory, "Arts");
+    // The selector sorts; the list keeps the database order.
+    EXPECT_EQ(m_dialog->ProfileCombo().GetAllTexts(), (Entries{"Site", "Site 2"}));
+    EXPECT_EQ(m_dialog->ProfileCombo().GetSelectedText(), "Site");
+    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A [sent]", "B c [not sent]", "A [sent]"}));
+    EXPECT_FALSE(m_dialog->FillPending());
+}
+
+TEST_F(MainDialogTest, EmptyFirstLineMeansNoProfileAndNoMarks) {
+    WriteStateFile(TwoProfiles(""));
+    StartWindow();
+    EXPECT_FALSE(m_dialog->HaveProfile());
+    EXPECT_EQ(m_dialog->ProfileCombo().GetAllTexts(), (Entries{"Site", "Site 2"}));
+    EXPECT_EQ(m_dialog->ProfileCombo().GetCurSel(), -1);
+    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A", "B c", "A"}));
+}
+
+TEST_F(MainDialogTest, FirstLineNamingNoStoredProfile) {
+    WriteStateFile(TwoProfiles("Gone"));
+    StartWindow();
+    EXPECT_TRUE(m_dialog->HaveProfile());
+    EXPECT_EQ(m_dialog->CurrentProfile().m_strName, "");
+    EXPECT_EQ(m_dialog->ProfileCombo().GetCurSel(), -1);
+    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A [not sent]", "B c [not sent]", "A [not sent]"}));
+    CloseByTitleBar();
+    EXPECT_EQ(StateFileBytes().substr(0, 3), "\n2\n") << "the next start has no current profile";
+}
+
+TEST_F(MainDialogTest, ChoosingADirectoryWithoutAProfileWarnsAndStaysPut) {
+    StartWindow();
+    UserSelectsDirectory(1);
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_EQ(m_messages.Messages()[0],
+              (ShownMessage{"Please create a profile first!", "Error", MessageIcon::Warning}));
+    EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), 1) << "the user's selection stays";
+    EXPECT_FALSE(m_dialog->FillPending());
+    EXPECT_EQ(m_dialog->CurrentDirectory(), "");
+    PumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_dialog->Browser().GetUri(), m_server.Url("/start"));
+    EXPECT_TRUE(RequestedPaths().empty());
+}
+
+TEST_F(MainDialogTest, ChoosingADirectoryOpensItsPageForTheProfile) {
+    WriteStateFile(TwoProfiles("Site"));
+    StartWindow();
+    UserSelectsDirectory(0);
+    EXPECT_EQ(m_dialog->CurrentDirectory(), "A");
+    EXPECT_TRUE(m_dialog->FillPending());
+    EXPECT_FALSE(m_dialog->Submitted());
+    EXPECT_EQ(m_dialog->Browser().GetReadyState(), CBrowserCtrl::READYSTATE_LOADING)
+        << "the old page must not pass for the new one";
+    ASSERT_TRUE(WaitForPage(m_server.Url("/submit/a/arts/painting")));
+    EXPECT_EQ(RequestedPaths(), (Entries{"/submit/a/arts/painting"}));
+    EXPECT_TRUE(m_messages.Messages().empty());
+}
+
+TEST_F(MainDialogTest, ChoosingAnotherProfileRebuildsTheListAndReopensThePage) {
+    WriteStateFile(TwoProfiles("Site"));
+    StartWindow();
+    UserSelectsDirectory(1);
+    ASSERT_TRUE(WaitForPage(m_server.Url("/submit/b/none/none")));
+
+    UserSelectsProfile("Site 2");
+    EXPECT_EQ(m_dialog->CurrentProfile().m_strName, "Site 2");
+    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A [not sent]", "B c [sent]", "A [not sent]"}));
+    EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), 1);
+    EXPECT_TRUE(m_dialog->FillPending());
+    EXPECT_EQ(m_dialog->CurrentDirectory(), "B c");
+    ASSERT_TRUE(PumpUntil([&] { return RequestedPaths().size() == 2; }));
+    EXPECT_EQ(RequestedPaths()[1], "/submit/b/none/none");
+}
+
+TEST_F(MainDialogTest, ChoosingAProfileWithoutADirectoryLeavesTheBrowser) {
+    WriteStateFile(TwoProfiles("Site"));
+    StartWindow();
+    UserSelectsProfile("Site 2");
+    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A [not sent]", "B c [sent]", "A [not sent]"}));
+    EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), -1);
+    EXPECT_FALSE(m_dialog->FillPending());
+    PumpFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(RequestedPaths().empty());
+}
+
+TEST_F(MainDialogTest, AnUnknownDirectoryStillNavigatesAndArmsTheFill) {
+    WriteDatabase("<r><directory name='NoAddress'/></r>");
+    WriteStateFile(TwoProfiles("Site"));
+    StartWindow();
+    UserSelectsDirectory(0);
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_EQ(m_messages.Messages()[0],
+              (ShownMessage{"Error while GetDirectorySubmitPage", "Error", MessageIcon::Error}));
+    EXPECT_TRUE(m_dialog->FillPending());
+    EXPECT_TRUE(PumpUntil([&] { return m_dialog->Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE; }));
+}
+
+TEST_F(MainDialogTest, FailingNavigationsEndInTheCompleteState) {
+    StartWindow();
+    for (const std::string& address : {std::string(), std::string("not an address"),
+                                       std::string("http://127.0.0.1:1/refused"), m_server.Url("/missing")}) {
+        SCOPED_TRACE(address);
+        m_dialog->Browser().Navigate(address);
+        EXPECT_EQ(m_dialog->Browser().GetReadyState(), CBrowserCtrl::READYSTATE_LOADING);
+        EXPECT_TRUE(
+            PumpUntil([&] { return m_dialog->Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE; }));
+    }
+}
+
+TEST_F(MainDialogTest, LayoutFollowsTheClientArea) {
+    StartWindow();
+    Gtk::Widget& list = m_dialog->DirectoryList();
+    Gtk::Widget& browser = m_dialog->Browser().Widget();
+    Gtk::Widget* area = list.get_parent();
+    ASSERT_NE(area, nullptr);
+    const int menuHeight = m_dialog->get_allocated_height() - area->get_allocated_height();
+    m_dialog->resize(900, 600 + menuHeight);
+    ASSERT_TRUE(PumpUntil([&] {
+        return area->get_allocated_width() == 900 && area->get_allocated_height() == 600 &&
+               list.get_allocated_height() == 515 && browser.get_allocated_width() == 640;
+    })) << area->get_allocated_width()
+        << "x" << area->get_allocated_height() << " list " << list.get_allocated_height() << " browser "
+        << browser.get_allocated_width();
+
+    const auto rectOf = [&](Gtk::Widget& widget) {
+        int x = 0;
+        int y = 0;
+        widget.translate_coordinates(*area, 0, 0, x, y);
+        return LayoutRect{x, y, widget.get_allocated_width(), widget.get_allocated_height()};
+    };
+    EXPECT_EQ(rectOf(list), (LayoutRect{665, 70, 220, 515}));
+    EXPECT_EQ(rectOf(browser), (LayoutRect{10, 10, 640, 575}));
+    EXPECT_EQ(m_dialog->AppliedLayout(), ComputeMainLayout(900, 600));
+}
+
+TEST_F(MainDialogTest, ExitAndCloseBothWriteTheStateFile) {
+    WriteStateFile(TwoProfiles("Site"));
+    StartWindow();
+    std::filesystem::remove(m_data / "sv.dat");
+    m_dialog->OnFileExit();
+    EXPECT_FALSE(m_dialog->get_visible());
+    EXPECT_EQ(StateFileBytes(), TwoProfiles("Site"));
+
+    std::filesystem::remove(m_data / "sv.dat");
+    m_dialog->show();
+    CloseByTitleBar();
+    EXPECT_EQ(StateFileBytes(), TwoProfiles("Site"));
+}
+
+TEST_F(MainDialogTest, ReturnAndEscapeNeverCloseTheWindow) {
+    StartWindow();
+    for (guint key : {GDK_KEY_Return, GDK_KEY_Escape, GDK_KEY_KP_Enter}) {
+        PressKey(key);
+        PumpFor(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(m_dialog->get_visible());
+    EXPECT_FALSE(StateFileExists());
+}
+
+TEST_F(MainDialogTest, AFailedStateFileWriteIsShown) {
+    StartWindow();
+    // A folder where the state file should be: it cannot be replaced.
+    std::filesystem::create_directory(m_data / "sv.dat");
+    EXPECT_FALSE(m_dialog->SaveStateFile());
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_EQ(m_messages.Messages()[0].icon, MessageIcon::Error);
+    EXPECT_NE(m_messages.Messages()[0].text.find("sv.dat"), std::string::npos) << m_messages.Messages()[0].text;
+    EXPECT_TRUE(std::filesystem::is_directory(m_data / "sv.dat"));
+}
+
+TEST_F(MainDialogTest, ControlsHaveAccessibleNames) {
+    StartWindow();
+    for (const char* name : {"Directories", "Profile", "Web page", "Fill current page"}) {
+        EXPECT_NE(FindWidgetByName(*m_dialog, name), nullptr) << name;
+    }
+    EXPECT_EQ(m_dialog->get_title(), "Vantorel V1.0");
+}
+
+} // namespace
+} // namespace vantorel::test
