@@ -16,6 +16,14 @@ namespace vantorel {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::string ErrorReason(int error) {
+    return error != 0 ? std::generic_category().message(error) : "the data could not be transferred";
+}
+
+} // namespace
+
 bool ReadStateStream(std::istream& in, std::string& lastProfileName, CProfileList& profiles) {
     if (in.fail()) {
         return false;
@@ -46,12 +54,28 @@ bool WriteStateStream(std::ostream& out, const std::string& firstLine, const CPr
     return profiles.Save(out) && firstLineWritten;
 }
 
-bool ReadStateFile(const fs::path& path, std::string& lastProfileName, CProfileList& profiles) {
+bool ReadStateFile(const fs::path& path, std::string& lastProfileName, CProfileList& profiles, std::string& errorText) {
+    errorText.clear();
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) {
+        const int error = errno;
+        if (error != ENOENT) {
+            errorText = "Could not read your profiles from " + path.string() + ": " + ErrorReason(error);
+        }
         return false;
     }
-    return ReadStateStream(in, lastProfileName, profiles);
+    errno = 0;
+    if (!ReadStateStream(in, lastProfileName, profiles)) {
+        errorText = "Could not read your profiles from " + path.string() + ": " + ErrorReason(errno);
+        return false;
+    }
+    return true;
+}
+
+bool ReadStateFile(const fs::path& path, std::string& lastProfileName, CProfileList& profiles) {
+    std::string errorText;
+    return ReadStateFile(path, lastProfileName, profiles, errorText);
 }
 
 namespace {
@@ -96,8 +120,7 @@ private:
 };
 
 std::string SaveError(const fs::path& path, int error) {
-    const std::string reason = error != 0 ? std::generic_category().message(error) : "the data could not be written";
-    return "Could not save your profiles to " + path.string() + ": " + reason;
+    return "Could not save your profiles to " + path.string() + ": " + ErrorReason(error);
 }
 
 // The mode the new file gets: the old file's, so a user's choice survives;

@@ -13,6 +13,12 @@ namespace vantorel {
 // the rest into the list. Returns false, changing nothing, when the file does
 // not exist, cannot be opened or cannot be read.
 bool ReadStateFile(const std::filesystem::path& path, std::string& lastProfileName, CProfileList& profiles);
+// The same, telling a first run from a file that is there but unreadable: on
+// false, errorText is empty when the file does not exist, and otherwise holds
+// a message for the user. Writing the state file over an unreadable one would
+// lose the profiles it holds, so a caller may want to say so first.
+bool ReadStateFile(const std::filesystem::path& path, std::string& lastProfileName, CProfileList& profiles,
+                   std::string& errorText);
 
 // Writes the state file whole: line 1 is firstLine (the current profile's name,
 // or empty), then the list. The bytes go to a temporary file in the same

@@ -99,6 +99,17 @@ TEST(StateFileWrite, AFileThatCannotBeReadChangesNothing) {
     EXPECT_FALSE(ReadStateFile(dir / "folder", lastProfileName, list)) << "opens, but every read fails";
     EXPECT_EQ(lastProfileName, "unchanged");
     EXPECT_EQ(list.Profiles(), SampleList().Profiles());
+
+    // A first run is no error; a file that is there but unreadable is.
+    std::string error = "stale";
+    EXPECT_FALSE(ReadStateFile(dir / "missing.dat", lastProfileName, list, error));
+    EXPECT_EQ(error, "");
+    EXPECT_FALSE(ReadStateFile(dir / "folder", lastProfileName, list, error));
+    EXPECT_EQ(error, "Could not read your profiles from " + (dir / "folder").string() + ": Is a directory");
+    test::WriteFileBytes(dir / "sv.dat", test::kSiteExample);
+    EXPECT_TRUE(ReadStateFile(dir / "sv.dat", lastProfileName, list, error));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(lastProfileName, "Site");
 }
 
 // Running as root, a folder without write permission is still writable, so
