@@ -1,9 +1,15 @@
 #include "mainwindow/CMainDialog.h"
 
 #include "app/Settings.h"
+#include "automation/DirectoryListEntry.h"
+#include "automation/FillPlan.h"
+#include "automation/SubmitWatcher.h"
+#include "automation/SuccessSearch.h"
 #include "mainwindow/CAboutDialog.h"
 #include "platform/DataFolder.h"
 #include "profiles/StateFile.h"
+#include "update/CUpdateDialog.h"
+#include "update/UpdateOutcome.h"
 
 #include <gdkmm/pixbuf.h>
 #include <glibmm/main.h>
@@ -15,8 +21,6 @@ namespace vantorel {
 namespace {
 
 constexpr const char* kTitle = "Vantorel V1.0";
-constexpr const char* kSentMark = " [sent]";
-constexpr const char* kNotSentMark = " [not sent]";
 
 // The client area of the window as the template gives it, in pixels.
 constexpr int kTemplateWidth = 927;
@@ -101,6 +105,7 @@ void CMainDialog::BuildControls() {
     m_listDirectories.SetSelectionHandler([this] { OnSelchangeDirectoryList(); });
     m_comboProfiles.SetSelectionHandler([this] { OnSelchangeProfileCombo(); });
     m_fillButton.signal_clicked().connect(sigc::mem_fun(*this, &CMainDialog::OnFillCurrentPage));
+    m_pageDriver.signal_submitted().connect(sigc::mem_fun(*this, &CMainDialog::OnEvent));
 
     m_browser.Widget().get_accessible()->set_name("Web page");
     m_listDirectories.get_accessible()->set_name("Directories");
@@ -154,11 +159,8 @@ void CMainDialog::FillDirectoryList(const std::string& profileName) {
     std::vector<std::string> names;
     m_database.GetDirectoryNames(names);
     for (const std::string& name : names) {
-        if (!m_bHaveProfile) {
-            m_listDirectories.AddString(name);
-        } else {
-            m_listDirectories.AddString(name + (profiles.IsSent(profileName, name) ? kSentMark : kNotSentMark));
-        }
+        const bool sent = m_bHaveProfile && profiles.IsSent(profileName, name);
+        m_listDirectories.AddString(BuildDirectoryListEntry(name, m_bHaveProfile, sent));
     }
 }
 
@@ -195,7 +197,7 @@ void CMainDialog::OnSelchangeDirectoryList() {
         return;
     }
     const std::string entry = m_listDirectories.GetText(index);
-    m_strCurrentDirectory = entry.substr(0, entry.find(" ["));
+    m_strCurrentDirectory = DirectoryNameOfEntry(entry);
     const std::string address = m_database.GetDirectorySubmitPage(m_strCurrentDirectory, m_currentProfile.m_strCategory,
                                                                   m_currentProfile.m_strSubcategory);
     m_browser.Navigate(address);
@@ -249,7 +251,16 @@ void CMainDialog::OnManageProfiles() {
     SaveStateFile();
 }
 
-void CMainDialog::OnUpdateDatabase() {}
+void CMainDialog::OnUpdateDatabase() {
+    const UpdateOutcome outcome = RunDatabaseUpdate(*this, DefaultUpdateParameters());
+    if (outcome == UpdateOutcome::Installed) {
+        m_browser.Navigate("about:blank");
+        m_database.Load();
+        FillDirectoryList(m_currentProfile.m_strName);
+    }
+    const ShownMessage message = UpdateOutcomeMessage(outcome);
+    m_messages.Show(message.text, message.caption, message.icon);
+}
 
 void CMainDialog::OnHelpAbout() {
     CAboutDialog about(*this);
@@ -270,11 +281,77 @@ bool CMainDialog::OnTimer() {
     return true;
 }
 
-void CMainDialog::FillBranch() {}
+// The automatic fill: once per navigation to a submission page, at the first
+// tick that finds the page complete.
+void CMainDialog::FillBranch() {
+    if (!m_bFillPending || m_browser.GetReadyState() != CBrowserCtrl::READYSTATE_COMPLETE) {
+        return;
+    }
+    m_bFillPending = false;
+    if (m_pageDriver.IsHtmlDocument()) {
+        FillForm();
+    }
+}
 
-void CMainDialog::OutcomeBranch() {}
+// The outcome check: once, at the first tick more than three seconds after the
+// last submission at which the answer page is complete.
+void CMainDialog::OutcomeBranch() {
+    const bool complete = m_browser.GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE;
+    if (!IsSubmitCheckDue(m_bSubmitted, m_dwSubmitTime, m_clock.NowMs(), complete)) {
+        return;
+    }
+    m_bSubmitted = false;
+    if (m_pageDriver.IsHtmlDocument()) {
+        CheckSubmitResult();
+    }
+}
 
-void CMainDialog::OnFillCurrentPage() {}
+void CMainDialog::OnFillCurrentPage() {
+    if (m_browser.GetReadyState() != CBrowserCtrl::READYSTATE_COMPLETE) {
+        m_messages.Show("Please allow the page to load completly", kApplicationName, MessageIcon::None);
+        return;
+    }
+    if (m_pageDriver.IsHtmlDocument()) {
+        FillForm();
+    }
+}
+
+void CMainDialog::FillForm() {
+    const FillPlan plan = BuildFillPlan(m_database, m_strCurrentDirectory, m_currentProfile);
+    m_pageDriver.Fill(FillPlanToJson(plan), [this](const FillResult& result) {
+        m_lastFill = result;
+        ++m_finishedFills;
+    });
+}
+
+void CMainDialog::CheckSubmitResult() {
+    // The page source arrives from the web process a moment later; the check
+    // credits the directory and the profile that are current now.
+    const std::string directory = m_strCurrentDirectory;
+    const std::string profileName = m_currentProfile.m_strName;
+    m_pageDriver.GetPageSource([this, directory, profileName](bool ok, const std::string& source) {
+        if (!ok) {
+            m_messages.Show("failed to get size", kApplicationName, MessageIcon::None);
+        } else if (PageContainsSuccessText(source, m_database.GetDirectoryOnSubmit(directory))) {
+            MarkSent(profileName, directory);
+        }
+        ++m_finishedChecks;
+    });
+}
+
+void CMainDialog::MarkSent(const std::string& profileName, const std::string& directory) {
+    m_profileManager.GetProfiles().MarkSent(profileName, directory);
+    const std::optional<std::size_t> index = FindDirectoryEntry(m_listDirectories.GetAllTexts(), directory);
+    if (index) {
+        const int position = static_cast<int>(*index);
+        const std::string entry = m_listDirectories.GetText(position);
+        m_listDirectories.DeleteString(position);
+        m_listDirectories.InsertString(position, SentEntryText(entry));
+        m_listDirectories.SetCurSel(position);
+    }
+    // A new mark is kept at once, whatever way the program ends later.
+    SaveStateFile();
+}
 
 void CMainDialog::OnEvent() {
     m_bSubmitted = true;

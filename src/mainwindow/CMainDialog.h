@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/PageDriver.h"
 #include "directorydb/CDirectoryDatabase.h"
 #include "mainwindow/CBrowserCtrl.h"
 #include "mainwindow/DirectoryListBox.h"
@@ -51,6 +52,10 @@ public:
     void OnFillCurrentPage();
     // The hooked form was submitted.
     void OnEvent();
+    // Fills the shown page from the current profile, for the current directory.
+    void FillForm();
+    // Looks for the current directory's success text in the shown page.
+    void CheckSubmitResult();
 
     // What the window shows and holds, for tests and accessibility tools.
     CBrowserCtrl& Browser() { return m_browser; }
@@ -63,6 +68,12 @@ public:
     bool FillPending() const { return m_bFillPending; }
     bool Submitted() const { return m_bSubmitted; }
     uint32_t SubmitTime() const { return m_dwSubmitTime; }
+    PageDriver& Page() { return m_pageDriver; }
+    // The outcome of the last fill that finished, and how many have finished.
+    const FillResult& LastFillResult() const { return m_lastFill; }
+    int FinishedFillCount() const { return m_finishedFills; }
+    // How many success checks have run to their end.
+    int FinishedCheckCount() const { return m_finishedChecks; }
     // The rectangles last applied to the controls, in client-area pixels.
     const MainLayout& AppliedLayout() const { return m_appliedLayout; }
 
@@ -80,6 +91,9 @@ private:
     bool OnTimer();
     void FillBranch();
     void OutcomeBranch();
+    // Records a success: the sent mark in the profile list, the entry rewritten
+    // in place and selected, and the state file written at once.
+    void MarkSent(const std::string& profileName, const std::string& directory);
     // Rebuilds the directory list with the marks of the named profile (no
     // marks while no profile is current).
     void FillDirectoryList(const std::string& profileName);
@@ -99,6 +113,10 @@ private:
     bool m_bSubmitted = false;
     uint32_t m_dwSubmitTime = 0;
     ProfileSelector m_comboProfiles;
+    PageDriver m_pageDriver{m_browser.GetWebView()};
+    FillResult m_lastFill;
+    int m_finishedFills = 0;
+    int m_finishedChecks = 0;
 
     // The window's frame.
     Gtk::Box m_frame{Gtk::ORIENTATION_VERTICAL};
