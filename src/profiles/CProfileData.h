@@ -1,0 +1,62 @@
+#pragma once
+
+#include <gtkmm/button.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/grid.h>
+#include <gtkmm/label.h>
+
+#include <array>
+#include <string>
+
+#include "profiles/CProfile.h"
+
+namespace vantorel {
+
+// The "Profile Data" dialog: the ten texts of one profile. The opener sets the
+// texts, runs the dialog and, when run() answers Gtk::RESPONSE_OK, reads them
+// back; any other answer (Cancel, Esc, the close box) means the user changed
+// nothing. Nothing is validated: every text may be empty.
+//
+// The category and subcategory have no visible field: they go through the
+// dialog unchanged.
+class CProfileData : public Gtk::Dialog {
+public:
+    explicit CProfileData(Gtk::Window& parent);
+
+    // Puts members 1 to 10 of values into the dialog (the sent set is not used).
+    void SetProfile(const CProfile& values);
+    // Members 1 to 10 as the dialog holds them now, exactly as typed, with an
+    // empty sent set. A field the user left alone gives back the bytes it was
+    // given, also when they are not valid UTF-8.
+    CProfile GetProfile() const;
+
+protected:
+    bool on_focus(Gtk::DirectionType direction) override;
+
+private:
+    static constexpr size_t kVisibleFields = 8;
+    static constexpr size_t kFields = 10;
+
+    void BuildFields();
+    void BuildCategoryDropDowns();
+
+    Gtk::Frame m_frame;
+    Gtk::Grid m_grid;
+    std::array<Gtk::Label, kVisibleFields> m_labels;
+    std::array<Gtk::Entry, kVisibleFields> m_entries;
+    Gtk::Label m_labelCategory;
+    Gtk::Label m_labelSubcategory;
+    Gtk::ComboBoxText m_comboCategory;
+    Gtk::ComboBoxText m_comboSubcategory;
+    Gtk::Button* m_buttonOk = nullptr;
+    Gtk::Button* m_buttonCancel = nullptr;
+
+    // The text field of each of members 1 to 10, and the bytes it was given.
+    std::array<Gtk::Entry*, kFields> m_fields{};
+    std::array<std::string, kFields> m_given;
+};
+
+} // namespace vantorel

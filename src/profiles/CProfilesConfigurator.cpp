@@ -1,0 +1,214 @@
+#include "profiles/CProfilesConfigurator.h"
+
+#include <atkmm/object.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/grid.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/treeview.h>
+
+#include "profiles/CProfileData.h"
+#include "profiles/ProfileDialogSupport.h"
+#include "profiles/ProfileNameStore.h"
+
+namespace vantorel {
+
+// The dialog window itself, alive only while DoModal() runs.
+class CProfilesConfigurator::Dialog : public Gtk::Dialog {
+public:
+    Dialog(CProfilesConfigurator& owner, Gtk::Window& parent);
+
+    ProfileNameStore& Names() { return m_names; }
+    // The selected entry and its text; false when none is selected.
+    bool GetSelection(Gtk::TreeModel::iterator& row, std::string& name);
+    bool Select(size_t index);
+    std::optional<size_t> SelectedIndex();
+
+protected:
+    bool on_focus(Gtk::DirectionType direction) override;
+
+private:
+    void BuildList();
+    void BuildCommands(CProfilesConfigurator& owner);
+
+    ProfileNameStore m_names;
+    Gtk::Grid m_grid;
+    Gtk::Frame m_frame;
+    Gtk::ScrolledWindow m_scroller;
+    Gtk::TreeView m_list;
+    Gtk::Box m_commands;
+    Gtk::Button m_buttonAdd;
+    Gtk::Button m_buttonEdit;
+    Gtk::Button m_buttonRemove;
+    Gtk::Button* m_buttonClose = nullptr;
+};
+
+CProfilesConfigurator::Dialog::Dialog(CProfilesConfigurator& owner, Gtk::Window& parent)
+    : Gtk::Dialog("Profile Manager", parent, true), m_frame("Available profiles"),
+      m_commands(Gtk::ORIENTATION_VERTICAL, 6), m_buttonAdd("_Add", true), m_buttonEdit("_Edit", true),
+      m_buttonRemove("_Remove", true) {
+    set_resizable(false);
+    set_border_width(6);
+    m_grid.set_column_spacing(12);
+    m_grid.set_border_width(4);
+    get_content_area()->pack_start(m_grid, Gtk::PACK_EXPAND_WIDGET);
+
+    BuildList();
+    BuildCommands(owner);
+
+    m_buttonClose = add_button("Close", Gtk::RESPONSE_CLOSE);
+    set_default_response(Gtk::RESPONSE_CLOSE);
+
+    get_content_area()->show_all();
+    // "Close" is the first stop of the tab order and has the focus on opening;
+    // no entry is selected.
+    set_focus(*m_buttonClose);
+}
+
+void CProfilesConfigurator::Dialog::BuildList() {
+    m_list.set_model(m_names.GetModel());
+    m_list.append_column("", m_names.DisplayColumn());
+    m_list.set_headers_visible(false);
+    m_list.get_selection()->set_mode(Gtk::SELECTION_SINGLE);
+    m_list.get_accessible()->set_name("Available profiles");
+    // A double click (row-activated) is deliberately left unhandled: only the
+    // buttons act on the list.
+    m_scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
+    m_scroller.set_shadow_type(Gtk::SHADOW_IN);
+    m_scroller.set_size_request(190, 160);
+    m_scroller.set_border_width(6);
+    m_scroller.add(m_list);
+    m_frame.add(m_scroller);
+    m_frame.set_vexpand(true);
+    m_grid.attach(m_frame, 0, 0, 1, 1);
+}
+
+void CProfilesConfigurator::Dialog::BuildCommands(CProfilesConfigurator& owner) {
+    m_buttonAdd.signal_clicked().connect([&owner] { owner.OnAdd(); });
+    m_buttonEdit.signal_clicked().connect([&owner] { owner.OnEdit(); });
+    m_buttonRemove.signal_clicked().connect([&owner] { owner.OnRemove(); });
+    for (Gtk::Button* button : {&m_buttonAdd, &m_buttonEdit, &m_buttonRemove}) {
+        m_commands.pack_start(*button, Gtk::PACK_SHRINK);
+    }
+    m_commands.set_valign(Gtk::ALIGN_START);
+    m_commands.set_margin_top(12);
+    m_grid.attach(m_commands, 1, 0, 1, 1);
+}
+
+bool CProfilesConfigurator::Dialog::GetSelection(Gtk::TreeModel::iterator& row, std::string& name) {
+    row = m_list.get_selection()->get_selected();
+    if (!row) {
+        return false;
+    }
+    name = m_names.GetName(row);
+    return true;
+}
+
+bool CProfilesConfigurator::Dialog::Select(size_t index) {
+    const auto selection = m_list.get_selection();
+    const auto rows = m_names.GetModel()->children();
+    if (index >= rows.size()) {
+        selection->unselect_all();
+        return false;
+    }
+    selection->select(rows[static_cast<unsigned>(index)]);
+    return true;
+}
+
+std::optional<size_t> CProfilesConfigurator::Dialog::SelectedIndex() {
+    const auto row = m_list.get_selection()->get_selected();
+    if (!row) {
+        return std::nullopt;
+    }
+    return static_cast<size_t>(m_names.GetModel()->get_path(row)[0]);
+}
+
+bool CProfilesConfigurator::Dialog::on_focus(Gtk::DirectionType direction) {
+    return MoveFocusInOrder(*this, {m_buttonClose, &m_scroller, &m_buttonAdd, &m_buttonEdit, &m_buttonRemove},
+                            direction) ||
+           Gtk::Dialog::on_focus(direction);
+}
+
+CProfilesConfigurator::CProfilesConfigurator() = default;
+CProfilesConfigurator::~CProfilesConfigurator() = default;
+
+int CProfilesConfigurator::DoModal(Gtk::Window& parent) {
+    if (m_dialog != nullptr) {
+        return Gtk::RESPONSE_NONE;
+    }
+    Dialog dialog(*this, parent);
+    for (const CProfile& profile : m_profiles.Profiles()) {
+        dialog.Names().Insert(profile.m_strName);
+    }
+    m_dialog = &dialog;
+    struct Forget {
+        Dialog*& shown;
+        ~Forget() { shown = nullptr; }
+    } forget{m_dialog};
+    return dialog.run();
+}
+
+bool CProfilesConfigurator::EditProfileData(CProfile& values) {
+    CProfileData data(*m_dialog);
+    data.SetProfile(values);
+    if (data.run() != Gtk::RESPONSE_OK) {
+        return false;
+    }
+    values = data.GetProfile();
+    return true;
+}
+
+void CProfilesConfigurator::OnAdd() {
+    if (m_dialog == nullptr) {
+        return;
+    }
+    CProfile profile;
+    if (!EditProfileData(profile)) {
+        return;
+    }
+    m_profiles.AddProfile(profile);
+    m_dialog->Names().Insert(profile.m_strName);
+}
+
+void CProfilesConfigurator::OnEdit() {
+    Gtk::TreeModel::iterator row;
+    std::string name;
+    if (m_dialog == nullptr || !m_dialog->GetSelection(row, name)) {
+        return;
+    }
+    // The entry stands for the first profile that bears its text.
+    CProfile profile;
+    if (!m_profiles.FindProfile(name, profile) || !EditProfileData(profile)) {
+        return;
+    }
+    m_profiles.UpdateProfile(name, profile);
+    // The new name goes to its own sorted place; nothing stays selected.
+    m_dialog->Names().Erase(row);
+    m_dialog->Names().Insert(profile.m_strName);
+}
+
+void CProfilesConfigurator::OnRemove() {
+    Gtk::TreeModel::iterator row;
+    std::string name;
+    if (m_dialog == nullptr || !m_dialog->GetSelection(row, name)) {
+        return;
+    }
+    m_dialog->Names().Erase(row);
+    m_profiles.RemoveProfile(name);
+}
+
+std::vector<std::string> CProfilesConfigurator::GetEntries() const {
+    return m_dialog != nullptr ? m_dialog->Names().GetNames() : std::vector<std::string>{};
+}
+
+bool CProfilesConfigurator::SelectEntry(size_t index) {
+    return m_dialog != nullptr && m_dialog->Select(index);
+}
+
+std::optional<size_t> CProfilesConfigurator::GetSelectedIndex() const {
+    return m_dialog != nullptr ? m_dialog->SelectedIndex() : std::nullopt;
+}
+
+} // namespace vantorel

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "profiles/CProfile.h"
+
+namespace Gtk {
+class Window;
+} // namespace Gtk
+
+namespace vantorel {
+
+// The "Profile Manager": owns the program's one profile list for its whole
+// life and shows, on demand, the dialog in which the user adds, edits and
+// removes profiles. Every change reaches the list at once; closing the dialog
+// undoes nothing and writes nothing.
+//
+// The dialog's window exists only while DoModal() runs. Its list shows one
+// entry per profile name, sorted with letter case ignored; an entry stands for
+// the first profile that bears its text.
+class CProfilesConfigurator {
+public:
+    CProfilesConfigurator();
+    ~CProfilesConfigurator();
+    CProfilesConfigurator(const CProfilesConfigurator&) = delete;
+    CProfilesConfigurator& operator=(const CProfilesConfigurator&) = delete;
+
+    CProfileList& GetProfiles() { return m_profiles; }
+    const CProfileList& GetProfiles() const { return m_profiles; }
+
+    // Shows the dialog modally over parent until "Close", Esc or the close box
+    // ends it, and returns the Gtk::ResponseType it ended with. Does nothing
+    // (returns Gtk::RESPONSE_NONE) while the dialog is already shown.
+    int DoModal(Gtk::Window& parent);
+
+    // The dialog's commands ("Add", "Edit", "Remove"). They act only while the
+    // dialog is shown; "Edit" and "Remove" need a selected entry. "Add" and
+    // "Edit" run the "Profile Data" dialog over this one.
+    void OnAdd();
+    void OnEdit();
+    void OnRemove();
+
+    // The list's entries as shown, top to bottom (empty while not shown).
+    std::vector<std::string> GetEntries() const;
+    // Selects the entry at index, or none when index is out of range (as the
+    // user would, without running any command). False when nothing is selected.
+    bool SelectEntry(size_t index);
+    std::optional<size_t> GetSelectedIndex() const;
+
+private:
+    class Dialog;
+
+    // Runs the "Profile Data" dialog on values; true, with the values the user
+    // confirmed, when it ended with "OK".
+    bool EditProfileData(CProfile& values);
+
+    CProfileList m_profiles;
+    Dialog* m_dialog = nullptr; // while shown: the dialog, which DoModal() owns
+};
+
+} // namespace vantorel

@@ -1,0 +1,63 @@
+#pragma once
+
+// Helpers shared by the profile dialog tests: acting on a shown dialog as the
+// user would.
+
+#include <gdk/gdk.h>
+#include <gtkmm.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace vantorel::test {
+
+// Delivers a key press to window as if typed on the keyboard: the window's
+// key handling (mnemonics, bindings, the focused widget) decides what it does.
+void SendKey(Gtk::Window& window, guint keyval, GdkModifierType state = GdkModifierType(0));
+
+// Gives window the keyboard focus, as the user's click on it would, and waits
+// until it has it. Some widgets move the focus differently in an inactive window.
+bool Activate(Gtk::Window& window);
+
+// The entry of dialog with the given accessible name, or nullptr.
+Gtk::Entry* FindEntry(Gtk::Dialog& dialog, const std::string& name);
+
+// Clicks the button of dialog with the given label (a failure when missing).
+void ClickButton(Gtk::Dialog& dialog, const std::string& label);
+
+// Replaces the text of each named entry (a failure when one is missing).
+void TypeInto(Gtk::Dialog& dialog, const std::map<std::string, std::string>& texts);
+
+// What a focused widget is called: a button's label, otherwise its accessible name.
+std::string DescribeFocus(Gtk::Window& window);
+
+// One way for the user to leave a dialog, and the response it gives.
+struct Ending {
+    const char* name;
+    std::function<void(Gtk::Dialog&)> act;
+    int expectedResult;
+};
+
+inline std::string EndingName(const ::testing::TestParamInfo<Ending>& info) {
+    return info.param.name;
+}
+
+// The first descendant of root of type T, depth first, or nullptr.
+template <typename T> T* FindFirst(Gtk::Widget& root) {
+    if (auto* found = dynamic_cast<T*>(&root)) {
+        return found;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (T* found = FindFirst<T>(*child)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace vantorel::test
