@@ -78,5 +78,25 @@ TEST_F(PageTest, ADriverThatIsGoneGetsNoCallbacks) {
     EXPECT_EQ(1, m_submitted);
 }
 
+// The browser widget may be destroyed before the driver: a pending fill then
+// ends in failure, and so does a request for the page source.
+TEST_F(PageTest, ADriverMayOutliveItsBrowserWidget) {
+    Serve("/form", R"(<form id="f" method="post" action="/sent"><input name="site"></form>)");
+    Load("/form");
+    bool fillCalled = false;
+    FillResult result;
+    m_driver->Fill(PlanJson({{"site", 0, "x"}}), [&](const FillResult& r) {
+        result = r;
+        fillCalled = true;
+    });
+    m_window.reset();
+    ASSERT_TRUE(PumpUntil([&] { return fillCalled; }));
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.error.empty());
+    std::string bytes;
+    EXPECT_FALSE(PageSource(bytes));
+    m_driver.reset();
+}
+
 } // namespace
 } // namespace vantorel::test
