@@ -31,7 +31,7 @@ std::size_t ReadingBudget(std::size_t inputBytes) {
 // The loaded database. An empty one (no directories) stands for a file that
 // was missing or not well formed: queries then fail as for an unknown name.
 struct CDirectoryDatabase::Document {
-    DirectoryModel model;
+    std::unique_ptr<DirectoryModel> model = std::make_unique<DirectoryModel>();
 };
 
 CDirectoryDatabase::CDirectoryDatabase(UserMessages& messages) : m_messages(messages) {
@@ -71,11 +71,11 @@ bool CDirectoryDatabase::Install(xml::ParseOutcome outcome) {
         if (outcome.status != xml::ParseStatus::Parsed) {
             return false;
         }
-        std::optional<DirectoryModel> model = DirectoryModel::Read(*outcome.doc, ReadingBudget(outcome.inputBytes));
+        std::unique_ptr<DirectoryModel> model = DirectoryModel::Read(*outcome.doc, ReadingBudget(outcome.inputBytes));
         if (!model) {
             return false; // expands beyond reason: treated as not well formed
         }
-        m_document->model = std::move(*model);
+        m_document->model = std::move(model);
         return true;
     } catch (const std::bad_alloc&) {
         m_document.reset();
@@ -90,7 +90,12 @@ bool CDirectoryDatabase::GetDirectoryNames(std::vector<std::string>& names) {
         return false;
     }
     // The names were read at load time; nothing can fail here any more.
-    names = m_document->model.Names();
+    const DirectoryModel& model = *m_document->model;
+    names.clear();
+    names.reserve(model.Directories().size());
+    for (const DirectoryRecord& directory : model.Directories()) {
+        names.emplace_back(*model.Text(directory.name));
+    }
     return true;
 }
 
@@ -98,12 +103,13 @@ std::string CDirectoryDatabase::GetDirectoryOnSubmit(const std::string& name) {
     if (!m_document) {
         return {};
     }
-    std::vector<const DirectoryRecord*> found = m_document->model.Find(name);
-    if (found.empty() || !found.front()->onsubmit) {
+    const DirectoryModel& model = *m_document->model;
+    std::vector<const DirectoryRecord*> found = model.Find(name);
+    if (found.empty() || !found.front()->onsubmit.Present()) {
         m_messages.Show(kNamesFailed, kErrorCaption, MessageIcon::Error);
         return {};
     }
-    return *found.front()->onsubmit;
+    return std::string(*model.Text(found.front()->onsubmit));
 }
 
 bool CDirectoryDatabase::GetDirectoryVariables(const std::string& name, const std::string& category,
@@ -111,18 +117,20 @@ bool CDirectoryDatabase::GetDirectoryVariables(const std::string& name, const st
     if (!m_document) {
         return false;
     }
-    for (const DirectoryRecord* directory : m_document->model.Find(name)) {
-        for (const VariableRecord& variable : directory->variables) {
-            if (!variable.name) {
+    const DirectoryModel& model = *m_document->model;
+    for (const DirectoryRecord* directory : model.Find(name)) {
+        for (const VariableRecord& variable : model.Variables(*directory)) {
+            if (!variable.name.Present()) {
                 continue;
             }
-            std::string value = ResolveVariable(variable, category, subcategory);
-            if (variable.name->empty() || value.empty()) {
-                m_messages.Show(kVariableFailed, *variable.name, MessageIcon::None);
+            const std::string variableName(*model.Text(variable.name));
+            const std::string_view value = ResolveVariable(model, variable, category, subcategory);
+            if (variableName.empty() || value.empty()) {
+                m_messages.Show(kVariableFailed, variableName, MessageIcon::None);
                 continue;
             }
             // The first variable that resolves keeps its name.
-            variables.emplace(*variable.name, std::move(value));
+            variables.emplace(variableName, value);
         }
     }
     return true;
@@ -135,12 +143,13 @@ std::string CDirectoryDatabase::GetDirectorySubmitPage(const std::string& name, 
     }
     VariableMap variables;
     GetDirectoryVariables(name, category, subcategory, variables);
-    std::vector<const DirectoryRecord*> found = m_document->model.Find(name);
-    if (found.empty() || !found.front()->submiturl) {
+    const DirectoryModel& model = *m_document->model;
+    std::vector<const DirectoryRecord*> found = model.Find(name);
+    if (found.empty() || !found.front()->submiturl.Present()) {
         m_messages.Show(kSubmitPageFailed, kErrorCaption, MessageIcon::Error);
         return {};
     }
-    return ApplyVariables(*found.front()->submiturl, variables);
+    return ApplyVariables(std::string(*model.Text(found.front()->submiturl)), variables);
 }
 
 bool CDirectoryDatabase::GetDirectoryItems(const std::string& name, const std::string& category,
@@ -153,20 +162,21 @@ bool CDirectoryDatabase::GetDirectoryItems(const std::string& name, const std::s
     // One working record for the whole walk, never reset: an item that lacks
     // an attribute repeats the previous item's field. Before any item has
     // given a type or index they are Edit and 0.
+    const DirectoryModel& model = *m_document->model;
     DirectoryItem record;
-    for (const DirectoryRecord* directory : m_document->model.Find(name)) {
-        for (const ItemRecord& item : directory->items) {
-            if (item.name) {
-                record.name = *item.name;
+    for (const DirectoryRecord* directory : model.Find(name)) {
+        for (const ItemRecord& item : model.Items(*directory)) {
+            if (item.name.Present()) {
+                record.name = *model.Text(item.name);
             }
-            if (item.index) {
-                record.index = ParseIndex(*item.index);
+            if (item.index.Present()) {
+                record.index = ParseIndex(*model.Text(item.index));
             }
-            if (item.value) {
-                record.value = ApplyVariables(*item.value, variables);
+            if (item.value.Present()) {
+                record.value = ApplyVariables(std::string(*model.Text(item.value)), variables);
             }
-            if (item.type) {
-                if (std::optional<ControlType> type = ControlTypeFromText(*item.type)) {
+            if (item.type.Present()) {
+                if (std::optional<ControlType> type = ControlTypeFromText(*model.Text(item.type))) {
                     record.type = *type;
                 } else {
                     m_messages.Show(kBadControlType, name, MessageIcon::Error);

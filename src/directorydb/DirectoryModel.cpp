@@ -17,33 +17,61 @@ bool IsElement(const xmlNode& node, const char* name) {
     return node.type == XML_ELEMENT_NODE && node.ns == nullptr && std::strcmp(Text(node.name), name) == 0;
 }
 
-// Walks the parsed tree under a budget. References to internal entities are
-// transparent, as they are to a path query: their content counts as if it
-// stood in place of the reference.
-class TreeReader {
+template <typename Record>
+RecordRange<Record> Range(const std::vector<Record>& records, std::size_t first, std::size_t count) {
+    const Record* begin = records.data() + first;
+    return RecordRange<Record>{begin, begin + count};
+}
+
+} // namespace
+
+// Walks the parsed tree under a budget and fills a model. References to
+// internal entities are transparent, as they are to a path query: their
+// content counts as if it stood in place of the reference.
+class ModelBuilder {
 public:
-    TreeReader(const xmlDoc& doc, std::size_t budget) : m_doc(doc), m_remaining(budget) {}
+    ModelBuilder(const xmlDoc& doc, std::size_t budget, DirectoryModel& model)
+        : m_doc(doc), m_remaining(budget), m_model(model) {}
 
-    bool Exhausted() const { return m_exhausted; }
-
-    // Calls visit(element) for each child element of `parent` with that name,
-    // in document order.
-    template <typename Visit> void ForEachChild(const xmlNode& parent, const char* name, Visit&& visit) {
-        ForEachIn(parent.children, name, visit);
-    }
-
-    AttributeText Attribute(const xmlNode& element, const char* name) {
-        for (const xmlAttr* attr = element.properties; attr != nullptr; attr = attr->next) {
-            if (attr->ns == nullptr && std::strcmp(Text(attr->name), name) == 0) {
-                std::string text;
-                AppendText(attr->children, text);
-                return text;
+    // False when the budget ran out.
+    bool ReadRoot(const xmlNode& root) {
+        ForEachChild(root, "directory", [&](const xmlNode& element) {
+            // A directory without a name can be neither listed nor looked up.
+            DirectoryRecord directory;
+            directory.name = Attribute(element, "name");
+            if (directory.name.Present()) {
+                ReadDirectory(element, directory);
+                m_model.m_directories.push_back(directory);
             }
-        }
-        return std::nullopt;
+        });
+        return !m_exhausted;
     }
 
 private:
+    void ReadDirectory(const xmlNode& element, DirectoryRecord& directory) {
+        directory.submiturl = Attribute(element, "submiturl");
+        directory.onsubmit = Attribute(element, "onsubmit");
+        directory.firstVariable = m_model.m_variables.size();
+        ForEachChild(element, "variable", [&](const xmlNode& child) {
+            VariableRecord variable;
+            variable.name = Attribute(child, "name");
+            variable.firstCond = m_model.m_conds.size();
+            ForEachChild(child, "cond", [&](const xmlNode& cond) {
+                m_model.m_conds.push_back(
+                    CondRecord{Attribute(cond, "category"), Attribute(cond, "subcategory"), Attribute(cond, "value")});
+            });
+            variable.condCount = m_model.m_conds.size() - variable.firstCond;
+            m_model.m_variables.push_back(variable);
+        });
+        directory.variableCount = m_model.m_variables.size() - directory.firstVariable;
+        directory.firstItem = m_model.m_items.size();
+        ForEachChild(element, "item", [&](const xmlNode& item) {
+            m_model.m_items.push_back(ItemRecord{Attribute(item, "name"), Attribute(item, "index"),
+                                                 Attribute(item, "value"), Attribute(item, "type")});
+        });
+        directory.itemCount = m_model.m_items.size() - directory.firstItem;
+    }
+
     bool Spend(std::size_t units) {
         if (m_exhausted || units > m_remaining) {
             m_exhausted = true;
@@ -58,6 +86,12 @@ private:
         return entity != nullptr && entity->etype == XML_INTERNAL_GENERAL_ENTITY ? entity : nullptr;
     }
 
+    // Calls visit(element) for each child element of `parent` with that name,
+    // in document order.
+    template <typename Visit> void ForEachChild(const xmlNode& parent, const char* name, Visit&& visit) {
+        ForEachIn(parent.children, name, visit);
+    }
+
     template <typename Visit> void ForEachIn(const xmlNode* first, const char* name, Visit& visit) {
         for (const xmlNode* node = first; node != nullptr && Spend(1); node = node->next) {
             if (IsElement(*node, name)) {
@@ -70,16 +104,29 @@ private:
         }
     }
 
-    void AppendText(const xmlNode* first, std::string& text) {
+    TextRef Attribute(const xmlNode& element, const char* name) {
+        for (const xmlAttr* attr = element.properties; attr != nullptr; attr = attr->next) {
+            if (attr->ns == nullptr && std::strcmp(Text(attr->name), name) == 0) {
+                TextRef text;
+                text.offset = m_model.m_text.size();
+                AppendText(attr->children);
+                text.length = m_model.m_text.size() - text.offset;
+                return text;
+            }
+        }
+        return TextRef{};
+    }
+
+    void AppendText(const xmlNode* first) {
         for (const xmlNode* node = first; node != nullptr && Spend(1); node = node->next) {
             if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
                 const std::size_t length = node->content != nullptr ? std::strlen(Text(node->content)) : 0;
                 if (Spend(length)) {
-                    text.append(Text(node->content), length);
+                    m_model.m_text.append(Text(node->content), length);
                 }
             } else if (node->type == XML_ENTITY_REF_NODE) {
                 if (const xmlEntity* entity = InternalEntity(*node)) {
-                    AppendText(entity->children, text);
+                    AppendText(entity->children);
                 }
             }
         }
@@ -88,80 +135,64 @@ private:
     const xmlDoc& m_doc;
     std::size_t m_remaining;
     bool m_exhausted = false;
+    DirectoryModel& m_model;
 };
 
-CondRecord ReadCond(TreeReader& reader, const xmlNode& element) {
-    CondRecord cond;
-    cond.category = reader.Attribute(element, "category");
-    cond.subcategory = reader.Attribute(element, "subcategory");
-    cond.value = reader.Attribute(element, "value");
-    return cond;
-}
-
-VariableRecord ReadVariable(TreeReader& reader, const xmlNode& element) {
-    VariableRecord variable;
-    variable.name = reader.Attribute(element, "name");
-    reader.ForEachChild(element, "cond",
-                        [&](const xmlNode& cond) { variable.conds.push_back(ReadCond(reader, cond)); });
-    return variable;
-}
-
-ItemRecord ReadItem(TreeReader& reader, const xmlNode& element) {
-    ItemRecord item;
-    item.name = reader.Attribute(element, "name");
-    item.index = reader.Attribute(element, "index");
-    item.value = reader.Attribute(element, "value");
-    item.type = reader.Attribute(element, "type");
-    return item;
-}
-
-DirectoryRecord ReadDirectory(TreeReader& reader, const xmlNode& element) {
-    DirectoryRecord directory;
-    directory.submiturl = reader.Attribute(element, "submiturl");
-    directory.onsubmit = reader.Attribute(element, "onsubmit");
-    reader.ForEachChild(element, "variable", [&](const xmlNode& variable) {
-        directory.variables.push_back(ReadVariable(reader, variable));
-    });
-    reader.ForEachChild(element, "item",
-                        [&](const xmlNode& item) { directory.items.push_back(ReadItem(reader, item)); });
-    return directory;
-}
-
-} // namespace
-
-std::optional<DirectoryModel> DirectoryModel::Read(const xmlDoc& doc, std::size_t budget) {
-    DirectoryModel model;
-    TreeReader reader(doc, budget);
+std::unique_ptr<DirectoryModel> DirectoryModel::Read(const xmlDoc& doc, std::size_t budget) {
+    auto model = std::make_unique<DirectoryModel>();
     const xmlNode* root = xmlDocGetRootElement(&doc);
     if (root == nullptr || !IsElement(*root, "r")) {
         return model;
     }
-    reader.ForEachChild(*root, "directory", [&](const xmlNode& element) {
-        // A directory without a name can be neither listed nor looked up.
-        AttributeText name = reader.Attribute(element, "name");
-        if (!name) {
-            return;
-        }
-        model.m_byName[*name].push_back(model.m_directories.size());
-        model.m_directories.push_back(ReadDirectory(reader, element));
-        model.m_names.push_back(std::move(*name));
-    });
-    if (reader.Exhausted()) {
-        return std::nullopt;
+    ModelBuilder builder(doc, budget, *model);
+    if (!builder.ReadRoot(*root)) {
+        return nullptr;
     }
+    model->BuildIndex();
     return model;
 }
 
-std::vector<const DirectoryRecord*> DirectoryModel::Find(const std::string& name) const {
-    std::vector<const DirectoryRecord*> found;
-    auto it = m_byName.find(name);
-    if (it != m_byName.end()) {
-        found.reserve(it->second.size());
-        for (std::size_t index : it->second) {
-            found.push_back(&m_directories[index]);
+void DirectoryModel::BuildIndex() {
+    m_byName.reserve(m_directories.size());
+    // Back to front, so each name ends up at its first directory with the
+    // later ones chained behind it in document order.
+    for (std::size_t position = m_directories.size(); position-- > 0;) {
+        DirectoryRecord& directory = m_directories[position];
+        auto [it, inserted] = m_byName.try_emplace(*Text(directory.name), position);
+        if (!inserted) {
+            directory.nextSameName = it->second;
+            it->second = position;
         }
     }
+}
+
+std::vector<const DirectoryRecord*> DirectoryModel::Find(std::string_view name) const {
+    std::vector<const DirectoryRecord*> found;
+    auto it = m_byName.find(name);
+    for (std::size_t position = it != m_byName.end() ? it->second : DirectoryRecord::kNone;
+         position != DirectoryRecord::kNone; position = m_directories[position].nextSameName) {
+        found.push_back(&m_directories[position]);
+    }
     return found;
+}
+
+std::optional<std::string_view> DirectoryModel::Text(TextRef text) const {
+    if (!text.Present()) {
+        return std::nullopt;
+    }
+    return std::string_view(m_text).substr(text.offset, text.length);
+}
+
+RecordRange<VariableRecord> DirectoryModel::Variables(const DirectoryRecord& directory) const {
+    return Range(m_variables, directory.firstVariable, directory.variableCount);
+}
+
+RecordRange<CondRecord> DirectoryModel::Conds(const VariableRecord& variable) const {
+    return Range(m_conds, variable.firstCond, variable.condCount);
+}
+
+RecordRange<ItemRecord> DirectoryModel::Items(const DirectoryRecord& directory) const {
+    return Range(m_items, directory.firstItem, directory.itemCount);
 }
 
 } // namespace vantorel

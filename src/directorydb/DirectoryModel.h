@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -10,62 +14,103 @@
 
 namespace vantorel {
 
-// The attributes the program reads, each as the parser resolved it (UTF-8,
-// character and internal entity references expanded); nullopt when the
-// element lacks the attribute, which differs from an empty one.
-using AttributeText = std::optional<std::string>;
+// An attribute's text as the parser resolved it (UTF-8, character and
+// internal entity references expanded), kept in the model's text pool.
+// Absent when the element lacks the attribute, which differs from empty.
+struct TextRef {
+    static constexpr std::size_t kAbsent = std::numeric_limits<std::size_t>::max();
+    std::size_t offset = 0;
+    std::size_t length = kAbsent;
+
+    bool Present() const { return length != kAbsent; }
+};
+
+// A run of records of one kind that belong to one parent, in document order.
+template <typename Record> struct RecordRange {
+    const Record* first = nullptr;
+    const Record* last = nullptr;
+
+    const Record* begin() const { return first; }
+    const Record* end() const { return last; }
+};
 
 struct CondRecord {
-    AttributeText category;
-    AttributeText subcategory;
-    AttributeText value;
+    TextRef category;
+    TextRef subcategory;
+    TextRef value;
 };
 
 struct VariableRecord {
-    AttributeText name;
-    std::vector<CondRecord> conds; // document order: the order they are tried in
+    TextRef name;
+    std::size_t firstCond = 0; // its conds, in the order they are tried
+    std::size_t condCount = 0;
 };
 
 struct ItemRecord {
-    AttributeText name;
-    AttributeText index;
-    AttributeText value;
-    AttributeText type;
+    TextRef name;
+    TextRef index;
+    TextRef value;
+    TextRef type;
 };
 
 // One named directory element. Variables and items keep their own document
 // order; how they were interleaved has no effect.
 struct DirectoryRecord {
-    AttributeText submiturl;
-    AttributeText onsubmit;
-    std::vector<VariableRecord> variables;
-    std::vector<ItemRecord> items;
+    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    TextRef name;
+    TextRef submiturl;
+    TextRef onsubmit;
+    std::size_t firstVariable = 0;
+    std::size_t variableCount = 0;
+    std::size_t firstItem = 0;
+    std::size_t itemCount = 0;
+    std::size_t nextSameName = kNone; // the next directory of this name, by position
 };
 
 // The directories of one loaded database, read once from the parsed document
-// and indexed by name. A lookup compares names as bytes and never turns a name
-// into query text, so any name (apostrophes, quotes, any length) is found.
+// into flat tables and one text pool (a few allocations in all, however large
+// the database), and indexed by name. A lookup compares names as bytes and
+// never turns a name into query text, so any name is found.
 class DirectoryModel {
 public:
+    DirectoryModel() = default;
+    // The index views into the text pool, so the model stays where it was built.
+    DirectoryModel(const DirectoryModel&) = delete;
+    DirectoryModel& operator=(const DirectoryModel&) = delete;
+
     // Reads the `directory` children of the document element `r`; any other
     // document element gives a model without directories. Returns nothing
     // when reading would cost more than `budget` units (one per node visited,
     // one per byte of attribute text): entity references are expanded here,
     // and a document built to amplify must not take unbounded time or memory.
-    static std::optional<DirectoryModel> Read(const xmlDoc& doc, std::size_t budget);
+    static std::unique_ptr<DirectoryModel> Read(const xmlDoc& doc, std::size_t budget);
 
-    // The names of all directories that have a `name` attribute, document
-    // order, duplicates and empty names included.
-    const std::vector<std::string>& Names() const { return m_names; }
+    // Every named directory in document order, duplicates and empty names
+    // included.
+    const std::vector<DirectoryRecord>& Directories() const { return m_directories; }
 
     // The directories with exactly this name, document order; empty when
     // there are none. The first is the one single-valued lookups use.
-    std::vector<const DirectoryRecord*> Find(const std::string& name) const;
+    std::vector<const DirectoryRecord*> Find(std::string_view name) const;
+
+    std::optional<std::string_view> Text(TextRef text) const;
+    RecordRange<VariableRecord> Variables(const DirectoryRecord& directory) const;
+    RecordRange<CondRecord> Conds(const VariableRecord& variable) const;
+    RecordRange<ItemRecord> Items(const DirectoryRecord& directory) const;
 
 private:
-    std::vector<std::string> m_names;
-    std::vector<DirectoryRecord> m_directories; // parallel to m_names
-    std::unordered_map<std::string, std::vector<std::size_t>> m_byName;
+    friend class ModelBuilder;
+    void BuildIndex();
+
+    std::string m_text; // every attribute text, one after the other
+    std::vector<DirectoryRecord> m_directories;
+    std::vector<VariableRecord> m_variables;
+    std::vector<CondRecord> m_conds;
+    std::vector<ItemRecord> m_items;
+    // Name to the position of the first directory bearing it; the others
+    // follow through nextSameName. The keys view into m_text, which no
+    // longer changes once the model is read.
+    std::unordered_map<std::string_view, std::size_t> m_byName;
 };
 
 } // namespace vantorel

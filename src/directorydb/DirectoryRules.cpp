@@ -6,7 +6,7 @@
 namespace vantorel {
 namespace {
 
-bool Matches(const AttributeText& condition, const std::string& actual) {
+bool Matches(std::optional<std::string_view> condition, std::string_view actual) {
     return !condition || *condition == actual;
 }
 
@@ -20,11 +20,12 @@ bool IsDigit(char c) {
 
 } // namespace
 
-std::string ResolveVariable(const VariableRecord& variable, const std::string& category,
-                            const std::string& subcategory) {
-    for (const CondRecord& cond : variable.conds) {
-        if (Matches(cond.category, category) && Matches(cond.subcategory, subcategory) && cond.value) {
-            return *cond.value;
+std::string_view ResolveVariable(const DirectoryModel& model, const VariableRecord& variable, std::string_view category,
+                                 std::string_view subcategory) {
+    for (const CondRecord& cond : model.Conds(variable)) {
+        if (Matches(model.Text(cond.category), category) && Matches(model.Text(cond.subcategory), subcategory) &&
+            cond.value.Present()) {
+            return *model.Text(cond.value);
         }
     }
     return {};

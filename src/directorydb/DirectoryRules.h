@@ -10,12 +10,12 @@
 
 namespace vantorel {
 
-// The value of the first cond that applies to this category and subcategory
-// and has a `value` attribute; empty when no cond decides (or the deciding one
-// is empty). A cond's category and subcategory, when present, must equal the
-// profile's exactly.
-std::string ResolveVariable(const VariableRecord& variable, const std::string& category,
-                            const std::string& subcategory);
+// The value of the first cond of the variable that applies to this category
+// and subcategory and has a `value` attribute; empty when no cond decides (or
+// the deciding one is empty). A cond's category and subcategory, when
+// present, must equal the profile's exactly.
+std::string_view ResolveVariable(const DirectoryModel& model, const VariableRecord& variable, std::string_view category,
+                                 std::string_view subcategory);
 
 // Reads an item's `index` the way the C library's atoi does: leading white
 // space, an optional sign, then digits up to the first other character; no

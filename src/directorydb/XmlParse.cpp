@@ -16,7 +16,10 @@ namespace {
 // without a bound on the total (one 1 MB entity named by 10,000 attributes
 // takes minutes and gigabytes). The tree keeps the references instead, and
 // the reader of the tree expands them under a budget of its own.
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+// NOBLANKS and COMPACT only save time and memory: the program reads no text
+// content and never changes the tree.
+constexpr int kParseOptions =
+    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
 
 struct ParserCtxtFree {
     void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }

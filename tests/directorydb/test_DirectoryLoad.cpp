@@ -120,6 +120,7 @@ TEST_F(DirectoryDbTest, SuccessTextComesFromTheFirstDirectoryOfThatName) {
           <directory name="a" onsubmit="lower"/>
           <directory name="NoText"/>
           <directory name="Empty" onsubmit=""/>
+          <directory name="Blank" onsubmit="   "/>
           <directory name="Chars" onsubmit="&lt;b&gt;Thanks &amp; &#233;&#x263A;&lt;/b&gt;"/>
         </r>)");
     struct Case {
@@ -127,13 +128,10 @@ TEST_F(DirectoryDbTest, SuccessTextComesFromTheFirstDirectoryOfThatName) {
         const char* text;
         bool shown;
     } const cases[] = {
-        {"A", "first", false},
-        {"a", "lower", false},
-        {"Empty", "", false},
-        {"NoText", "", true},
-        {"Unknown", "", true},
-        {"A ", "", true},
-        {"Chars", "<b>Thanks & \xC3\xA9\xE2\x98\xBA</b>", false},
+        {"A", "first", false}, {"Blank", "   ", false},
+        {"a", "lower", false}, {"Empty", "", false},
+        {"NoText", "", true},  {"Unknown", "", true},
+        {"A ", "", true},      {"Chars", "<b>Thanks & \xC3\xA9\xE2\x98\xBA</b>", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
