@@ -15,13 +15,14 @@ namespace {
 
 using test::ReadState;
 using test::WriteState;
+using namespace std::string_literals;
 
 CProfile FullProfile() {
     CProfile profile;
     profile.m_strName = "  Site with spaces  ";
     profile.m_strUrl = "http://example.org/?a=1&b=2";
     profile.m_strLinkTitle = "\xc3\x89t\xc3\xa9 \xe2\x80\x94 caf\xc3\xa9";
-    profile.m_strDescription = std::string("raw \x80\xff bytes and a NUL \0 inside", 33);
+    profile.m_strDescription = "raw \x80\xff bytes and a NUL \0 inside"s;
     profile.m_strCategory = "";
     profile.m_strSubcategory = "\t";
     profile.m_strKeywords = "a,b, c ";
