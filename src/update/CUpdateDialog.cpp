@@ -53,10 +53,14 @@ void CUpdateDialog::on_map() {
     }
 }
 
-bool CUpdateDialog::on_delete_event(GdkEventAny*) {
-    // Only the worker's end ends this dialog; Escape and the window manager's
-    // close arrive here and are refused.
-    return true;
+bool CUpdateDialog::on_event(GdkEvent* event) {
+    // Only the worker's end ends this dialog. Escape and the window manager's
+    // close both arrive as a delete event, which is stopped here, before
+    // Gtk::Dialog would turn it into a response.
+    if (event->type == GDK_DELETE) {
+        return true;
+    }
+    return Gtk::Dialog::on_event(event);
 }
 
 bool CUpdateDialog::OnTimer() {

@@ -32,7 +32,7 @@ public:
 
 protected:
     void on_map() override;
-    bool on_delete_event(GdkEventAny* event) override;
+    bool on_event(GdkEvent* event) override;
 
 private:
     bool OnTimer();

@@ -3,7 +3,7 @@
 #include "app/Settings.h"
 #include "platform/DataFolder.h"
 #include "update/CurlHandles.h"
-#include "update/DirectoryDatabaseCheck.h"
+#include "update/BackgroundDatabaseCheck.h"
 #include "update/HtmlMarkerScanner.h"
 #include "update/ReplacementFile.h"
 
@@ -17,12 +17,15 @@ namespace {
 // How often a transfer that is waiting for the network looks at the cancel flag.
 constexpr std::chrono::milliseconds kCancelPollInterval{100};
 constexpr long kMaxRedirects = 5;
+// libcurl's receive buffer: large deliveries mean few writes and few hand-overs to the parse.
+constexpr long kReceiveBufferBytes = 64 * 1024;
 // Only web addresses: never file:, ftp: or anything else, not even through a redirect.
 constexpr const char* kAllowedProtocols = "http,https";
 
-// Takes the document as libcurl delivers it and cuts it into pieces of at most
-// 4095 bytes. Each piece is looked at for the HTML tags, written to the
-// temporary file and parsed; the first piece that fails any of the three ends
+// Takes the document as libcurl delivers it. Each delivery is looked at for
+// the HTML tags in pieces of at most 4095 bytes; when it is clean it is
+// written to the temporary file whole and handed to the parse, which runs
+// beside the download. The first delivery that fails any of the three ends
 // the download.
 class DownloadSink {
 public:
@@ -31,11 +34,15 @@ public:
     bool Accept(const char* data, std::size_t size) {
         for (std::size_t offset = 0; offset < size; offset += HtmlMarkerScanner::kChunkSize) {
             const std::size_t length = std::min(HtmlMarkerScanner::kChunkSize, size - offset);
-            if (!AcceptChunk(std::string_view(data + offset, length))) {
-                return false;
+            if (m_scanner.Feed(std::string_view(data + offset, length))) {
+                return Refuse(UpdateFailure::HtmlPage, "the answer is an HTML page");
             }
         }
-        return true;
+        std::string error;
+        if (!m_file.Write(data, size, error)) {
+            return Refuse(UpdateFailure::TemporaryFile, error);
+        }
+        return m_check.Feed(data, size) || Refuse(UpdateFailure::NotDirectoryDatabase, kNotDatabase);
     }
 
     // After the last byte: true when the whole answer was a directory database.
@@ -47,20 +54,6 @@ public:
 private:
     static constexpr const char* kNotDatabase = "the answer is not a directory database";
 
-    bool AcceptChunk(std::string_view chunk) {
-        if (m_scanner.Feed(chunk)) {
-            return Refuse(UpdateFailure::HtmlPage, "the answer is an HTML page");
-        }
-        std::string error;
-        if (!m_file.Write(chunk.data(), chunk.size(), error)) {
-            return Refuse(UpdateFailure::TemporaryFile, error);
-        }
-        if (!m_check.Feed(chunk.data(), chunk.size())) {
-            return Refuse(UpdateFailure::NotDirectoryDatabase, kNotDatabase);
-        }
-        return true;
-    }
-
     bool Refuse(UpdateFailure failure, std::string detail) {
         m_failure = failure;
         m_detail = std::move(detail);
@@ -69,7 +62,7 @@ private:
 
     ReplacementFile& m_file;
     HtmlMarkerScanner m_scanner;
-    DirectoryDatabaseCheck m_check;
+    BackgroundDatabaseCheck m_check;
     UpdateFailure m_failure = UpdateFailure::None;
     std::string m_detail;
 };
@@ -119,9 +112,9 @@ bool Configure(CurlEasy& easy, TransferContext& context) {
               easy.Set(CURLOPT_NOSIGNAL, 1L) &&
               easy.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(parameters.connectTimeout.count())) &&
               easy.Set(CURLOPT_LOW_SPEED_LIMIT, 1L) && easy.Set(CURLOPT_LOW_SPEED_TIME, stallSeconds) &&
-              easy.Set(CURLOPT_WRITEFUNCTION, &OnData) && easy.Set(CURLOPT_WRITEDATA, &context) &&
-              easy.Set(CURLOPT_NOPROGRESS, 0L) && easy.Set(CURLOPT_XFERINFOFUNCTION, &OnTransferProgress) &&
-              easy.Set(CURLOPT_XFERINFODATA, &context);
+              easy.Set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes) && easy.Set(CURLOPT_WRITEFUNCTION, &OnData) &&
+              easy.Set(CURLOPT_WRITEDATA, &context) && easy.Set(CURLOPT_NOPROGRESS, 0L) &&
+              easy.Set(CURLOPT_XFERINFOFUNCTION, &OnTransferProgress) && easy.Set(CURLOPT_XFERINFODATA, &context);
     if (ok && !parameters.caFile.empty()) {
         ok = easy.Set(CURLOPT_CAINFO, parameters.caFile.c_str());
     }

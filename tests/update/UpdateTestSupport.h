@@ -4,6 +4,9 @@
 // server's answer back until the test lets it go, a folder listing, and a
 // listening socket that never answers.
 
+#include "update/UpdateWorker.h"
+
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -32,6 +35,17 @@ inline std::string MakeDatabase(std::size_t directories) {
     }
     xml += "</r>\n";
     return xml;
+}
+
+// Update parameters for a test: short connect time-out, the given stall time-out.
+inline UpdateParameters TestParameters(const std::string& url, const std::filesystem::path& databasePath,
+                                       std::chrono::seconds stallTimeout) {
+    UpdateParameters parameters;
+    parameters.updateUrl = url;
+    parameters.databasePath = databasePath;
+    parameters.connectTimeout = std::chrono::seconds(5);
+    parameters.stallTimeout = stallTimeout;
+    return parameters;
 }
 
 // Blocks whoever waits on it until it is opened. Opened when it goes away, so

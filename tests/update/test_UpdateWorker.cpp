@@ -29,12 +29,7 @@ protected:
     fs::path DatabasePath() const { return m_folder / "dirdata.xml"; }
 
     UpdateParameters Parameters(const std::string& url) const {
-        UpdateParameters parameters;
-        parameters.updateUrl = url;
-        parameters.databasePath = DatabasePath();
-        parameters.connectTimeout = std::chrono::seconds(5);
-        parameters.stallTimeout = std::chrono::seconds(1);
-        return parameters;
+        return test::TestParameters(url, DatabasePath(), std::chrono::seconds(1)); // a stall ends quickly
     }
 
     void StartServing(const std::string& path, const std::string& body, int status = 200,
@@ -83,7 +78,7 @@ TEST_F(UpdateWorkerTest, InstallsTheDocumentByteForByteAndKeepsThePermissions) {
     const UpdateReport report = RunUpdate(parameters);
 
     EXPECT_EQ(report.result, kUpdateInstalled) << report.detail;
-    EXPECT_EQ(test::ReadFileBytes(DatabasePath()), database);
+    EXPECT_TRUE(test::ReadFileBytes(DatabasePath()) == database); // not printed: too long
     EXPECT_EQ(test::FolderEntries(m_folder.Path()), std::set<std::string>{"dirdata.xml"});
     EXPECT_EQ(userAgent, "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; .NET CLR 1.1.4322)");
     EXPECT_EQ(method, "GET");
@@ -188,7 +183,7 @@ TEST_F(SplitTagTest, SameDocumentWithoutTheTagIsInstalled) {
     const std::string document = DatabaseWithTagAt(4092, "<htm1>");
     const UpdateReport report = Download(document);
     EXPECT_EQ(report.result, kUpdateInstalled) << report.detail;
-    EXPECT_EQ(test::ReadFileBytes(DatabasePath()), document);
+    EXPECT_TRUE(test::ReadFileBytes(DatabasePath()) == document); // not printed: too long
 }
 
 TEST_F(UpdateWorkerTest, AnswerCutOffMidwayIsRefused) {
