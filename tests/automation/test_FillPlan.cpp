@@ -417,5 +417,36 @@ TEST(FillPlan, IllFormedProfileTextStillGivesValidJson) {
     EXPECT_EQ(back->front().value, "Caf" + kFffd + " \"Ol" + kFffd + "\"");
 }
 
+TEST(FillPlan, FromTheDatabaseWithTheProfilesCategoryAndSubcategory) {
+    RecordingUserMessages messages;
+    CDirectoryDatabase database(messages);
+    ASSERT_TRUE(database.LoadFromMemory(R"(<r>
+  <directory name="Foo" submiturl="http://foo.example/%sec%/" onsubmit="ok">
+    <item name="url" index="0" type="edit" value="#url#?from=%sec%"/>
+    <variable name="%sec%">
+      <cond category="Computers" subcategory="Software" value="soft"/>
+      <cond value="general"/>
+    </variable>
+    <item name="owner" index="2" type="edit" value="#fname# #lname#"/>
+  </directory>
+  <directory name="Foo Bar" submiturl="http://bar.example/"><item name="x" index="0" type="edit" value="y"/></directory>
+</r>)"));
+    CProfile profile = FillProfile();
+    profile.m_strSubcategory = "Software";
+    const FillPlan software = {{"url", 0, "http://example.org/?from=soft"}, {"owner", 2, "Ada Lovelace"}};
+    EXPECT_EQ(BuildFillPlan(database, "Foo", profile), software);
+    profile.m_strSubcategory = "Hardware";
+    EXPECT_EQ(BuildFillPlan(database, "Foo", profile).front().value, "http://example.org/?from=general");
+    EXPECT_TRUE(BuildFillPlan(database, "Fo", profile).empty());
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST(FillPlan, NoDatabaseGivesAnEmptyPlan) {
+    RecordingUserMessages messages;
+    CDirectoryDatabase database(messages);
+    EXPECT_TRUE(BuildFillPlan(database, "Foo", FillProfile()).empty());
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
 } // namespace
 } // namespace vantorel

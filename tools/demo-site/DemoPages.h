@@ -1,0 +1,36 @@
+#pragma once
+
+// The HTML of the demo site's pages. Everything that comes from a request is
+// escaped before it goes into a page.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantorel::demo {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// The start page: links to every example directory's submission page.
+std::string IndexPage();
+
+// The submission pages. `answer` picks the answer page of the plain page's
+// form: "ok", "rejected" or "cafe" (anything else gives "ok").
+std::string PlainSubmitPage(const std::string& section, const std::string& answer);
+std::string TwoFormsSubmitPage();
+std::string TextareaSubmitPage();
+std::string SelectSubmitPage();
+std::string OwnOnsubmitSubmitPage();
+std::string ReactiveSubmitPage();
+std::string SlowSubmitPage(int delayMs, bool stream);
+
+// The answer to a submission: `kind` "ok", "cafe" (both hold their success
+// text) or "rejected" (holds none), followed by a table of the fields received.
+std::string AnswerPage(const std::string& kind, const Fields& fields);
+
+// A slow answer sent in two parts: the first at once, the second, with the
+// success text, when the delay is over.
+std::string SlowAnswerFirstPart();
+std::string SlowAnswerSecondPart(const Fields& fields);
+
+} // namespace vantorel::demo

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "demo-site/DemoDirectories.h"
+#include "demo-site/DemoPages.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace vantorel::demo {
+
+// One submission the site received on one of its answer pages.
+struct DemoSubmission {
+    std::string path;   // "/answer/ok", "/answer/rejected", "/answer/cafe" or "/slow/answer"
+    std::string method; // "POST" or "GET"
+    Fields fields;      // by field name; equal names in the order received
+
+    // The first value of the named field; empty when it was not sent.
+    std::string Field(const std::string& name) const;
+    bool HasField(const std::string& name) const;
+};
+
+// The demo directory site: example submission pages of web directories and
+// their answer pages, served over HTTP on 127.0.0.1 from threads of its own.
+// Slow answers wait on their own request thread, so they hold up nothing else.
+// Usable in-process by tests (start, point a dirdata.xml at it, read back what
+// it received) and by the vantorel-demo-site program.
+class DemoSite {
+public:
+    DemoSite();
+    ~DemoSite();
+    DemoSite(const DemoSite&) = delete;
+    DemoSite& operator=(const DemoSite&) = delete;
+
+    // Listens on 127.0.0.1, on `port` or, with 0, on one the system picks, and
+    // serves until Stop(). Throws std::runtime_error when the port cannot be
+    // had or the site was started before.
+    void Start(int port = 0);
+    // Stops serving; slow answers still waiting are cut short. Idempotent.
+    void Stop();
+
+    int Port() const { return m_port; }
+    std::string BaseUrl() const;                            // "http://127.0.0.1:<port>"
+    std::string Url(const std::string& pathAndQuery) const; // BaseUrl() + pathAndQuery
+
+    // The directory database of the example directories, pointing at this site.
+    std::string DirdataXml() const;
+    // Writes it to `path` (through a temporary file beside it and a rename).
+    // Throws std::runtime_error when it cannot be written.
+    void WriteDirdata(const std::filesystem::path& path) const;
+
+    // What has been received so far; safe to call from any thread.
+    std::vector<DemoSubmission> Submissions() const;
+    // Blocks until at least `count` submissions have been received or the
+    // timeout has passed; whether they have. For tests without a main loop.
+    bool WaitForSubmissions(std::size_t count, std::chrono::milliseconds timeout) const;
+    // How many requests came for a path (without its query); all paths, also unknown ones.
+    std::size_t RequestCount(const std::string& path) const;
+    std::size_t TotalRequestCount() const;
+    void ClearRecords();
+
+private:
+    void Route();
+    void Answer(const httplib::Request& request, httplib::Response& response, const std::string& kind);
+    void SlowAnswer(const httplib::Request& request, httplib::Response& response);
+    DemoSubmission Record(const httplib::Request& request);
+    // Waits `ms` unless the site stops first; false when it stopped.
+    bool WaitUnlessStopping(int ms);
+
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+
+    mutable std::mutex m_mutex; // guards everything below
+    std::condition_variable m_stopSignal;
+    mutable std::condition_variable m_submissionSignal;
+    bool m_stopping = false;
+    bool m_listenEnded = false;
+    std::vector<DemoSubmission> m_submissions;
+    std::map<std::string, std::size_t> m_requestCounts;
+};
+
+} // namespace vantorel::demo

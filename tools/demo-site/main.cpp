@@ -1,0 +1,97 @@
+// vantorel-demo-site: serves the demo directory site on 127.0.0.1 until it gets
+// SIGINT or SIGTERM.
+//
+//   vantorel-demo-site [--port N] [--write-dirdata PATH]
+//
+// Prints the port it listens on, on one line, once it serves (and, with
+// --write-dirdata, once the directory database pointing at it is written), so
+// a script can read the port and go on.
+
+#include "demo-site/DemoSite.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <pthread.h>
+
+namespace {
+
+struct Options {
+    int port = 0;
+    std::optional<std::string> dirdataPath;
+};
+
+std::optional<int> ParsePort(const std::string& text) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    const int port = std::stoi(text);
+    if (port > 65535) {
+        return std::nullopt;
+    }
+    return port;
+}
+
+std::optional<Options> ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (i + 1 >= argc) {
+            return std::nullopt; // every option takes a value
+        }
+        const std::string value = argv[++i];
+        if (argument == "--port") {
+            const auto port = ParsePort(value);
+            if (!port) {
+                return std::nullopt;
+            }
+            options.port = *port;
+        } else if (argument == "--write-dirdata" && !value.empty()) {
+            options.dirdataPath = value;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto options = ParseOptions(argc, argv);
+    if (!options) {
+        std::cerr << "usage: vantorel-demo-site [--port N] [--write-dirdata PATH]\n"
+                     "  --port N              listen on 127.0.0.1:N (0 or none: a free port)\n"
+                     "  --write-dirdata PATH  write a directory database of the demo directories to PATH\n";
+        return 2;
+    }
+
+    // Block the stop signals in every thread (the server's threads inherit the
+    // mask) and take them with sigwait, so that stopping runs as plain code.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    vantorel::demo::DemoSite site;
+    try {
+        site.Start(options->port);
+        if (options->dirdataPath) {
+            site.WriteDirdata(*options->dirdataPath);
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "vantorel-demo-site: " << error.what() << '\n';
+        return 1;
+    }
+    std::cout << site.Port() << std::endl;
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    site.Stop();
+    return 0;
+}
