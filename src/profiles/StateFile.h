@@ -23,9 +23,12 @@ bool ReadStateFile(const std::filesystem::path& path, std::string& lastProfileNa
 // Writes the state file whole: line 1 is firstLine (the current profile's name,
 // or empty), then the list. The bytes go to a temporary file in the same
 // folder, are flushed to disk, and the temporary file is renamed over the old
-// one, so the old file stays intact until the new one is complete. Returns
-// false with a message for the user in errorText when the file could not be
-// written.
+// one, so the old file stays intact until the new one is complete. The new
+// file keeps the old one's mode; a first file gets 0600, as profiles hold
+// e-mail addresses. Lines end with LF. Returns false with a message for the
+// user in errorText ("Could not save your profiles to <path>: <reason>") when
+// the file could not be written; the old file is then unchanged and no
+// temporary file is left behind.
 bool WriteStateFile(const std::filesystem::path& path, const std::string& firstLine, const CProfileList& profiles,
                     std::string& errorText);
 
