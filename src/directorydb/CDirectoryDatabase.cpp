@@ -31,7 +31,12 @@ std::size_t ReadingBudget(std::size_t inputBytes) {
 // The loaded database. An empty one (no directories) stands for a file that
 // was missing or not well formed: queries then fail as for an unknown name.
 struct CDirectoryDatabase::Document {
-    std::unique_ptr<DirectoryModel> model = std::make_unique<DirectoryModel>();
+    std::unique_ptr<DirectoryModel> model; // null while the document is empty
+
+    const DirectoryModel& Model() const {
+        static const DirectoryModel kEmpty;
+        return model ? *model : kEmpty;
+    }
 };
 
 CDirectoryDatabase::CDirectoryDatabase(UserMessages& messages) : m_messages(messages) {
@@ -78,8 +83,9 @@ bool CDirectoryDatabase::Install(xml::ParseOutcome outcome) {
         m_document->model = std::move(model);
         return true;
     } catch (const std::bad_alloc&) {
-        m_document.reset();
-        m_document = std::unique_ptr<Document>(new (std::nothrow) Document());
+        // Out of memory while reading the tree: an empty document if even
+        // that can be had, none otherwise.
+        m_document.reset(new (std::nothrow) Document());
         m_messages.Show(kLoadFailed, "", MessageIcon::None);
         return false;
     }
@@ -90,7 +96,7 @@ bool CDirectoryDatabase::GetDirectoryNames(std::vector<std::string>& names) {
         return false;
     }
     // The names were read at load time; nothing can fail here any more.
-    const DirectoryModel& model = *m_document->model;
+    const DirectoryModel& model = m_document->Model();
     names.clear();
     names.reserve(model.Directories().size());
     for (const DirectoryRecord& directory : model.Directories()) {
@@ -103,13 +109,14 @@ std::string CDirectoryDatabase::GetDirectoryOnSubmit(const std::string& name) {
     if (!m_document) {
         return {};
     }
-    const DirectoryModel& model = *m_document->model;
-    std::vector<const DirectoryRecord*> found = model.Find(name);
-    if (found.empty() || !found.front()->onsubmit.Present()) {
+    const DirectoryModel& model = m_document->Model();
+    const DirectoryRecord* directory = model.FindFirst(name);
+    std::optional<std::string_view> text = directory ? model.Text(directory->onsubmit) : std::nullopt;
+    if (!text) {
         m_messages.Show(kNamesFailed, kErrorCaption, MessageIcon::Error);
         return {};
     }
-    return std::string(*model.Text(found.front()->onsubmit));
+    return std::string(*text);
 }
 
 bool CDirectoryDatabase::GetDirectoryVariables(const std::string& name, const std::string& category,
@@ -117,20 +124,20 @@ bool CDirectoryDatabase::GetDirectoryVariables(const std::string& name, const st
     if (!m_document) {
         return false;
     }
-    const DirectoryModel& model = *m_document->model;
+    const DirectoryModel& model = m_document->Model();
     for (const DirectoryRecord* directory : model.Find(name)) {
         for (const VariableRecord& variable : model.Variables(*directory)) {
-            if (!variable.name.Present()) {
+            std::optional<std::string_view> variableName = model.Text(variable.name);
+            if (!variableName) {
                 continue;
             }
-            const std::string variableName(*model.Text(variable.name));
             const std::string_view value = ResolveVariable(model, variable, category, subcategory);
-            if (variableName.empty() || value.empty()) {
-                m_messages.Show(kVariableFailed, variableName, MessageIcon::None);
+            if (variableName->empty() || value.empty()) {
+                m_messages.Show(kVariableFailed, std::string(*variableName), MessageIcon::None);
                 continue;
             }
             // The first variable that resolves keeps its name.
-            variables.emplace(variableName, value);
+            variables.emplace(*variableName, value);
         }
     }
     return true;
@@ -143,13 +150,14 @@ std::string CDirectoryDatabase::GetDirectorySubmitPage(const std::string& name, 
     }
     VariableMap variables;
     GetDirectoryVariables(name, category, subcategory, variables);
-    const DirectoryModel& model = *m_document->model;
-    std::vector<const DirectoryRecord*> found = model.Find(name);
-    if (found.empty() || !found.front()->submiturl.Present()) {
+    const DirectoryModel& model = m_document->Model();
+    const DirectoryRecord* directory = model.FindFirst(name);
+    std::optional<std::string_view> address = directory ? model.Text(directory->submiturl) : std::nullopt;
+    if (!address) {
         m_messages.Show(kSubmitPageFailed, kErrorCaption, MessageIcon::Error);
         return {};
     }
-    return ApplyVariables(std::string(*model.Text(found.front()->submiturl)), variables);
+    return ApplyVariables(std::string(*address), variables);
 }
 
 bool CDirectoryDatabase::GetDirectoryItems(const std::string& name, const std::string& category,
@@ -162,21 +170,21 @@ bool CDirectoryDatabase::GetDirectoryItems(const std::string& name, const std::s
     // One working record for the whole walk, never reset: an item that lacks
     // an attribute repeats the previous item's field. Before any item has
     // given a type or index they are Edit and 0.
-    const DirectoryModel& model = *m_document->model;
+    const DirectoryModel& model = m_document->Model();
     DirectoryItem record;
     for (const DirectoryRecord* directory : model.Find(name)) {
         for (const ItemRecord& item : model.Items(*directory)) {
-            if (item.name.Present()) {
-                record.name = *model.Text(item.name);
+            if (std::optional<std::string_view> text = model.Text(item.name)) {
+                record.name = *text;
             }
-            if (item.index.Present()) {
-                record.index = ParseIndex(*model.Text(item.index));
+            if (std::optional<std::string_view> text = model.Text(item.index)) {
+                record.index = ParseIndex(*text);
             }
-            if (item.value.Present()) {
-                record.value = ApplyVariables(std::string(*model.Text(item.value)), variables);
+            if (std::optional<std::string_view> text = model.Text(item.value)) {
+                record.value = ApplyVariables(std::string(*text), variables);
             }
-            if (item.type.Present()) {
-                if (std::optional<ControlType> type = ControlTypeFromText(*model.Text(item.type))) {
+            if (std::optional<std::string_view> text = model.Text(item.type)) {
+                if (std::optional<ControlType> type = ControlTypeFromText(*text)) {
                     record.type = *type;
                 } else {
                     m_messages.Show(kBadControlType, name, MessageIcon::Error);

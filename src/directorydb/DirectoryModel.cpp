@@ -168,12 +168,17 @@ void DirectoryModel::BuildIndex() {
 
 std::vector<const DirectoryRecord*> DirectoryModel::Find(std::string_view name) const {
     std::vector<const DirectoryRecord*> found;
-    auto it = m_byName.find(name);
-    for (std::size_t position = it != m_byName.end() ? it->second : DirectoryRecord::kNone;
-         position != DirectoryRecord::kNone; position = m_directories[position].nextSameName) {
-        found.push_back(&m_directories[position]);
+    for (const DirectoryRecord* directory = FindFirst(name); directory != nullptr;
+         directory = directory->nextSameName != DirectoryRecord::kNone ? &m_directories[directory->nextSameName]
+                                                                       : nullptr) {
+        found.push_back(directory);
     }
     return found;
+}
+
+const DirectoryRecord* DirectoryModel::FindFirst(std::string_view name) const {
+    auto it = m_byName.find(name);
+    return it != m_byName.end() ? &m_directories[it->second] : nullptr;
 }
 
 std::optional<std::string_view> DirectoryModel::Text(TextRef text) const {

@@ -92,6 +92,8 @@ public:
     // The directories with exactly this name, document order; empty when
     // there are none. The first is the one single-valued lookups use.
     std::vector<const DirectoryRecord*> Find(std::string_view name) const;
+    // The first directory with exactly this name, or null.
+    const DirectoryRecord* FindFirst(std::string_view name) const;
 
     std::optional<std::string_view> Text(TextRef text) const;
     RecordRange<VariableRecord> Variables(const DirectoryRecord& directory) const;
