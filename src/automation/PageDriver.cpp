@@ -145,10 +145,12 @@ void PageDriver::OnScriptMessage(WebKitUserContentManager*, void*, void* self) {
 
 void PageDriver::Fill(const std::string& planJson, FillDone done) {
     // The plan travels as an argument and is parsed by the script: no text of
-    // the plan ever becomes script source.
+    // the plan ever becomes script source. A string argument must be UTF-8;
+    // bytes that are not become U+FFFD, as a browser would decode them.
+    std::unique_ptr<gchar, GFree> plan(g_utf8_make_valid(planJson.data(), static_cast<gssize>(planJson.size())));
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&arguments, "{sv}", "plan", g_variant_new_string(planJson.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "plan", g_variant_new_string(plan.get()));
     g_variant_builder_add(&arguments, "{sv}", "channel", g_variant_new_string(m_handlerName.c_str()));
     auto* pending = new PendingCall<FillDone>(m_cancellable.get(), std::move(done));
     webkit_web_view_call_async_javascript_function(m_view.get(), kPageFillScript, -1, g_variant_builder_end(&arguments),
@@ -157,6 +159,9 @@ void PageDriver::Fill(const std::string& planJson, FillDone done) {
 }
 
 void PageDriver::GetPageSource(SourceDone done) {
+    if (!done) {
+        return;
+    }
     WebKitWebResource* resource = webkit_web_view_get_main_resource(m_view.get());
     if (resource == nullptr) {
         done(false, {});

@@ -167,5 +167,13 @@ TEST_F(PageTest, APlanThatIsNotAListFillsNothingAndSaysWhy) {
     EXPECT_EQ("", RunPageScript("document.getElementsByName('v0')[0].value"));
 }
 
+TEST_F(PageTest, BytesThatAreNotUtf8ArriveAsReplacementCharacters) {
+    Serve("/form", FormWithInputs(1));
+    Load("/form");
+    EXPECT_EQ(1, Fill({{"v0", 0, "caf\xE9 \xFF\xFE ok"}}).filled);
+    EXPECT_EQ("caf\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD ok",
+              RunPageScript("document.getElementsByName('v0')[0].value"));
+}
+
 } // namespace
 } // namespace vantorel::test
