@@ -82,6 +82,14 @@ bool ReplacementFile::Write(const char* data, std::size_t size, std::string& err
         }
         data += written;
         size -= static_cast<std::size_t>(written);
+        m_written += static_cast<std::size_t>(written);
+    }
+    // Starts the disk writes of what has piled up, without waiting for them,
+    // so the flush before the rename has little left to do.
+    if (m_written - m_flushed >= kFlushStep) {
+        ::sync_file_range(m_fd, static_cast<off_t>(m_flushed), static_cast<off_t>(m_written - m_flushed),
+                          SYNC_FILE_RANGE_WRITE);
+        m_flushed = m_written;
     }
     return true;
 }

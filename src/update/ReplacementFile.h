@@ -34,9 +34,13 @@ public:
 private:
     void Discard();
 
+    static constexpr std::size_t kFlushStep = 4u << 20;
+
     std::filesystem::path m_target;
     std::filesystem::path m_temporary;
     int m_fd = -1;
+    std::size_t m_written = 0; // bytes written so far
+    std::size_t m_flushed = 0; // bytes whose disk write has been started
 };
 
 } // namespace vantorel

@@ -2,8 +2,8 @@
 
 #include "app/Settings.h"
 #include "platform/DataFolder.h"
-#include "update/CurlHandles.h"
 #include "update/BackgroundDatabaseCheck.h"
+#include "update/CurlHandles.h"
 #include "update/HtmlMarkerScanner.h"
 #include "update/ReplacementFile.h"
 
