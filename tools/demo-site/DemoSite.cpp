@@ -50,6 +50,10 @@ bool DemoSubmission::HasField(const std::string& name) const {
 
 DemoSite::DemoSite() : m_server(std::make_unique<httplib::Server>()) {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(kThreadCount); };
+    // An idle connection holds a thread, and holds up Stop() until it times
+    // out: one request per connection, and a short wait for it.
+    m_server->set_keep_alive_max_count(1);
+    m_server->set_keep_alive_timeout(1);
     // The library's default shares the port with other listeners (SO_REUSEPORT),
     // so a port in use would not be refused; reusing a port in TIME_WAIT is enough.
     m_server->set_socket_options([](auto sock) {
