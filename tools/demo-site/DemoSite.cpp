@@ -170,6 +170,10 @@ void DemoSite::Start(int port) {
         m_port = 0;
         throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
     }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = false;
+    }
     m_thread = std::thread([this] {
         m_server->listen_after_bind();
         std::lock_guard<std::mutex> lock(m_mutex);

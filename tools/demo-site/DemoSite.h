@@ -50,7 +50,8 @@ public:
     // serves until Stop(). Throws std::runtime_error when the port cannot be
     // had or the site was started before.
     void Start(int port = 0);
-    // Stops serving; slow answers still waiting are cut short. Idempotent.
+    // Stops serving for good; slow answers still waiting are cut short.
+    // Idempotent; the destructor stops the site too.
     void Stop();
 
     int Port() const { return m_port; }
