@@ -37,17 +37,17 @@ protected:
     }
 
     // Serves a database of known length in two halves, the second only once
-    // the gate opens.
-    void ServeInTwoHalves(const std::string& database, Gate& gate) {
-        m_server.Server().Get("/dirdata.xml", [&](const httplib::Request&, httplib::Response& response) {
+    // m_release opens.
+    void ServeInTwoHalves(const std::string& database) {
+        m_server.Server().Get("/dirdata.xml", [this, database](const httplib::Request&, httplib::Response& response) {
             response.set_content_provider(database.size(), "application/xml",
-                                          [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                          [this, database](size_t offset, size_t, httplib::DataSink& sink) {
                                               const size_t half = database.size() / 2;
                                               if (offset == 0) {
                                                   sink.write(database.data(), half);
                                                   return true;
                                               }
-                                              gate.Wait();
+                                              m_release.Wait();
                                               sink.write(database.data() + half, database.size() - half);
                                               return true;
                                           });
@@ -63,7 +63,14 @@ protected:
 
     bool Responded() const { return m_response != kNoResponse; }
 
+    // Opened before the server stops, so no handler is left waiting on it.
+    void TearDown() override {
+        m_release.Open();
+        m_server.Stop();
+    }
+
     test::TempDir m_folder;
+    Gate m_release; // holds the rest of an answer back
     test::TestHttpServer m_server;
     Gtk::Window m_parent;
     int m_response = kNoResponse;
@@ -105,8 +112,7 @@ void TryToClose(Gtk::Dialog& dialog) {
 
 TEST_F(UpdateDialogTest, ShowsProgressCannotBeClosedAndEndsWithTheInstalledResult) {
     const std::string database = test::MakeDatabase(400);
-    Gate secondHalf;
-    ServeInTwoHalves(database, secondHalf);
+    ServeInTwoHalves(database);
     CUpdateDialog dialog(m_parent, Parameters(m_server.Url("/dirdata.xml")));
     Show(dialog);
 
@@ -140,7 +146,7 @@ TEST_F(UpdateDialogTest, ShowsProgressCannotBeClosedAndEndsWithTheInstalledResul
     EXPECT_TRUE(dialog.get_visible());
     EXPECT_EQ(test::ReadFileBytes(DatabasePath()), kOldDatabase);
 
-    secondHalf.Open();
+    m_release.Open();
     ASSERT_TRUE(PumpUntil([&] { return Responded(); }));
     EXPECT_EQ(m_response, kUpdateInstalled);
     EXPECT_FALSE(dialog.IsWorking());                             // the worker thread has been joined
@@ -177,25 +183,23 @@ TEST_F(UpdateDialogTest, EndsWithInternalErrorWithoutAnAddressOrPath) {
 // The dialog owns its worker: going away while a download hangs cancels the
 // download and waits for the thread, well before any time-out would.
 TEST_F(UpdateDialogTest, DestroyingTheDialogCancelsAStalledDownloadAndJoinsTheWorker) {
-    Gate release;
-    std::atomic<bool> requested{false};
-    m_server.Server().Get("/dirdata.xml", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("application/xml", [&](size_t, httplib::DataSink& sink) {
+    auto requested = std::make_shared<std::atomic<bool>>(false);
+    m_server.Server().Get("/dirdata.xml", [this, requested](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/xml", [this, requested](size_t, httplib::DataSink& sink) {
             sink.write("<r>", 3);
-            requested = true;
-            release.Wait();
+            *requested = true;
+            m_release.Wait();
             return false;
         });
     });
     m_server.Start();
     auto dialog = std::make_unique<CUpdateDialog>(m_parent, Parameters(m_server.Url("/dirdata.xml")));
     Show(*dialog);
-    ASSERT_TRUE(PumpUntil([&] { return requested.load() && dialog->IsWorking(); }));
+    ASSERT_TRUE(PumpUntil([&] { return requested->load() && dialog->IsWorking(); }));
 
     const auto start = std::chrono::steady_clock::now();
     dialog.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)); // the stall time-out is 300 s
-    release.Open();
     EXPECT_EQ(test::ReadFileBytes(DatabasePath()), kOldDatabase);
     EXPECT_EQ(test::FolderEntries(m_folder.Path()), std::set<std::string>{"dirdata.xml"});
     EXPECT_FALSE(Responded());
@@ -203,7 +207,7 @@ TEST_F(UpdateDialogTest, DestroyingTheDialogCancelsAStalledDownloadAndJoinsTheWo
 
 TEST_F(UpdateDialogTest, RunDatabaseUpdateReturnsTheOutcome) {
     const std::string database = test::MakeDatabase(5);
-    m_server.Server().Get("/dirdata.xml", [&](const httplib::Request&, httplib::Response& response) {
+    m_server.Server().Get("/dirdata.xml", [database](const httplib::Request&, httplib::Response& response) {
         response.set_content(database, "application/xml");
     });
     m_server.Server().Get("/missing.xml",

@@ -87,8 +87,8 @@ TEST(DirectoryDatabaseCheck, EntityExpansionBombDoesNotPass) {
 // External entities and DTDs are never fetched: not from the network, not
 // from a file.
 TEST(DirectoryDatabaseCheck, LoadsNoExternalEntityOrDtd) {
+    std::atomic<int> requests{0}; // outlives the server
     test::TestHttpServer server;
-    std::atomic<int> requests{0};
     server.Server().Get(".*", [&](const httplib::Request&, httplib::Response& response) {
         ++requests;
         response.set_content("<!ENTITY x 'y'>", "application/xml-dtd");

@@ -47,7 +47,18 @@ protected:
         EXPECT_EQ(test::FolderEntries(m_folder.Path()), std::set<std::string>{"dirdata.xml"}) << context;
     }
 
+    // Opened before the server stops, so no handler is left waiting on one.
+    void TearDown() override {
+        m_release.Open();
+        m_requested.Open();
+        m_firstChunkArrived.Open();
+        m_server.Stop();
+    }
+
     test::TempDir m_folder;
+    Gate m_release;           // holds a stalling answer back
+    Gate m_requested;         // opened by a handler once the request has come
+    Gate m_firstChunkArrived; // opened by the test once the first chunk is in
     test::TestHttpServer m_server;
 };
 
@@ -169,8 +180,6 @@ protected:
         document += tag + " --></r>";
         return document + std::string(5000, '\n');
     }
-
-    Gate m_firstChunkArrived;
 };
 
 TEST_F(SplitTagTest, TagAcrossTheChunkBorderIsRefused) {
@@ -188,11 +197,12 @@ TEST_F(SplitTagTest, SameDocumentWithoutTheTagIsInstalled) {
 
 TEST_F(UpdateWorkerTest, AnswerCutOffMidwayIsRefused) {
     const std::string database = test::MakeDatabase(100);
-    m_server.Server().Get("/cut.xml", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_content_provider(database.size(), "application/xml", [&](size_t, size_t, httplib::DataSink& sink) {
-            sink.write(database.data(), database.size() / 2);
-            return false; // the server closes the connection
-        });
+    m_server.Server().Get("/cut.xml", [database](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(database.size(), "application/xml",
+                                      [database](size_t, size_t, httplib::DataSink& sink) {
+                                          sink.write(database.data(), database.size() / 2);
+                                          return false; // the server closes the connection
+                                      });
     });
     m_server.Start();
     ExpectFailure(RunUpdate(Parameters(m_server.Url("/cut.xml"))), UpdateFailure::Connection);
@@ -209,11 +219,10 @@ TEST_F(UpdateWorkerTest, ConnectionRefused) {
 
 // A server that stops sending ends the update after the stall time-out.
 TEST_F(UpdateWorkerTest, StalledServersEndByTheTimeOut) {
-    Gate release;
-    m_server.Server().Get("/stall.xml", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("application/xml", [&](size_t, httplib::DataSink& sink) {
+    m_server.Server().Get("/stall.xml", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/xml", [this](size_t, httplib::DataSink& sink) {
             sink.write("<r>", 3);
-            release.Wait();
+            m_release.Wait();
             return false;
         });
     });
@@ -230,16 +239,14 @@ TEST_F(UpdateWorkerTest, StalledServersEndByTheTimeOut) {
         EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(20)) << name;
         ExpectDatabaseUntouched(name);
     }
-    release.Open();
 }
 
 TEST_F(UpdateWorkerTest, CancelEndsAStalledDownload) {
-    Gate requested, release;
-    m_server.Server().Get("/stall.xml", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("application/xml", [&](size_t, httplib::DataSink& sink) {
+    m_server.Server().Get("/stall.xml", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/xml", [this](size_t, httplib::DataSink& sink) {
             sink.write("<r>", 3);
-            requested.Open();
-            release.Wait();
+            m_requested.Open();
+            m_release.Wait();
             return false;
         });
     });
@@ -249,13 +256,12 @@ TEST_F(UpdateWorkerTest, CancelEndsAStalledDownload) {
     parameters.stallTimeout = std::chrono::seconds(300);
     parameters.cancel = &cancel;
     std::thread canceller([&] {
-        requested.Wait();
+        m_requested.Wait();
         cancel = true;
     });
     const auto start = steady_clock::now();
     const UpdateReport report = RunUpdate(parameters);
     canceller.join();
-    release.Open();
     ExpectFailure(report, UpdateFailure::Cancelled);
     EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(20)); // not the 300-second time-out
     ExpectDatabaseUntouched();
