@@ -133,9 +133,16 @@ void CMainDialog::OnSize(int cx, int cy) {
 void CMainDialog::OnInitDialog() {
     CProfileList& profiles = m_profileManager.GetProfiles();
     std::string lastProfileName;
-    if (ReadStateFile(StateFilePath(), lastProfileName, profiles) && !lastProfileName.empty()) {
-        profiles.FindProfile(lastProfileName, m_currentProfile);
-        m_bHaveProfile = true;
+    std::string readError;
+    if (ReadStateFile(StateFilePath(), lastProfileName, profiles, readError)) {
+        if (!lastProfileName.empty()) {
+            profiles.FindProfile(lastProfileName, m_currentProfile);
+            m_bHaveProfile = true;
+        }
+    } else if (!readError.empty()) {
+        // A first run has no state file and says nothing; a file that is there
+        // but cannot be read is worth a word before it is written over.
+        m_messages.Show(readError, kApplicationName, MessageIcon::Error);
     }
 
     std::vector<std::string> names;
@@ -340,6 +347,11 @@ void CMainDialog::CheckSubmitResult() {
 }
 
 void CMainDialog::MarkSent(const std::string& profileName, const std::string& directory) {
+    // The state file is made of lines: a directory name holding a line feed
+    // cannot be kept there, so it is not shown as sent either.
+    if (directory.find('\n') != std::string::npos) {
+        return;
+    }
     m_profileManager.GetProfiles().MarkSent(profileName, directory);
     const std::optional<std::size_t> index = FindDirectoryEntry(m_listDirectories.GetAllTexts(), directory);
     if (index) {

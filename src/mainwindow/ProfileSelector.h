@@ -1,7 +1,8 @@
 #pragma once
 
 #include <gtkmm/combobox.h>
-#include <gtkmm/liststore.h>
+
+#include "profiles/ProfileNameStore.h"
 
 #include <functional>
 #include <string>
@@ -34,26 +35,11 @@ public:
     std::vector<std::string> GetAllTexts() const;
 
 private:
-    class Columns : public Gtk::TreeModelColumnRecord {
-    public:
-        Columns() {
-            add(raw);
-            add(display);
-        }
-        Gtk::TreeModelColumn<std::string> raw;
-        Gtk::TreeModelColumn<Glib::ustring> display;
-    };
-
     void OnChanged();
 
-    Columns m_columns;
-    Glib::RefPtr<Gtk::ListStore> m_store;
+    ProfileNameStore m_names;
     std::function<void()> m_handler;
     int m_quiet = 0;
 };
-
-// Orders two texts with ASCII letter case ignored, byte by byte otherwise.
-// Returns <0, 0 or >0.
-int CompareIgnoringCase(const std::string& a, const std::string& b);
 
 } // namespace vantorel

@@ -10,7 +10,8 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     // A short periodic source guarantees that a blocking iteration wakes up
     // regularly to look at done() and the clock.
-    const guint waker = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    const guint waker = g_timeout_add(
+        10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     bool result = done();
     while (!result && std::chrono::steady_clock::now() < deadline) {
         g_main_context_iteration(nullptr, TRUE);
@@ -31,15 +32,13 @@ DialogResponder::DialogResponder(std::function<void(Gtk::Dialog&)> handler) : m_
 }
 
 DialogResponder::~DialogResponder() {
+    *m_alive = false;
     if (m_source != 0) {
         g_source_remove(m_source);
     }
 }
 
 bool DialogResponder::Poll() {
-    if (m_busy) {
-        return G_SOURCE_CONTINUE;
-    }
     for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
         auto* dialog = dynamic_cast<Gtk::Dialog*>(window);
         if (dialog == nullptr || !dialog->get_visible() || !dialog->get_modal()) {
@@ -52,10 +51,24 @@ bool DialogResponder::Poll() {
         }
         g_object_set_data(object, "vantorel-test-seen", GINT_TO_POINTER(1));
         ++m_handled;
-        // The handler may run a nested dialog of its own; do not re-enter.
-        m_busy = true;
-        m_handler(*dialog);
-        m_busy = false;
+        // The handler runs from an idle source of its own: it may open a nested
+        // dialog and wait in that dialog's main loop, while this polling source
+        // (which GLib does not re-enter) goes on and answers the nested one.
+        struct Call {
+            DialogResponder* self;
+            Gtk::Dialog* dialog;
+            std::shared_ptr<bool> alive;
+        };
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            [](gpointer data) -> gboolean {
+                auto* call = static_cast<Call*>(data);
+                if (*call->alive) {
+                    call->self->m_handler(*call->dialog);
+                }
+                return G_SOURCE_REMOVE;
+            },
+            new Call{this, dialog, m_alive}, [](gpointer data) { delete static_cast<Call*>(data); });
         break;
     }
     return G_SOURCE_CONTINUE;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,8 @@ void PumpFor(std::chrono::milliseconds duration);
 // Arranges for handler to be called, from the main loop, with each modal dialog
 // that is shown from now on (a dialog run() by the code under test), once per
 // dialog. The handler answers it (response(), or fills its entries first).
-// The arrangement ends when the returned object goes away.
+// A handler may itself open a nested modal dialog; that one is answered too,
+// while the first handler waits. The arrangement ends with the object.
 class DialogResponder {
 public:
     explicit DialogResponder(std::function<void(Gtk::Dialog&)> handler);
@@ -37,8 +39,9 @@ private:
     bool Poll();
     std::function<void(Gtk::Dialog&)> m_handler;
     unsigned m_source = 0;
+    // Cleared when the responder goes: a handler call still queued then does nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     int m_handled = 0;
-    bool m_busy = false;
 };
 
 // Finds a descendant widget by its accessible name or label text, depth first.

@@ -1,0 +1,182 @@
+#include "MainDialogFixture.h"
+
+#include "profiles/CProfileData.h"
+#include "support/GuiTestSupport.h"
+
+#include <optional>
+
+namespace vantorel::test {
+namespace {
+
+using Entries = std::vector<std::string>;
+
+CProfile Profile(const std::string& name, const std::string& category = "") {
+    CProfile profile;
+    profile.m_strName = name;
+    profile.m_strUrl = "http://" + name + ".example/";
+    profile.m_strCategory = category;
+    return profile;
+}
+
+class ManageProfilesTest : public MainDialogFixture {
+protected:
+    // Runs "Manage Profiles": inManager acts on the shown Profile Manager (its
+    // Add and Edit open "Profile Data" dialogs, answered in turn from answers:
+    // a profile means OK with those values, nothing means Cancel); then the
+    // manager is closed.
+    void ManageProfiles(const std::function<void(CProfilesConfigurator&)>& inManager,
+                        std::vector<std::optional<CProfile>> answers = {}) {
+        size_t next = 0;
+        DialogResponder responder([&](Gtk::Dialog& dialog) {
+            if (auto* data = dynamic_cast<CProfileData*>(&dialog)) {
+                ASSERT_LT(next, answers.size()) << "an unexpected Profile Data dialog";
+                const std::optional<CProfile>& answer = answers[next++];
+                if (answer) {
+                    data->SetProfile(*answer);
+                    data->response(Gtk::RESPONSE_OK);
+                } else {
+                    data->response(Gtk::RESPONSE_CANCEL);
+                }
+                return;
+            }
+            EXPECT_EQ(dialog.get_title(), "Profile Manager");
+            inManager(m_dialog->ProfileManager());
+            dialog.response(Gtk::RESPONSE_DELETE_EVENT);
+        });
+        m_dialog->OnManageProfiles();
+        EXPECT_EQ(next, answers.size()) << "Profile Data dialogs left unanswered";
+    }
+
+    void SelectInManager(CProfilesConfigurator& manager, const std::string& text) {
+        const Entries entries = manager.GetEntries();
+        const auto it = std::find(entries.begin(), entries.end(), text);
+        ASSERT_NE(it, entries.end()) << text;
+        manager.SelectEntry(static_cast<size_t>(it - entries.begin()));
+    }
+
+    std::string FirstLine() {
+        const std::string bytes = StateFileBytes();
+        return bytes.substr(0, bytes.find('\n'));
+    }
+};
+
+TEST_F(ManageProfilesTest, AddingTheFirstProfileMakesItCurrent) {
+    StartWindow();
+    ManageProfiles([](CProfilesConfigurator& manager) { manager.OnAdd(); }, {Profile("Site", "Arts")});
+    EXPECT_TRUE(m_dialog->HaveProfile());
+    EXPECT_EQ(m_dialog->CurrentProfile().m_strName, "Site");
+    EXPECT_EQ(m_dialog->ProfileCombo().GetAllTexts(), (Entries{"Site"}));
+    EXPECT_EQ(m_dialog->ProfileCombo().GetSelectedText(), "Site");
+    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A [not sent]", "B c [not sent]", "A [not sent]"}));
+    EXPECT_EQ(FirstLine(), "Site");
+    EXPECT_TRUE(m_messages.Messages().empty());
+}
+
+TEST_F(ManageProfilesTest, CancelledAddKeepsOnlyWhatWasConfirmed) {
+    StartWindow();
+    ManageProfiles(
+        [](CProfilesConfigurator& manager) {
+            manager.OnAdd();
+            manager.OnAdd();
+        },
+        {Profile("Kept"), std::nullopt});
+    EXPECT_EQ(m_dialog->ProfileCombo().GetAllTexts(), (Entries{"Kept"}));
+    EXPECT_NE(StateFileBytes().find("\n1\nKept\n"), std::string::npos) << StateFileBytes();
+}
+
+TEST_F(ManageProfilesTest, RemovingTheCurrentProfileMakesTheFirstOneCurrent) {
+    StartWindow();
+    ManageProfiles(
+        [](CProfilesConfigurator& manager) {
+            manager.OnAdd();
+            manager.OnAdd();
+        },
+        {Profile("First"), Profile("Second")});
+    EXPECT_EQ(m_dialog->CurrentProfile().m_strName, "First");
+    UserSelectsProfile("Second");
+    ASSERT_EQ(m_dialog->CurrentProfile().m_strName, "Second");
+
+    ManageProfiles([&](CProfilesConfigurator& manager) {
+        SelectInManager(manager, "Second");
+        manager.OnRemove();
+    });
+    EXPECT_EQ(m_dialog->CurrentProfile().m_strName, "First");
+    EXPECT_EQ(m_dialog->ProfileCombo().GetSelectedText(), "First");
+    EXPECT_EQ(FirstLine(), "First");
+
+    ManageProfiles([&](CProfilesConfigurator& manager) {
+        SelectInManager(manager, "First");
+        manager.OnRemove();
+    });
+    EXPECT_FALSE(m_dialog->HaveProfile());
+    EXPECT_TRUE(m_dialog->ProfileCombo().GetAllTexts().empty());
+    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A", "B c", "A"}));
+    EXPECT_EQ(StateFileBytes(), "\n0\n");
+}
+
+TEST_F(ManageProfilesTest, RenamingTheCurrentProfileMakesTheFirstOneCurrent) {
+    StartWindow();
+    ManageProfiles(
+        [](CProfilesConfigurator& manager) {
+            manager.OnAdd();
+            manager.OnAdd();
+        },
+        {Profile("Zed"), Profile("Amy")});
+    UserSelectsProfile("Amy");
+    ManageProfiles(
+        [&](CProfilesConfigurator& manager) {
+            SelectInManager(manager, "Amy");
+            manager.OnEdit();
+        },
+        {Profile("Amelia")});
+    // The list's first profile is Zed, though the selector shows Amelia first.
+    EXPECT_EQ(m_dialog->CurrentProfile().m_strName, "Zed");
+    EXPECT_EQ(m_dialog->ProfileCombo().GetAllTexts(), (Entries{"Amelia", "Zed"}));
+    EXPECT_EQ(m_dialog->ProfileCombo().GetSelectedText(), "Zed");
+}
+
+TEST_F(ManageProfilesTest, EditedValuesOfTheCurrentProfileTakeEffectAtOnce) {
+    StartWindow();
+    ManageProfiles([](CProfilesConfigurator& manager) { manager.OnAdd(); }, {Profile("Site", "Business")});
+    CProfile changed = Profile("Site", "Arts");
+    changed.m_strUrl = "http://changed.example/";
+    ManageProfiles(
+        [&](CProfilesConfigurator& manager) {
+            SelectInManager(manager, "Site");
+            manager.OnEdit();
+        },
+        {changed});
+    EXPECT_EQ(m_dialog->CurrentProfile().m_strUrl, "http://changed.example/");
+    EXPECT_EQ(m_dialog->CurrentProfile().m_strCategory, "Arts");
+}
+
+TEST_F(ManageProfilesTest, ClosingWithoutChangesRewritesTheFileAndReopensThePage) {
+    StartWindow();
+    ManageProfiles([](CProfilesConfigurator& manager) { manager.OnAdd(); }, {Profile("Site", "Arts")});
+    UserSelectsDirectory(0);
+    ASSERT_TRUE(WaitForPage(m_server.Url("/submit/a/arts/none")));
+    std::filesystem::remove(m_data / "sv.dat");
+
+    ManageProfiles([](CProfilesConfigurator&) {});
+    EXPECT_TRUE(StateFileExists());
+    EXPECT_EQ(FirstLine(), "Site");
+    EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), 0);
+    EXPECT_TRUE(m_dialog->FillPending());
+    ASSERT_TRUE(PumpUntil([&] { return RequestedPaths().size() == 2; }));
+    EXPECT_EQ(RequestedPaths()[1], "/submit/a/arts/none");
+}
+
+TEST_F(ManageProfilesTest, TwoProfilesOfTheSameNameBothShow) {
+    StartWindow();
+    ManageProfiles(
+        [](CProfilesConfigurator& manager) {
+            manager.OnAdd();
+            manager.OnAdd();
+        },
+        {Profile("Site", "Arts"), Profile("Site", "Business")});
+    EXPECT_EQ(m_dialog->ProfileCombo().GetAllTexts(), (Entries{"Site", "Site"}));
+    EXPECT_EQ(m_dialog->CurrentProfile().m_strCategory, "Arts") << "a name stands for its first profile";
+}
+
+} // namespace
+} // namespace vantorel::test
