@@ -2,7 +2,9 @@
 // finished loading until the fill reports all fields set (the script runs in
 // the web process, so the time includes both trips between the processes).
 // Each repetition loads the page afresh and fills it once; the median of the
-// repetitions is the figure. Needs a display: run it under xvfb-run -a.
+// repetitions is the figure. Both processes of WebKit and the painting of the
+// window take part, so a busy machine shows in the figure. Needs a display:
+// run it under xvfb-run -a.
 
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
@@ -73,7 +75,9 @@ struct Browser {
         }
     }
 
-    Gtk::OffscreenWindow window;
+    // A real top-level window, as the program has: the page is laid out and
+    // painted at a realistic size while the fill runs.
+    Gtk::Window window;
     WebKitWebView* view;
     std::unique_ptr<vantorel::PageDriver> driver;
     int loadsFinished = 0;
