@@ -55,6 +55,20 @@ TEST(HtmlMarkerScanner, FindsATagStraddlingTheChunkBorder) {
     }
 }
 
+// Within one piece the tag is found at every place, the last one included,
+// and a near miss at any place is not taken for it.
+TEST(HtmlMarkerScanner, FindsATagAtEveryPlaceInAPiece) {
+    for (const std::string tag : {"<html>", "<HTML>"}) {
+        for (std::size_t start = 0; start + tag.size() <= 70; ++start) {
+            std::string piece(70, 'h');
+            piece.replace(start, tag.size(), tag);
+            EXPECT_TRUE(HtmlMarkerScanner().Feed(piece)) << tag << " at " << start;
+            piece[start + 5] = ']';
+            EXPECT_FALSE(HtmlMarkerScanner().Feed(piece)) << "near miss at " << start;
+        }
+    }
+}
+
 TEST(HtmlMarkerScanner, EmptyPiecesKeepTheCarriedTail) {
     HtmlMarkerScanner scanner;
     EXPECT_FALSE(scanner.Feed("abc<ht"));
