@@ -26,6 +26,12 @@ std::size_t ReadingBudget(std::size_t inputBytes) {
     return 10 * inputBytes + (std::size_t{1} << 20);
 }
 
+// The most one query hands out, in bytes: as much as reading the database
+// may cost. A real answer is a small part of the database.
+std::size_t AnswerBudget(const DirectoryModel& model) {
+    return ReadingBudget(model.TextSize());
+}
+
 } // namespace
 
 // The loaded database. An empty one (no directories) stands for a file that
@@ -157,7 +163,7 @@ std::string CDirectoryDatabase::GetDirectorySubmitPage(const std::string& name, 
         m_messages.Show(kSubmitPageFailed, kErrorCaption, MessageIcon::Error);
         return {};
     }
-    return ApplyVariables(std::string(*address), variables);
+    return ApplyVariables(std::string(*address), variables, AnswerBudget(model));
 }
 
 bool CDirectoryDatabase::GetDirectoryItems(const std::string& name, const std::string& category,
@@ -171,6 +177,7 @@ bool CDirectoryDatabase::GetDirectoryItems(const std::string& name, const std::s
     // an attribute repeats the previous item's field. Before any item has
     // given a type or index they are Edit and 0.
     const DirectoryModel& model = m_document->Model();
+    std::size_t remaining = AnswerBudget(model);
     DirectoryItem record;
     for (const DirectoryRecord* directory : model.Find(name)) {
         for (const ItemRecord& item : model.Items(*directory)) {
@@ -181,7 +188,7 @@ bool CDirectoryDatabase::GetDirectoryItems(const std::string& name, const std::s
                 record.index = ParseIndex(*text);
             }
             if (std::optional<std::string_view> text = model.Text(item.value)) {
-                record.value = ApplyVariables(std::string(*text), variables);
+                record.value = ApplyVariables(std::string(*text), variables, remaining);
             }
             if (std::optional<std::string_view> text = model.Text(item.type)) {
                 if (std::optional<ControlType> type = ControlTypeFromText(*text)) {
@@ -190,6 +197,11 @@ bool CDirectoryDatabase::GetDirectoryItems(const std::string& name, const std::s
                     m_messages.Show(kBadControlType, name, MessageIcon::Error);
                 }
             }
+            const std::size_t size = record.name.size() + record.value.size();
+            if (size > remaining) {
+                return true; // the rest would go beyond what any database needs
+            }
+            remaining -= size;
             items.push_back(record);
         }
     }

@@ -35,8 +35,12 @@ struct DirectoryItem {
 using VariableMap = std::map<std::string, std::string>;
 
 // Replaces, entry by entry in the map's order, every occurrence of the entry's
-// name by its value, left to right and without overlapping.
-std::string ApplyVariables(const std::string& text, const VariableMap& variables);
+// name by its value, left to right and without overlapping. An entry whose
+// replacement would make the text longer than `limit` bytes is left out, as
+// entries applied to what earlier ones produced could otherwise ask for
+// terabytes from a few short values.
+std::string ApplyVariables(const std::string& text, const VariableMap& variables,
+                           std::size_t limit = std::string::npos);
 
 // The directory database, dirdata.xml: which directories exist, in which order,
 // and everything the program needs to submit to each.
@@ -85,6 +89,13 @@ public:
     // Appends the form items of every directory with this name; never empties
     // `items`. An item lacking an attribute repeats the previous item's field;
     // before any item gave them, type and index are Edit and 0.
+    //
+    // The address and the items of one call hold at most as many bytes as
+    // reading the whole database may cost (see LoadFile): variables applied to
+    // what earlier ones produced and items repeating a large value could
+    // otherwise ask for terabytes from a small file. Past that, a variable is
+    // left unreplaced and the item list ends early; no database in real use
+    // comes near it.
     bool GetDirectoryItems(const std::string& name, const std::string& category, const std::string& subcategory,
                            std::vector<DirectoryItem>& items);
 

@@ -96,6 +96,8 @@ public:
     const DirectoryRecord* FindFirst(std::string_view name) const;
 
     std::optional<std::string_view> Text(TextRef text) const;
+    // Bytes of attribute text in the whole model.
+    std::size_t TextSize() const { return m_text.size(); }
     RecordRange<VariableRecord> Variables(const DirectoryRecord& directory) const;
     RecordRange<CondRecord> Conds(const VariableRecord& variable) const;
     RecordRange<ItemRecord> Items(const DirectoryRecord& directory) const;

@@ -31,22 +31,34 @@ std::string_view ResolveVariable(const DirectoryModel& model, const VariableReco
     return {};
 }
 
-std::string ApplyVariables(const std::string& text, const VariableMap& variables) {
+std::string ApplyVariables(const std::string& text, const VariableMap& variables, std::size_t limit) {
     std::string result = text;
     for (const auto& [name, value] : variables) {
         if (name.empty()) {
             continue; // an empty name would match everywhere; the map never holds one
         }
+        std::size_t count = 0;
+        for (std::size_t at = result.find(name); at != std::string::npos; at = result.find(name, at + name.size())) {
+            ++count;
+        }
+        if (count == 0) {
+            continue;
+        }
+        // Each variable works on what the ones before produced, so growth
+        // multiplies: a replacement that would pass the limit is left out.
+        const std::size_t room = limit > result.size() ? limit - result.size() : 0;
+        if (value.size() > name.size() && value.size() - name.size() > room / count) {
+            continue;
+        }
         std::string replaced;
+        replaced.reserve(result.size() - count * name.size() + count * value.size());
         std::size_t from = 0;
         for (std::size_t at = result.find(name); at != std::string::npos; at = result.find(name, from)) {
             replaced.append(result, from, at - from).append(value);
             from = at + name.size();
         }
-        if (from != 0) {
-            replaced.append(result, from, std::string::npos);
-            result = std::move(replaced);
-        }
+        replaced.append(result, from, std::string::npos);
+        result = std::move(replaced);
     }
     return result;
 }

@@ -52,7 +52,10 @@ int ReadSource(void* context, char* buffer, int length) {
         }
     } else {
         got = std::min(wanted, source->memory.size() - source->consumed);
-        std::memcpy(buffer, source->memory.data() + source->consumed, got);
+        // An empty view may have no data at all, which memcpy must not be given.
+        if (got > 0) {
+            std::memcpy(buffer, source->memory.data() + source->consumed, got);
+        }
     }
     source->consumed += got;
     return static_cast<int>(got);

@@ -1,0 +1,58 @@
+// Every seed of the two fuzzers and every input a fuzzing run once found at
+// fault must keep the fuzzers' properties: replayed here on each test run.
+
+#include "DirectoryDbQueries.h"
+#include "UpdateChunkChecks.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> Inputs(const std::string& target) {
+    std::vector<fs::path> files;
+    for (const fs::path& folder :
+         {fs::path(VANTOREL_FUZZ_SEEDS) / target, fs::path(VANTOREL_FUZZ_REGRESSIONS) / (target + "-regressions")}) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(FuzzCorpora, DirectoryDatabaseInputsKeepTheQueryProperties) {
+    const std::vector<fs::path> files = Inputs("fuzz_directorydb");
+    ASSERT_GE(files.size(), 10u);
+    for (const fs::path& file : files) {
+        EXPECT_EQ(fuzz::CheckDirectoryDatabase(test::ReadFileBytes(file)), "") << file;
+    }
+}
+
+TEST(FuzzCorpora, UpdateChunkInputsKeepTheStreamProperties) {
+    const std::vector<fs::path> files = Inputs("fuzz_update_chunks");
+    ASSERT_GE(files.size(), 10u);
+    for (const fs::path& file : files) {
+        EXPECT_EQ(fuzz::CheckUpdateChunks(test::ReadFileBytes(file)), "") << file;
+    }
+}
+
+// The input layout the chunk fuzzer relies on.
+TEST(FuzzCorpora, UpdateChunkInputsAreCutAsTheirTrailerSays) {
+    const std::string input = std::string("abcdefg") + '\x02' + '\x00' + '\x01' + '\x00' + '\x02';
+    const fuzz::ChunkedStream cut = fuzz::SplitInput(input);
+    EXPECT_EQ(cut.stream, "abcdefg");
+    EXPECT_EQ(cut.deliveries, (std::vector<std::string_view>{"ab", "c", "d", "e", "f", "g"}));
+    EXPECT_FALSE(cut.threaded);
+    EXPECT_TRUE(fuzz::SplitInput(std::string("x\x80", 2)).threaded);
+    EXPECT_EQ(fuzz::SplitInput("").deliveries, std::vector<std::string_view>{});
+}
+
+} // namespace
+} // namespace vantorel
