@@ -1,10 +1,128 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Vantorel and starts it.
+# Installs what is missing, builds Vantorel and starts it: by default on a demo
+# (a local demo directory site and a data folder whose database points at it),
+# with --own-data on the user's own data folder. See usage below.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-scripts/setup.sh
+usage() {
+    cat <<'EOF'
+usage: scripts/run.sh [--own-data] [--no-build] [--help]
+
+Installs the Debian packages that are missing (scripts/setup.sh), builds
+Vantorel and the demo directory site, and starts Vantorel on the demo: the demo
+directory site runs on 127.0.0.1 and the data folder is <build>/demo-data,
+whose dirdata.xml lists the demo directories at that site. Your demo profiles
+and sent marks (<build>/demo-data/sv.dat) are kept from one run to the next.
+Closing Vantorel stops the demo site. Nothing needs the network.
+
+  --own-data  start Vantorel on your own data folder, without the demo site:
+              $VANTOREL_DATA_DIR when you set it, otherwise
+              $XDG_DATA_HOME/vantorel (by default ~/.local/share/vantorel)
+  --no-build  install and build nothing; start what is already built
+  --help      show this text and exit
+
+Environment: VANTOREL_BUILD_DIR names the build folder (default: build).
+EOF
+}
+
+own_data=0
+build=1
+for argument in "$@"; do
+    case "$argument" in
+    --help | -h)
+        usage
+        exit 0
+        ;;
+    --own-data) own_data=1 ;;
+    --no-build) build=0 ;;
+    *)
+        echo "run.sh: unknown option: $argument" >&2
+        usage >&2
+        exit 2
+        ;;
+    esac
+done
+
+# Checked before anything slow: without a display the program cannot start.
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+    echo "vantorel needs a graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set" \
+        "(start it from a desktop session, or over ssh -X); try xvfb-run -a scripts/run.sh to check it starts" >&2
+    exit 1
+fi
+
 build_dir="${VANTOREL_BUILD_DIR:-build}"
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build_dir" -j2 --target vantorel
-exec "$build_dir/src/vantorel" "$@"
+program="$build_dir/src/vantorel"
+site="$build_dir/tools/demo-site/vantorel-demo-site"
+
+if ((build)); then
+    scripts/setup.sh
+    if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
+        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    fi
+    targets=(vantorel)
+    if ((!own_data)); then
+        targets+=(vantorel-demo-site)
+    fi
+    cmake --build "$build_dir" -j2 --target "${targets[@]}"
+fi
+needed=("$program")
+if ((!own_data)); then
+    needed+=("$site")
+fi
+for executable in "${needed[@]}"; do
+    if [[ ! -x "$executable" ]]; then
+        echo "run.sh: $executable is not built; run scripts/run.sh without --no-build" >&2
+        exit 1
+    fi
+done
+
+if ((own_data)); then
+    exec "$program"
+fi
+
+# The demo. Stop signals and the end of the script stop the program (it closes
+# as its close button does, writing sv.dat) and the demo site, by their ids.
+site_pid=""
+program_pid=""
+stop_all() {
+    trap '' INT TERM
+    if [[ -n "$site_pid" ]]; then
+        kill -TERM "$site_pid" 2>/dev/null || true
+    fi
+    if [[ -n "$program_pid" ]]; then
+        kill -TERM "$program_pid" 2>/dev/null || true
+        wait "$program_pid" 2>/dev/null || true
+    fi
+    if [[ -n "$site_pid" ]]; then
+        wait "$site_pid" 2>/dev/null || true
+    fi
+}
+trap stop_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+demo_dir="$(realpath -m "$build_dir/demo-data")"
+mkdir -p "$demo_dir"
+# The site writes the database pointing at its port, then prints the port.
+coproc demo_site { exec "$site" --write-dirdata "$demo_dir/dirdata.xml"; }
+site_pid=$demo_site_PID
+port=""
+if ! read -r -t 30 -u "${demo_site[0]}" port || [[ ! "$port" =~ ^[0-9]+$ ]]; then
+    echo "run.sh: the demo directory site did not start" >&2
+    exit 1
+fi
+
+export VANTOREL_DATA_DIR="$demo_dir"
+# Settings -> Update Directory Database fetches the demo database from the site.
+export VANTOREL_UPDATE_URL="http://127.0.0.1:$port/dirdata.xml"
+echo "Demo directory site: http://127.0.0.1:$port/ (process $site_pid)"
+echo "Data folder: $demo_dir"
+echo "Create a profile (Settings > Manage Profiles), choose a demo directory, submit its form."
+
+"$program" &
+program_pid=$!
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+exit "$status"

@@ -4,15 +4,53 @@
 #include "app/Settings.h"
 #include "mainwindow/CMainDialog.h"
 
+#include <glib-unix.h>
+#include <gtkmm/dialog.h>
+
+#include <csignal>
+
 namespace vantorel {
 
 CMainApp::CMainApp() : Gtk::Application(VANTOREL_APP_ID, Gio::APPLICATION_NON_UNIQUE) {
     g_set_application_name(kApplicationName);
 }
 
-CMainApp::~CMainApp() = default;
+CMainApp::~CMainApp() {
+    // The signal sources point at this object.
+    while (g_source_remove_by_user_data(this)) {
+    }
+}
 
-Glib::RefPtr<CMainApp> CMainApp::create() { return Glib::RefPtr<CMainApp>(new CMainApp()); }
+Glib::RefPtr<CMainApp> CMainApp::create() {
+    return Glib::RefPtr<CMainApp>(new CMainApp());
+}
+
+void CMainApp::on_startup() {
+    Gtk::Application::on_startup();
+    // Watched from the start, so a signal that comes while the window is being
+    // built is handled once the main loop runs, with the window there.
+    g_unix_signal_add(SIGTERM, &CMainApp::OnStopSignal, this);
+    g_unix_signal_add(SIGINT, &CMainApp::OnStopSignal, this);
+}
+
+int CMainApp::OnStopSignal(void* self) {
+    auto* app = static_cast<CMainApp*>(self);
+    // A modal dialog first, as its close button would (the update dialog
+    // refuses and ends when its download does); then the main window.
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+        if (dynamic_cast<Gtk::Dialog*>(window) != nullptr && window->get_visible()) {
+            window->close();
+        }
+    }
+    if (!app->m_mainDialog) {
+        app->quit();
+    } else if (app->m_mainDialog->get_visible()) {
+        app->m_mainDialog->close();
+    }
+    // Once: with no source left for the signal, GLib gives it back its default
+    // action, so a second one ends a program that does not close.
+    return G_SOURCE_REMOVE;
+}
 
 void CMainApp::on_activate() {
     if (m_mainDialog) {

@@ -10,7 +10,10 @@ class CMainDialog;
 class GtkUserMessages;
 
 // The application object: creates the main window on activation; the program
-// ends when that window closes.
+// ends when that window closes. SIGTERM and SIGINT (logout, shutdown, Ctrl+C in
+// a terminal) close the open dialogs and the main window as their close buttons
+// do, so the state file is written as on a normal close; a second signal of the
+// same kind ends the program at once.
 class CMainApp : public Gtk::Application {
 public:
     static Glib::RefPtr<CMainApp> create();
@@ -18,9 +21,12 @@ public:
 
 protected:
     CMainApp();
+    void on_startup() override;
     void on_activate() override;
 
 private:
+    static int OnStopSignal(void* self);
+
     std::unique_ptr<GtkUserMessages> m_messages;
     std::unique_ptr<CMainDialog> m_mainDialog;
 };

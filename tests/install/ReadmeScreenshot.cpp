@@ -1,0 +1,109 @@
+// vantorel-readme-screenshot: the README's picture of a first run. Starts the
+// demo directory site, a data folder with one profile, and the real main
+// window; chooses the demo's plain directory, lets the form fill itself,
+// submits it as the user's click would, waits for " [sent]", and captures the
+// window with ImageMagick's import. Run it on an X display of its own:
+//
+//   xvfb-run -a -s "-screen 0 1280x800x24" vantorel-readme-screenshot docs/vantorel-main-window.png
+
+#include "demo-site/DemoSite.h"
+#include "mainwindow/CMainDialog.h"
+#include "platform/UserMessages.h"
+#include "support/GuiTestSupport.h"
+#include "support/TempDir.h"
+
+#include <gtkmm.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace vantorel;
+
+// The state file: the profile "My site" is current and has sent nothing yet.
+const char kStateFile[] = "My site\n1\n"
+                          "My site\nhttps://www.my-site.example/\nMy Site: hand-made wooden toys\n"
+                          "Wooden toys made by hand in a small workshop\nComputers\nSoftware\n"
+                          "toys, wooden toys, hand-made\nann@my-site.example\nAnn\nLee\n0\n";
+
+int Fail(const std::string& what) {
+    std::cerr << "vantorel-readme-screenshot: " << what << '\n';
+    return 1;
+}
+
+int IndexOf(CMainDialog& dialog, const std::string& entry) {
+    const std::vector<std::string> entries = dialog.DirectoryList().GetAllTexts();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i] == entry) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// Clicks the page's button as the user's click would reach the page.
+void ClickInPage(CMainDialog& dialog, const std::string& id) {
+    const std::string script = "document.getElementById('" + id + "').click();";
+    webkit_web_view_evaluate_javascript(dialog.Browser().GetWebView(), script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+}
+
+int Capture(Gtk::Window& window, const std::string& output) {
+    int x = 0;
+    int y = 0;
+    window.get_window()->get_origin(x, y);
+    const std::string geometry = std::to_string(window.get_width()) + "x" + std::to_string(window.get_height()) + "+" +
+                                 std::to_string(x) + "+" + std::to_string(y);
+    const std::string command = "import -window root -crop " + geometry + " +repage '" + output + "'";
+    return std::system(command.c_str()) == 0 ? 0 : Fail("import failed: " + command);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 || std::string(argv[1]).find('\'') != std::string::npos) {
+        std::cerr << "usage: vantorel-readme-screenshot OUTPUT.png   (on an X display)\n";
+        return 2;
+    }
+    const std::string output = argv[1];
+    gtk_init(&argc, &argv);
+    Gtk::Main::init_gtkmm_internals();
+
+    test::TempDir data;
+    demo::DemoSite site;
+    site.Start();
+    site.WriteDirdata(data / "dirdata.xml");
+    test::WriteFileBytes(data / "sv.dat", kStateFile);
+    ::setenv("VANTOREL_DATA_DIR", data.Path().c_str(), 1);
+
+    RecordingUserMessages messages;
+    CMainDialog dialog(messages);
+    dialog.show();
+    if (!test::PumpUntil([&] { return dialog.Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE; })) {
+        return Fail("the start page did not load");
+    }
+
+    const std::string directory = demo::kPlainDirectory;
+    const int index = IndexOf(dialog, directory + " [not sent]");
+    if (index < 0) {
+        return Fail("the demo directory is not in the list");
+    }
+    dialog.DirectoryList().get_selection()->select(Gtk::TreeModel::Path(std::to_string(index)));
+    if (!test::PumpUntil([&] { return dialog.FinishedFillCount() == 1; })) {
+        return Fail("the form was not filled");
+    }
+    ClickInPage(dialog, "send");
+    if (!test::PumpUntil([&] { return IndexOf(dialog, directory + " [sent]") == index; }, 30s)) {
+        return Fail("the directory was not marked sent");
+    }
+    test::PumpFor(500ms); // let the answer page and the list finish drawing
+    if (!messages.Messages().empty()) {
+        return Fail("the program showed a message: " + messages.Messages().front().text);
+    }
+    return Capture(dialog, output);
+}

@@ -1,0 +1,70 @@
+# Helpers shared by the install tests' scripts (sourced, not run).
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Whether the process is alive (a zombie waiting to be reaped is not).
+running() {
+    local state
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
+    [[ -n "$state" && "$state" != Z ]]
+}
+
+# Runs the command every 0.1 s until it succeeds or the seconds have passed;
+# whether it succeeded. There is nothing to wait on for these conditions but
+# polling: another process's state, files it writes.
+wait_until() {
+    local seconds=$1
+    shift
+    local tries=$((seconds * 10))
+    while ((tries-- > 0)); do
+        if "$@"; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    "$@"
+}
+
+not_running() {
+    ! running "$1"
+}
+
+# Whether the process has its own handler for the signal (its number) in place.
+catches_signal() {
+    local mask
+    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
+    [[ -n "$mask" ]] && (((16#$mask >> ($2 - 1)) & 1))
+}
+
+# The live processes whose environment holds HOME=<folder>: a program started
+# with that home and every helper it started, wherever they were reparented.
+processes_with_home() {
+    local environ pid
+    for environ in $(grep -lsxzF "HOME=$1" /proc/[0-9]*/environ); do
+        pid=${environ#/proc/}
+        pid=${pid%/environ}
+        if running "$pid"; then
+            echo "$pid"
+        fi
+    done
+}
+
+no_process_with_home() {
+    [[ -z "$(processes_with_home "$1")" ]]
+}
+
+# What the processes are, for a failure message.
+describe_processes() {
+    local pid
+    for pid in "$@"; do
+        echo "  $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+    done
+}
+
+# Whether the file holds exactly these bytes.
+file_is() {
+    cmp -s "$1" <(printf '%s' "$2")
+}

@@ -1,0 +1,142 @@
+// The directory databases people meet first: the example database that an
+// installation ships, and the example in the README that teaches the format.
+// Both must load without a message and mean what the README says.
+
+#include "automation/FillPlan.h"
+#include "directorydb/CDirectoryDatabase.h"
+#include "platform/UserMessages.h"
+#include "profiles/CProfile.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vantorel::test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// The host of an https address ("" when it is not one).
+std::string HttpsHost(const std::string& url) {
+    const std::string scheme = "https://";
+    if (url.rfind(scheme, 0) != 0) {
+        return "";
+    }
+    return url.substr(scheme.size(), url.find('/', scheme.size()) - scheme.size());
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The README's example database: the ```xml block that follows its marker.
+std::string ReadmeExample() {
+    const std::string readme = ReadFileBytes(std::string(VANTOREL_SOURCE_DIR) + "/README.md");
+    const std::string marker = "<!-- example dirdata.xml -->";
+    const std::string open = "```xml\n";
+    const size_t at = readme.find(marker);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const size_t start = readme.find(open, at);
+    const size_t end = readme.find("```", start + open.size());
+    if (start == std::string::npos || end == std::string::npos) {
+        return "";
+    }
+    return readme.substr(start + open.size(), end - start - open.size());
+}
+
+class ExampleDatabaseTest : public ::testing::Test {
+protected:
+    RecordingUserMessages m_messages;
+    CDirectoryDatabase m_db{m_messages};
+};
+
+TEST_F(ExampleDatabaseTest, ShippedDatabaseListsOnlyExampleDirectoriesAtReservedAddresses) {
+    ASSERT_TRUE(m_db.LoadFile(std::string(VANTOREL_SOURCE_DIR) + "/data/dirdata.xml"));
+    Names names;
+    ASSERT_TRUE(m_db.GetDirectoryNames(names));
+    EXPECT_EQ(names, (Names{"Example Web Directory", "Example Links Directory", "Example Submit Service"}));
+
+    // Every directory works for every kind of profile, and no address can
+    // reach a real site: the .example domain never resolves.
+    const std::vector<std::pair<std::string, std::string>> profiles = {
+        {"", ""}, {"Computers", "Software"}, {"Computers", ""}, {"Arts", "Painting"}};
+    for (const std::string& name : names) {
+        for (const auto& [category, subcategory] : profiles) {
+            const std::string url = m_db.GetDirectorySubmitPage(name, category, subcategory);
+            EXPECT_TRUE(EndsWith(HttpsHost(url), ".example")) << name << ": " << url;
+            EXPECT_EQ(url.find('%'), std::string::npos) << "unresolved variable in " << url;
+            std::vector<DirectoryItem> items;
+            ASSERT_TRUE(m_db.GetDirectoryItems(name, category, subcategory, items));
+            EXPECT_GE(items.size(), 4u) << name;
+            for (const DirectoryItem& item : items) {
+                EXPECT_EQ(item.value.find('%'), std::string::npos) << name << ": " << item.name;
+            }
+        }
+        m_db.GetDirectoryOnSubmit(name);
+    }
+    EXPECT_EQ(m_db.GetDirectorySubmitPage("Example Web Directory", "Computers", "Software"),
+              "https://directory.example/computers/software/submit.html");
+    EXPECT_EQ(m_db.GetDirectoryOnSubmit("Example Submit Service"), "");
+    EXPECT_TRUE(m_messages.Messages().empty());
+}
+
+// The README walks through this example with a profile in Computers/Software;
+// these are the results it shows.
+TEST_F(ExampleDatabaseTest, ReadmeExampleMeansWhatTheReadmeSays) {
+    const std::string xml = ReadmeExample();
+    ASSERT_FALSE(xml.empty()) << "README.md has no example database after its marker";
+    ASSERT_TRUE(m_db.LoadFromMemory(xml));
+    Names names;
+    ASSERT_TRUE(m_db.GetDirectoryNames(names));
+    EXPECT_EQ(names, (Names{"Example Directory"}));
+
+    struct AddressCase {
+        std::string category;
+        std::string subcategory;
+        std::string address;
+    };
+    const std::string base = "https://directory.example/";
+    const std::vector<AddressCase> addresses = {
+        {"Computers", "Software", base + "computers/software/submit.html"},
+        {"Computers", "Hardware", base + "computers/submit.html"},
+        {"Computers", "", base + "computers/submit.html"},
+        {"computers", "Software", base + "general/submit.html"}, // exact comparison: case counts
+        {"Arts", "", base + "general/submit.html"},
+    };
+    for (const AddressCase& c : addresses) {
+        EXPECT_EQ(m_db.GetDirectorySubmitPage("Example Directory", c.category, c.subcategory), c.address)
+            << c.category << "/" << c.subcategory;
+    }
+    EXPECT_EQ(m_db.GetDirectoryOnSubmit("Example Directory"), "Thank you for your submission");
+
+    // Name, URL, link title, description, category, subcategory, keywords,
+    // e-mail, first name, last name, nothing sent.
+    const CProfile profile{"My site",
+                           "https://www.my-site.example/",
+                           "My Site",
+                           "Hand-made wooden toys",
+                           "Computers",
+                           "Software",
+                           "toys, wood",
+                           "ann@my-site.example",
+                           "Ann",
+                           "Lee",
+                           {}};
+    const FillPlan expected = {
+        {"url", 0, "https://www.my-site.example/"},
+        {"title", 0, "My Site"},
+        {"description", 0, "Hand-made wooden toys (toys, wood)"},
+        {"owner", 0, "Ann Lee"},
+        {"section", 0, "computers/software"},
+        {"email", 1, "ann@my-site.example"},
+    };
+    EXPECT_EQ(BuildFillPlan(m_db, "Example Directory", profile), expected);
+    EXPECT_TRUE(m_messages.Messages().empty());
+}
+
+} // namespace
+} // namespace vantorel::test

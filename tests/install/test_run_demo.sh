@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# scripts/run.sh --no-build on the demo, with the built program and demo site:
+# the site starts and the demo data folder's database points at it; sv.dat is
+# kept from one run to the next; and however the demo ends (the window closes,
+# Ctrl+C in the terminal, the script is stopped) the program closes cleanly,
+# the site stops and no process is left behind.
+#   test_run_demo.sh <source folder> <vantorel> <vantorel-demo-site>
+set -euo pipefail
+source_dir=$1
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+work=$(mktemp -d)
+build="$work/build"
+home="$work/home"
+demo="$build/demo-data"
+mkdir -p "$build/src" "$build/tools/demo-site" "$home"
+ln -s "$2" "$build/src/vantorel"
+ln -s "$3" "$build/tools/demo-site/vantorel-demo-site"
+
+run_pid=""
+cleanup() {
+    if [[ -n "$run_pid" ]] && running "$run_pid"; then
+        kill -TERM "$run_pid" 2>/dev/null || true
+        wait_until 20 not_running "$run_pid" || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Starts the demo in a process group of its own, as a terminal would, and
+# waits until the site serves and the program handles SIGTERM. Sets run_pid,
+# site_pid, program_pid and port. (A command started with & here would ignore
+# SIGINT, and a script that starts ignoring it cannot trap it: env gives it
+# back its default, as a terminal's foreground job has it.)
+start_demo() {
+    HOME="$home" VANTOREL_BUILD_DIR="$build" env --default-signal=INT setsid "$source_dir/scripts/run.sh" --no-build \
+        >"$work/run.log" 2>&1 &
+    run_pid=$!
+    wait_until 30 grep -q "^Demo directory site: " "$work/run.log" || {
+        cat "$work/run.log"
+        fail "run.sh did not start the demo site"
+    }
+    local line
+    line=$(grep "^Demo directory site: " "$work/run.log")
+    [[ "$line" =~ ^Demo\ directory\ site:\ http://127\.0\.0\.1:([0-9]+)/\ \(process\ ([0-9]+)\)$ ]] ||
+        fail "unexpected line: $line"
+    port=${BASH_REMATCH[1]}
+    site_pid=${BASH_REMATCH[2]}
+    program_pid=""
+    program_up() {
+        program_pid=$(pgrep -P "$run_pid" -x vantorel || true)
+        [[ -n "$program_pid" ]] && catches_signal "$program_pid" 15
+    }
+    wait_until 60 program_up || {
+        cat "$work/run.log"
+        fail "run.sh did not start the program"
+    }
+    grep -q "submiturl=\"http://127.0.0.1:$port/" "$demo/dirdata.xml" || fail "the demo database does not point at the site"
+}
+
+# Waits for run.sh to end with the given status and checks that nothing of
+# the demo is left.
+expect_end() {
+    wait_until 30 not_running "$run_pid" || fail "run.sh did not end"
+    local status=0
+    wait "$run_pid" || status=$?
+    run_pid=""
+    [[ $status -eq $1 ]] || {
+        cat "$work/run.log"
+        fail "run.sh ended with status $status, not $1"
+    }
+    running "$site_pid" && fail "the demo site $site_pid is still running"
+    running "$program_pid" && fail "the program $program_pid is still running"
+    if ! wait_until 20 no_process_with_home "$home"; then
+        describe_processes $(processes_with_home "$home")
+        fail "processes left behind"
+    fi
+    return 0
+}
+
+echo "1. The user closes the window: the program writes sv.dat, the site stops."
+start_demo
+first_port=$port
+kill -TERM "$program_pid"
+expect_end 0
+file_is "$demo/sv.dat" $'\n0\n' || fail "sv.dat after a first run: $(od -c "$demo/sv.dat")"
+
+echo "2. A profile made in the demo is still there next time; Ctrl+C ends the demo."
+profile=$'Demo\n1\nDemo\nhttp://site.example/\nMy site\nAbout my site\nComputers\nSoftware\nkeys\nme@site.example\nAnn\nLee\n1\nDemo Plain Directory\n'
+printf '%s' "$profile" >"$demo/sv.dat"
+start_demo
+echo "   ports: $first_port, then $port"
+kill -INT -- "-$run_pid"
+expect_end 130
+file_is "$demo/sv.dat" "$profile" || fail "sv.dat was not kept: $(od -c "$demo/sv.dat")"
+
+echo "3. The script itself is stopped: it closes the program and stops the site."
+start_demo
+kill -TERM "$run_pid"
+expect_end 143
+file_is "$demo/sv.dat" "$profile" || fail "sv.dat was not kept: $(od -c "$demo/sv.dat")"
+echo "PASS"
