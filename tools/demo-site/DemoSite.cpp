@@ -135,8 +135,13 @@ void DemoSite::SlowAnswer(const httplib::Request& request, httplib::Response& re
         return;
     }
     // The page arrives at once, its end (with the success text) after the delay.
+    // The library compresses a text/* answer for a browser that accepts it, and
+    // its compressor holds everything back until the end, so the first part
+    // would arrive with the last. Media types ignore letter case; that test of
+    // the library does not.
+    const char* const type = "Text/html; charset=utf-8";
     auto part = std::make_shared<int>(0);
-    response.set_chunked_content_provider(kHtml, [this, part, fields, delayMs](std::size_t, httplib::DataSink& sink) {
+    response.set_chunked_content_provider(type, [this, part, fields, delayMs](std::size_t, httplib::DataSink& sink) {
         if ((*part)++ == 0) {
             const std::string first = SlowAnswerFirstPart();
             return sink.write(first.data(), first.size());
