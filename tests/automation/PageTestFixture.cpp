@@ -1,5 +1,7 @@
 #include "PageTestFixture.h"
 
+#include "support/PageScript.h"
+
 #include <cstdio>
 
 namespace vantorel::test {
@@ -21,27 +23,6 @@ std::string JsonString(const std::string& text) {
         }
     }
     return out + "\"";
-}
-
-struct ScriptRun {
-    bool done = false;
-    std::string text;
-};
-
-void OnScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* run = static_cast<ScriptRun*>(data);
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    if (value == nullptr) {
-        run->text = std::string("script failed: ") + (error != nullptr ? error->message : "?");
-        g_clear_error(&error);
-    } else {
-        char* text = jsc_value_to_string(value);
-        run->text = text != nullptr ? text : "";
-        g_free(text);
-        g_object_unref(value);
-    }
-    run->done = true;
 }
 
 } // namespace
@@ -131,10 +112,7 @@ FillResult PageTest::Fill(const std::vector<PlanItem>& items) {
 }
 
 std::string PageTest::RunPageScript(const std::string& script) {
-    ScriptRun run;
-    webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, &OnScriptDone, &run);
-    EXPECT_TRUE(PumpUntil([&] { return run.done; })) << "script did not finish: " << script;
-    return run.text;
+    return vantorel::test::RunPageScript(m_view, script);
 }
 
 void PageTest::SubmitAndWait(const std::string& formId) {
