@@ -12,6 +12,8 @@ ProfileSelector::ProfileSelector() {
     pack_start(*renderer, true);
     add_attribute(renderer->property_text(), m_names.DisplayColumn());
     signal_changed().connect(sigc::mem_fun(*this, &ProfileSelector::OnChanged));
+    // An empty selector stays reachable from the keyboard, like any other control.
+    set_button_sensitivity(Gtk::SENSITIVITY_ON);
 }
 
 void ProfileSelector::OnChanged() {

@@ -32,18 +32,6 @@ protected:
         m_dialog->close();
         ASSERT_TRUE(PumpUntil([&] { return !m_dialog->get_visible(); }));
     }
-
-    void PressKey(guint keyval) {
-        GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-        event->key.window = GDK_WINDOW(g_object_ref(m_dialog->get_window()->gobj()));
-        event->key.keyval = keyval;
-        event->key.time = GDK_CURRENT_TIME;
-        gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-        gtk_main_do_event(event);
-        event->type = GDK_KEY_RELEASE;
-        gtk_main_do_event(event);
-        gdk_event_free(event);
-    }
 };
 
 TEST_F(MainDialogTest, FirstRunShowsBareNamesAndClosingCreatesTheStateFile) {
@@ -214,7 +202,7 @@ TEST_F(MainDialogTest, ExitAndCloseBothWriteTheStateFile) {
 TEST_F(MainDialogTest, ReturnAndEscapeNeverCloseTheWindow) {
     StartWindow();
     for (guint key : {GDK_KEY_Return, GDK_KEY_Escape, GDK_KEY_KP_Enter}) {
-        PressKey(key);
+        SendKey(*m_dialog, key);
         PumpFor(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(m_dialog->get_visible());
@@ -230,6 +218,27 @@ TEST_F(MainDialogTest, AFailedStateFileWriteIsShown) {
     EXPECT_EQ(m_messages.Messages()[0].icon, MessageIcon::Error);
     EXPECT_NE(m_messages.Messages()[0].text.find("sv.dat"), std::string::npos) << m_messages.Messages()[0].text;
     EXPECT_TRUE(std::filesystem::is_directory(m_data / "sv.dat"));
+}
+
+TEST_F(MainDialogTest, TabFollowsTheTemplateOrder) {
+    StartWindow();
+    ASSERT_TRUE(Activate(*m_dialog));
+    m_dialog->DirectoryList().grab_focus();
+    const std::vector<Gtk::Widget*> order = {&m_dialog->DirectoryList(), &m_dialog->ProfileCombo(),
+                                             FindWidgetByName(*m_dialog, "Fill current page")};
+    // The focus is on a control or inside it (the selector focuses its button).
+    const auto focusIn = [&](Gtk::Widget* control) {
+        Gtk::Widget* focus = m_dialog->get_focus();
+        return focus != nullptr && (focus == control || focus->is_ancestor(*control));
+    };
+    for (size_t i = 1; i < order.size(); ++i) {
+        SendKey(*m_dialog, GDK_KEY_Tab);
+        EXPECT_TRUE(PumpUntil([&] { return focusIn(order[i]); }, std::chrono::seconds(5)))
+            << "step " << i << ": focus on "
+            << (m_dialog->get_focus() ? G_OBJECT_TYPE_NAME(m_dialog->get_focus()->gobj()) : "none");
+    }
+    SendKey(*m_dialog, GDK_KEY_Tab, GDK_SHIFT_MASK);
+    EXPECT_TRUE(PumpUntil([&] { return focusIn(order[1]); }, std::chrono::seconds(5)));
 }
 
 TEST_F(MainDialogTest, ControlsHaveAccessibleNames) {

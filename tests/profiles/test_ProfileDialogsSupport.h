@@ -8,19 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/GuiTestSupport.h"
+
 #include <functional>
 #include <map>
 #include <string>
 
 namespace vantorel::test {
-
-// Delivers a key press to window as if typed on the keyboard: the window's
-// key handling (mnemonics, bindings, the focused widget) decides what it does.
-void SendKey(Gtk::Window& window, guint keyval, GdkModifierType state = GdkModifierType(0));
-
-// Gives window the keyboard focus, as the user's click on it would, and waits
-// until it has it. Some widgets move the focus differently in an inactive window.
-bool Activate(Gtk::Window& window);
 
 // The entry of dialog with the given accessible name, or nullptr.
 Gtk::Entry* FindEntry(Gtk::Dialog& dialog, const std::string& name);

@@ -74,6 +74,36 @@ bool DialogResponder::Poll() {
     return G_SOURCE_CONTINUE;
 }
 
+void SendKey(Gtk::Window& window, guint keyval, GdkModifierType state) {
+    GdkWindow* target = window.get_window()->gobj();
+    GdkDisplay* display = gdk_window_get_display(target);
+    // Key bindings are looked up by hardware key code, so the event carries
+    // the code that produces keyval on this display's keyboard map.
+    GdkKeymapKey* keys = nullptr;
+    gint keyCount = 0;
+    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &keyCount);
+
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(target));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = state;
+    event->key.keyval = keyval;
+    if (keyCount > 0) {
+        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+        event->key.group = static_cast<guint8>(keys[0].group);
+    }
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    g_free(keys);
+}
+
+bool Activate(Gtk::Window& window) {
+    window.present();
+    return PumpUntil([&] { return window.is_active(); }, std::chrono::seconds(10));
+}
+
 Gtk::Widget* FindWidgetByName(Gtk::Widget& root, const std::string& name) {
     if (root.get_name() == name) {
         return &root;

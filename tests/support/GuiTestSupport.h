@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gdk/gdk.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -43,6 +45,14 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     int m_handled = 0;
 };
+
+// Delivers a key press to window as if typed on the keyboard: the window's
+// key handling (mnemonics, bindings, the focused widget) decides what it does.
+void SendKey(Gtk::Window& window, guint keyval, GdkModifierType state = GdkModifierType(0));
+
+// Gives window the keyboard focus, as the user's click on it would, and waits
+// until it has it. Some widgets move the focus differently in an inactive window.
+bool Activate(Gtk::Window& window);
 
 // Finds a descendant widget by its accessible name or label text, depth first.
 Gtk::Widget* FindWidgetByName(Gtk::Widget& root, const std::string& name);
