@@ -77,12 +77,11 @@ for executable in "${needed[@]}"; do
     fi
 done
 
-if ((own_data)); then
-    exec "$program"
-fi
-
-# The demo. Stop signals and the end of the script stop the program (it closes
-# as its close button does, writing sv.dat) and the demo site, by their ids.
+# Stop signals and the end of the script stop the program and the demo site,
+# by their ids. The program runs in the background of this script, so it and
+# its web engine helpers ignore a Ctrl+C meant for the terminal's foreground
+# job; the script then closes it with SIGTERM, as its close button does (sv.dat
+# is written), instead of the helpers dying under it.
 site_pid=""
 program_pid=""
 stop_all() {
@@ -102,10 +101,25 @@ trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+run_program() {
+    "$program" &
+    program_pid=$!
+    local status=0
+    wait "$program_pid" || status=$?
+    program_pid=""
+    exit "$status"
+}
+
+if ((own_data)); then
+    run_program
+fi
+
+# The demo.
 demo_dir="$(realpath -m "$build_dir/demo-data")"
 mkdir -p "$demo_dir"
 # The site writes the database pointing at its port, then prints the port.
 coproc demo_site { exec "$site" --write-dirdata "$demo_dir/dirdata.xml"; }
+# shellcheck disable=SC2154 # set by coproc
 site_pid=$demo_site_PID
 port=""
 if ! read -r -t 30 -u "${demo_site[0]}" port || [[ ! "$port" =~ ^[0-9]+$ ]]; then
@@ -119,10 +133,4 @@ export VANTOREL_UPDATE_URL="http://127.0.0.1:$port/dirdata.xml"
 echo "Demo directory site: http://127.0.0.1:$port/ (process $site_pid)"
 echo "Data folder: $demo_dir"
 echo "Create a profile (Settings > Manage Profiles), choose a demo directory, submit its form."
-
-"$program" &
-program_pid=$!
-status=0
-wait "$program_pid" || status=$?
-program_pid=""
-exit "$status"
+run_program

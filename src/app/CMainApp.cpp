@@ -30,7 +30,12 @@ void CMainApp::on_startup() {
     // Watched from the start, so a signal that comes while the window is being
     // built is handled once the main loop runs, with the window there.
     g_unix_signal_add(SIGTERM, &CMainApp::OnStopSignal, this);
-    g_unix_signal_add(SIGINT, &CMainApp::OnStopSignal, this);
+    // A SIGINT ignored from the start stays ignored, as for any program started
+    // in the background of a script: the script decides how it ends.
+    struct sigaction inherited {};
+    if (sigaction(SIGINT, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN) {
+        g_unix_signal_add(SIGINT, &CMainApp::OnStopSignal, this);
+    }
 }
 
 int CMainApp::OnStopSignal(void* self) {

@@ -13,7 +13,7 @@ class GtkUserMessages;
 // ends when that window closes. SIGTERM and SIGINT (logout, shutdown, Ctrl+C in
 // a terminal) close the open dialogs and the main window as their close buttons
 // do, so the state file is written as on a normal close; a second signal of the
-// same kind ends the program at once.
+// same kind ends the program at once. A SIGINT ignored at start stays ignored.
 class CMainApp : public Gtk::Application {
 public:
     static Glib::RefPtr<CMainApp> create();

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers shared by the install tests' scripts (sourced, not run).
 
 fail() {
@@ -8,6 +9,7 @@ fail() {
 # Whether the process is alive (a zombie waiting to be reaped is not).
 running() {
     local state
+    [[ "$1" =~ ^[0-9]+$ ]] || return 1
     state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
     [[ -n "$state" && "$state" != Z ]]
 }
@@ -56,10 +58,10 @@ no_process_with_home() {
     [[ -z "$(processes_with_home "$1")" ]]
 }
 
-# What the processes are, for a failure message.
-describe_processes() {
+# The processes with that home and what they are, for a failure message.
+describe_processes_with_home() {
     local pid
-    for pid in "$@"; do
+    for pid in $(processes_with_home "$1"); do
         echo "  $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
     done
 }

@@ -10,7 +10,7 @@ build=$1
 source=$2
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-for tool in cpack dpkg-deb dpkg-shlibdeps; do
+for tool in cpack dpkg-deb dpkg-shlibdeps file; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (scripts/setup.sh installs it)"
         exit 77
@@ -75,9 +75,15 @@ grep -qx "Exec=vantorel" "$work/root/usr/share/applications/org.vantorel.Vantore
 home="$work/home"
 mkdir -p "$home"
 data="$home/.local/share/vantorel"
-env -i PATH="$work/root/usr/bin:/usr/bin:/bin" HOME="$home" DISPLAY="$DISPLAY" \
-    ${XAUTHORITY:+XAUTHORITY="$XAUTHORITY"} LANG=C.UTF-8 \
-    "$work/root/usr/bin/vantorel" >"$work/out.log" 2>"$work/err.log" &
+# A clean environment, as a desktop session gives it; a sanitizer build keeps
+# the sanitizers' settings.
+environment=(PATH="$work/root/usr/bin:/usr/bin:/bin" HOME="$home" DISPLAY="$DISPLAY" LANG=C.UTF-8)
+for name in XAUTHORITY ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+    if [[ -n "${!name:-}" ]]; then
+        environment+=("$name=${!name}")
+    fi
+done
+env -i "${environment[@]}" "$work/root/usr/bin/vantorel" >"$work/out.log" 2>"$work/err.log" &
 program_pid=$!
 
 started() {
@@ -104,7 +110,7 @@ program_pid=""
 file_is "$data/sv.dat" $'\n0\n' || fail "unexpected sv.dat: $(od -c "$data/sv.dat")"
 
 if ! wait_until 20 no_process_with_home "$home"; then
-    describe_processes $(processes_with_home "$home")
+    describe_processes_with_home "$home"
     fail "processes left behind"
 fi
 if [[ -s "$work/err.log" ]]; then

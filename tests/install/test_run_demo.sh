@@ -3,7 +3,8 @@
 # the site starts and the demo data folder's database points at it; sv.dat is
 # kept from one run to the next; and however the demo ends (the window closes,
 # Ctrl+C in the terminal, the script is stopped) the program closes cleanly,
-# the site stops and no process is left behind.
+# the site stops and no process is left behind. With --own-data the program
+# starts alone on the user's data folder and Ctrl+C closes it cleanly too.
 #   test_run_demo.sh <source folder> <vantorel> <vantorel-demo-site>
 set -euo pipefail
 source_dir=$1
@@ -14,6 +15,7 @@ build="$work/build"
 home="$work/home"
 demo="$build/demo-data"
 mkdir -p "$build/src" "$build/tools/demo-site" "$home"
+program=$(readlink -f "$2")
 ln -s "$2" "$build/src/vantorel"
 ln -s "$3" "$build/tools/demo-site/vantorel-demo-site"
 
@@ -72,7 +74,7 @@ expect_end() {
     running "$site_pid" && fail "the demo site $site_pid is still running"
     running "$program_pid" && fail "the program $program_pid is still running"
     if ! wait_until 20 no_process_with_home "$home"; then
-        describe_processes $(processes_with_home "$home")
+        describe_processes_with_home "$home"
         fail "processes left behind"
     fi
     return 0
@@ -99,4 +101,23 @@ start_demo
 kill -TERM "$run_pid"
 expect_end 143
 file_is "$demo/sv.dat" "$profile" || fail "sv.dat was not kept: $(od -c "$demo/sv.dat")"
+echo "4. --own-data: no demo site, the user's own data folder; Ctrl+C closes the program cleanly."
+HOME="$home" VANTOREL_BUILD_DIR="$build" env --default-signal=INT setsid "$source_dir/scripts/run.sh" --own-data \
+    --no-build >"$work/run.log" 2>&1 &
+run_pid=$!
+site_pid=""
+own_program_up() {
+    program_pid=$(pgrep -P "$run_pid" -x vantorel || true)
+    [[ -n "$program_pid" ]] && catches_signal "$program_pid" 15
+}
+wait_until 60 own_program_up || fail "run.sh --own-data did not start the program"
+[[ "$(readlink "/proc/$program_pid/exe")" == "$program" ]] || fail "run.sh --own-data started something else"
+for pid in $(processes_with_home "$home"); do
+    [[ "$(cat "/proc/$pid/comm" 2>/dev/null)" != vantorel-demo* ]] || fail "--own-data started the demo site"
+done
+kill -INT -- "-$run_pid"
+expect_end 130
+own="$home/.local/share/vantorel"
+file_is "$own/sv.dat" $'\n0\n' || fail "no sv.dat written in $own"
+cmp "$own/dirdata.xml" "$source_dir/data/dirdata.xml" || fail "the shipped database was not copied into $own"
 echo "PASS"
