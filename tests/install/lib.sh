@@ -30,6 +30,20 @@ wait_until() {
     "$@"
 }
 
+# The id of the parent's child process with this name (its first 15
+# characters), from /proc: procps need not be installed.
+child_named() {
+    local stat pid comm state ppid rest
+    for stat in /proc/[0-9]*/stat; do
+        read -r pid comm state ppid rest 2>/dev/null <"$stat" || continue
+        if [[ "$ppid" == "$1" && "$comm" == "(${2:0:15})" ]]; then
+            echo "$pid"
+            return 0
+        fi
+    done
+    return 1
+}
+
 not_running() {
     ! running "$1"
 }

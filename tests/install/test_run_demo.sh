@@ -50,7 +50,7 @@ start_demo() {
     site_pid=${BASH_REMATCH[2]}
     program_pid=""
     program_up() {
-        program_pid=$(pgrep -P "$run_pid" -x vantorel || true)
+        program_pid=$(child_named "$run_pid" vantorel || true)
         [[ -n "$program_pid" ]] && catches_signal "$program_pid" 15
     }
     wait_until 60 program_up || {
@@ -107,7 +107,7 @@ HOME="$home" VANTOREL_BUILD_DIR="$build" env --default-signal=INT setsid "$sourc
 run_pid=$!
 site_pid=""
 own_program_up() {
-    program_pid=$(pgrep -P "$run_pid" -x vantorel || true)
+    program_pid=$(child_named "$run_pid" vantorel || true)
     [[ -n "$program_pid" ]] && catches_signal "$program_pid" 15
 }
 wait_until 60 own_program_up || fail "run.sh --own-data did not start the program"
