@@ -5,8 +5,7 @@
 // "<HTML>" or "<html>", found as soon as the delivery that completes one has
 // been looked at; the database check gives the same verdict whatever the
 // cuts, on its own thread as on the caller's; and a download the check
-// accepts is a database the program then loads, while one the program loads
-// is not refused. Shared by the fuzz target and the regression test that
+// accepts is a database the program then loads. Shared by the fuzz target and the regression test that
 // replays the corpus.
 //
 // Input layout: the stream, then 2 * n bytes of delivery lengths (16 bits
@@ -136,9 +135,11 @@ inline std::string CheckUpdateChunks(std::string_view input) {
             return "the threaded database check disagrees with the direct one";
         }
     }
-    if (wholeVerdict != LoadsAsDatabase(chunked.stream)) {
-        return wholeVerdict ? "the check accepts a download that does not load as a database"
-                            : "the check refuses a download that loads as a database";
+    // Only one way round: the loader is the more lenient of the two (libxml2's
+    // reader stops at a zero byte after the document, which the check refuses),
+    // and a refused update loses nothing.
+    if (wholeVerdict && !LoadsAsDatabase(chunked.stream)) {
+        return "the check accepts a download that does not load as a database";
     }
     return {};
 }

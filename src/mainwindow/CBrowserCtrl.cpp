@@ -83,6 +83,7 @@ CBrowserCtrl::CBrowserCtrl() {
     m_widget = Glib::wrap(GTK_WIDGET(m_view));
     g_signal_connect(m_view, "load-changed", G_CALLBACK(OnLoadChanged), this);
     g_signal_connect(m_view, "create", G_CALLBACK(OnCreate), this);
+    g_signal_connect(m_view, "notify::is-web-process-responsive", G_CALLBACK(OnResponsivenessChanged), this);
 }
 
 CBrowserCtrl::~CBrowserCtrl() {
@@ -94,11 +95,33 @@ CBrowserCtrl::~CBrowserCtrl() {
 void CBrowserCtrl::Navigate(const std::string& url) {
     m_pending = true;
     m_startedSinceNavigate = false;
+    m_pendingUrl = url;
+    m_restartedForPending = false;
+    Load(url);
+    // Already known not to answer: no need to wait for the engine to find out again.
+    RestartIfHung();
+}
+
+void CBrowserCtrl::Load(const std::string& url) {
     if (url.empty() || !g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) {
         webkit_web_view_load_html(m_view, InvalidAddressPage(url).c_str(), nullptr);
         return;
     }
     webkit_web_view_load_uri(m_view, url.c_str());
+}
+
+void CBrowserCtrl::RestartIfHung() {
+    if (!m_pending || m_restartedForPending || webkit_web_view_get_is_web_process_responsive(m_view)) {
+        return;
+    }
+    m_restartedForPending = true;
+    m_startedSinceNavigate = false;
+    webkit_web_view_terminate_web_process(m_view);
+    Load(m_pendingUrl);
+}
+
+void CBrowserCtrl::OnResponsivenessChanged(WebKitWebView*, void*, CBrowserCtrl* self) {
+    self->RestartIfHung();
 }
 
 int CBrowserCtrl::GetReadyState() const {

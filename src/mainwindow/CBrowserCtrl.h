@@ -24,6 +24,10 @@ public:
 
     // Starts loading the address. An empty or malformed address shows a short
     // page saying so, so that every navigation ends in the complete state.
+    // A page whose scripts never give their thread back would hold the
+    // navigation up for good: when the engine finds the page's process no
+    // longer answering while a navigation waits, that process is ended once
+    // and the navigation starts again in a fresh one.
     void Navigate(const std::string& url);
 
     // READYSTATE_COMPLETE once the last navigation asked for has finished (or
@@ -41,12 +45,19 @@ public:
 
 private:
     static void OnLoadChanged(WebKitWebView* view, int event, CBrowserCtrl* self);
+    static void OnResponsivenessChanged(WebKitWebView* view, void* property, CBrowserCtrl* self);
+    void Load(const std::string& url);
+    // Ends a page process that no longer answers and starts the waiting
+    // navigation again, at most once per Navigate.
+    void RestartIfHung();
     static WebKitWebView* OnCreate(WebKitWebView* view, void* action, CBrowserCtrl* self);
 
     WebKitWebView* m_view = nullptr;
     Gtk::Widget* m_widget = nullptr;
     bool m_pending = false;
     bool m_startedSinceNavigate = false;
+    std::string m_pendingUrl;
+    bool m_restartedForPending = false;
 };
 
 // Registers the program's own "vantorel:" pages (start page, user guide, About

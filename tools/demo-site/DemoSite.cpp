@@ -1,4 +1,5 @@
 #include "demo-site/DemoSite.h"
+#include "demo-site/HostilePages.h"
 
 #include <httplib.h>
 
@@ -107,6 +108,7 @@ void DemoSite::Route() {
     server.Get("/dirdata.xml", [this](const httplib::Request&, httplib::Response& response) {
         response.set_content(DirdataXml(), "application/xml");
     });
+    RouteHostilePages(server, [this](const httplib::Request& request) { Record(request); });
 }
 
 DemoSubmission DemoSite::Record(const httplib::Request& request) {
