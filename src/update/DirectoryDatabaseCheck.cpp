@@ -56,7 +56,12 @@ struct DirectoryDatabaseCheck::Parser {
         }
     }
 
-    bool Good() const { return context->wellFormed != 0 && (!rootSeen || rootIsDatabase); }
+    // A parser that has stopped reading never passes: when the bytes break
+    // their encoding, libxml2 halts the push parser without marking the
+    // document ill-formed, and the rest would go unchecked.
+    bool Good() const {
+        return context->wellFormed != 0 && context->disableSAX == 0 && (!rootSeen || rootIsDatabase);
+    }
 };
 
 DirectoryDatabaseCheck::DirectoryDatabaseCheck() {
