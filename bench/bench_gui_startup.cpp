@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,11 +19,13 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kDirectories = 10000;
+int kDirectories = 10000; // VANTOREL_BENCH_DIRECTORIES overrides it
 constexpr int kProfiles = 100;
 constexpr int kSentPerProfile = 100;
 
-std::string DirectoryName(int i) { return "Directory " + std::to_string(i); }
+std::string DirectoryName(int i) {
+    return "Directory " + std::to_string(i);
+}
 
 void WriteDatabase(const fs::path& path) {
     std::ofstream out(path);
@@ -96,13 +99,20 @@ void BM_StartupToFilledList(benchmark::State& state) {
     }
     state.counters["first_page_load_ms"] = pageLoadMsTotal / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_StartupToFilledList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)
+BENCHMARK(BM_StartupToFilledList)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    if (const char* directories = std::getenv("VANTOREL_BENCH_DIRECTORIES")) {
+        kDirectories = std::max(100, std::atoi(directories));
+    }
     gtk_init(&argc, &argv);
     Gtk::Main::init_gtkmm_internals();
     const fs::path folder = PrepareDataFolder();

@@ -95,13 +95,16 @@ void CMainDialog::BuildControls() {
 
     // Tab order: browser, directory list, profile selector, fill button.
     m_clientArea.PutInOrder(m_browser.Widget(), 10, 10);
-    m_clientArea.PutInOrder(m_listDirectories, 690, 68);
+    // The list scrolls within its rectangle, however many and however long its entries.
+    m_listScroller.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+    m_listScroller.set_shadow_type(Gtk::SHADOW_IN);
+    m_listScroller.add(m_listDirectories);
+    m_clientArea.PutInOrder(m_listScroller, 690, 68);
     m_clientArea.PutInOrder(m_comboProfiles, 742, 15);
     m_clientArea.put(m_profileLabel, 696, 20);
     m_clientArea.PutInOrder(m_fillButton, 729, 41);
     m_clientArea.SetSizeHandler([this](int width, int height) { OnSize(width, height); });
 
-    m_listDirectories.set_vexpand(true);
     m_listDirectories.SetSelectionHandler([this] { OnSelchangeDirectoryList(); });
     m_comboProfiles.SetSelectionHandler([this] { OnSelchangeProfileCombo(); });
     m_fillButton.signal_clicked().connect(sigc::mem_fun(*this, &CMainDialog::OnFillCurrentPage));
@@ -123,7 +126,7 @@ void CMainDialog::OnSize(int cx, int cy) {
     const auto place = [this](Gtk::Widget& widget, const LayoutRect& rect) {
         m_clientArea.Place(widget, rect.x, rect.y, rect.width, rect.height);
     };
-    place(m_listDirectories, layout.list);
+    place(m_listScroller, layout.list);
     place(m_profileLabel, layout.profileLabel);
     place(m_fillButton, layout.fillButton);
     place(m_comboProfiles, layout.profileSelector);
@@ -162,13 +165,15 @@ void CMainDialog::OnInitDialog() {
 
 void CMainDialog::FillDirectoryList(const std::string& profileName) {
     const CProfileList& profiles = m_profileManager.GetProfiles();
-    m_listDirectories.ResetContent();
     std::vector<std::string> names;
     m_database.GetDirectoryNames(names);
+    std::vector<std::string> entries;
+    entries.reserve(names.size());
     for (const std::string& name : names) {
         const bool sent = m_bHaveProfile && profiles.IsSent(profileName, name);
-        m_listDirectories.AddString(BuildDirectoryListEntry(name, m_bHaveProfile, sent));
+        entries.push_back(BuildDirectoryListEntry(name, m_bHaveProfile, sent));
     }
+    m_listDirectories.SetStrings(entries);
 }
 
 bool CMainDialog::SaveStateFile() {

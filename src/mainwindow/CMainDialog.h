@@ -5,6 +5,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubar.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <cstdint>
 #include <string>
@@ -122,6 +123,7 @@ private:
     Gtk::Box m_frame{Gtk::ORIENTATION_VERTICAL};
     Gtk::MenuBar m_menuBar;
     TemplateOrderLayout m_clientArea;
+    Gtk::ScrolledWindow m_listScroller; // scroll bars for the directory list
     Gtk::Label m_profileLabel{"Profile:"};
     Gtk::Button m_fillButton{"_Fill current page", true};
     MainLayout m_appliedLayout;

@@ -34,6 +34,16 @@ void DirectoryListBox::ResetContent() {
     m_store->clear();
 }
 
+void DirectoryListBox::SetStrings(const std::vector<std::string>& texts) {
+    SignalGuard quiet(m_quiet);
+    unset_model();
+    m_store->clear();
+    for (const std::string& text : texts) {
+        (*m_store->append())[m_columns.text] = text;
+    }
+    set_model(m_store);
+}
+
 void DirectoryListBox::AddString(const std::string& text) {
     SignalGuard quiet(m_quiet);
     (*m_store->append())[m_columns.text] = text;

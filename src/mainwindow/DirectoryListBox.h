@@ -19,6 +19,9 @@ public:
     void SetSelectionHandler(std::function<void()> handler) { m_handler = std::move(handler); }
 
     void ResetContent();
+    // Replaces every entry at once (much faster than one AddString each for a
+    // long list: the view is told only once).
+    void SetStrings(const std::vector<std::string>& texts);
     void AddString(const std::string& text);
     void InsertString(int index, const std::string& text);
     void DeleteString(int index);

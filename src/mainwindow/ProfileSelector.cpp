@@ -9,6 +9,8 @@ namespace vantorel {
 ProfileSelector::ProfileSelector() {
     set_model(m_names.GetModel());
     auto* renderer = Gtk::manage(new Gtk::CellRendererText());
+    // A long name is cut short with an ellipsis instead of widening the selector.
+    renderer->property_ellipsize() = Pango::ELLIPSIZE_END;
     pack_start(*renderer, true);
     add_attribute(renderer->property_text(), m_names.DisplayColumn());
     signal_changed().connect(sigc::mem_fun(*this, &ProfileSelector::OnChanged));

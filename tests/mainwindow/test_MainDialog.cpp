@@ -160,8 +160,16 @@ TEST_F(MainDialogTest, FailingNavigationsEndInTheCompleteState) {
 }
 
 TEST_F(MainDialogTest, LayoutFollowsTheClientArea) {
+    // Many long entries: the list scrolls inside its rectangle instead of growing.
+    std::string database = "<r>";
+    for (int i = 0; i < 300; ++i) {
+        database += "<directory name='A directory with a rather long name, number " + std::to_string(i) + "'/>";
+    }
+    WriteDatabase(database + "</r>");
+    WriteStateFile(TwoProfiles("Site"));
     StartWindow();
-    Gtk::Widget& list = m_dialog->DirectoryList();
+    // The list's rectangle is that of the scrolled window around it.
+    Gtk::Widget& list = *m_dialog->DirectoryList().get_parent();
     Gtk::Widget& browser = m_dialog->Browser().Widget();
     Gtk::Widget* area = list.get_parent();
     ASSERT_NE(area, nullptr);
