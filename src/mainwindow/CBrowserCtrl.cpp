@@ -1,9 +1,12 @@
 #include "mainwindow/CBrowserCtrl.h"
 
 #include "app/Settings.h"
+#include "platform/DataFolder.h"
 
 #include <gtkmm/widget.h>
 #include <webkit2/webkit2.h>
+
+#include <filesystem>
 
 namespace vantorel {
 
@@ -64,21 +67,26 @@ std::string InvalidAddressPage(const std::string& url) {
 
 } // namespace
 
-void RegisterProgramPages() {
-    static bool registered = false;
-    if (registered) {
-        return;
-    }
-    registered = true;
-    WebKitWebContext* context = webkit_web_context_get_default();
-    webkit_web_context_register_uri_scheme(context, kScheme, ServeProgramPage, nullptr, nullptr);
-    // Web pages may not link to or load the program's own pages.
-    webkit_security_manager_register_uri_scheme_as_local(webkit_web_context_get_security_manager(context), kScheme);
+WebKitWebContext* ProgramWebContext() {
+    static WebKitWebContext* context = [] {
+        // The engine's own storage (cookies, HSTS, local storage) goes to a
+        // folder of its own inside the data folder, never beside sv.dat.
+        const std::string data = (DataFolder() / "web").string();
+        const std::string cache = (std::filesystem::path(g_get_user_cache_dir()) / "vantorel").string();
+        WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+        WebKitWebContext* created = webkit_web_context_new_with_website_data_manager(manager);
+        g_object_unref(manager);
+        webkit_web_context_register_uri_scheme(created, kScheme, ServeProgramPage, nullptr, nullptr);
+        // Web pages may not link to or load the program's own pages.
+        webkit_security_manager_register_uri_scheme_as_local(webkit_web_context_get_security_manager(created), kScheme);
+        return created;
+    }();
+    return context;
 }
 
 CBrowserCtrl::CBrowserCtrl() {
-    RegisterProgramPages();
-    m_view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    m_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(ProgramWebContext()));
     g_object_ref_sink(m_view);
     m_widget = Glib::wrap(GTK_WIDGET(m_view));
     g_signal_connect(m_view, "load-changed", G_CALLBACK(OnLoadChanged), this);

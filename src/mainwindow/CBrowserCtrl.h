@@ -3,6 +3,7 @@
 #include <string>
 
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
 
 namespace Gtk {
 class Widget;
@@ -60,9 +61,10 @@ private:
     bool m_restartedForPending = false;
 };
 
-// Registers the program's own "vantorel:" pages (start page, user guide, About
-// page, served from the compiled-in resources) with the default web context.
-// Safe to call more than once.
-void RegisterProgramPages();
+// The web context every browser of the program uses: the program's own
+// "vantorel:" pages (start page, user guide, About page, served from the
+// compiled-in resources) are registered with it, and the engine keeps its
+// website data under the data folder's "web" folder. Made on first use.
+WebKitWebContext* ProgramWebContext();
 
 } // namespace vantorel

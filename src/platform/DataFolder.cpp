@@ -19,7 +19,9 @@ std::optional<std::string> NonEmptyEnv(const char* name) {
     return std::string(value);
 }
 
-bool IsWritableFolder(const fs::path& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
+bool IsWritableFolder(const fs::path& folder) {
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
 
 bool CopyThroughTemporary(const fs::path& from, const fs::path& to) {
     std::error_code ec;
@@ -107,8 +109,12 @@ fs::path DataFolder() {
     return resolved;
 }
 
-fs::path DatabasePath() { return DataFolder() / "dirdata.xml"; }
+fs::path DatabasePath() {
+    return DataFolder() / "dirdata.xml";
+}
 
-fs::path StateFilePath() { return DataFolder() / "sv.dat"; }
+fs::path StateFilePath() {
+    return DataFolder() / "sv.dat";
+}
 
 } // namespace vantorel

@@ -10,10 +10,10 @@ namespace vantorel {
 // Everything the data folder decision depends on, gathered so the decision
 // itself can be tested without touching the real environment.
 struct DataFolderInputs {
-    std::filesystem::path executableDir;       // folder of the running executable
-    std::optional<std::string> overrideDir;     // VANTOREL_DATA_DIR
-    std::optional<std::string> xdgDataHome;     // XDG_DATA_HOME
-    std::optional<std::string> home;            // HOME
+    std::filesystem::path executableDir;                 // folder of the running executable
+    std::optional<std::string> overrideDir;              // VANTOREL_DATA_DIR
+    std::optional<std::string> xdgDataHome;              // XDG_DATA_HOME
+    std::optional<std::string> home;                     // HOME
     std::vector<std::filesystem::path> shippedDatabases; // candidates for the shipped dirdata.xml, in order
 };
 

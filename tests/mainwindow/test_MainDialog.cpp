@@ -45,6 +45,11 @@ TEST_F(MainDialogTest, FirstRunShowsBareNamesAndClosingCreatesTheStateFile) {
     CloseByTitleBar();
     EXPECT_EQ(StateFileBytes(), "\n0\n");
     EXPECT_TRUE(m_messages.Messages().empty());
+    // The browser engine keeps its own data in a folder of its own.
+    for (const auto& entry : std::filesystem::directory_iterator(m_data.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "dirdata.xml" || name == "sv.dat" || name == "web") << name;
+    }
 }
 
 TEST_F(MainDialogTest, LastProfileIsCurrentAndMarksTheList) {
