@@ -10,6 +10,20 @@
 
 namespace vantorel::test {
 
+// AddressSanitizer pads every allocation and holds freed memory back for a
+// while, so peaks run several times higher in such a build; bounds allow for it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr double kMemoryAllowance = 4.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr double kMemoryAllowance = 4.0;
+#else
+inline constexpr double kMemoryAllowance = 1.0;
+#endif
+#else
+inline constexpr double kMemoryAllowance = 1.0;
+#endif
+
 // A field of /proc/self/status in kilobytes ("VmHWM", "VmRSS"); 0 when absent.
 inline long StatusKilobytes(const std::string& field) {
     std::ifstream status("/proc/self/status");

@@ -17,6 +17,7 @@
 namespace vantorel {
 namespace {
 
+using test::kMemoryAllowance;
 using test::PeakMemory;
 using test::TempDir;
 
@@ -83,7 +84,7 @@ TEST_F(HostileDatabaseTest, FiftyThousandDirectoriesLoadAndEachIsFound) {
     // The parsed tree is dropped after the load; what stays is flat tables.
     RecordProperty("file_mb", std::to_string(fileMegabytes));
     RecordProperty("peak_growth_mb", std::to_string(peak.GrowthMegabytes()));
-    EXPECT_LT(peak.GrowthMegabytes(), 24 * fileMegabytes) << "file of " << fileMegabytes << " MB";
+    EXPECT_LT(peak.GrowthMegabytes(), kMemoryAllowance * 24 * fileMegabytes) << "file of " << fileMegabytes << " MB";
 }
 
 TEST_F(HostileDatabaseTest, AMegabyteNameIsListedAndFound) {
@@ -95,7 +96,7 @@ TEST_F(HostileDatabaseTest, AMegabyteNameIsListedAndFound) {
     EXPECT_TRUE(db.GetDirectoryOnSubmit(name) == "Thanks for " + name);
     EXPECT_EQ(db.GetDirectorySubmitPage(name, "", ""), "http://d.example/add?c=1");
     EXPECT_EQ(db.GetDirectoryOnSubmit(name.substr(1)), "") << "a near miss is another name";
-    EXPECT_LT(peak.GrowthMegabytes(), 64);
+    EXPECT_LT(peak.GrowthMegabytes(), kMemoryAllowance * 64);
 }
 
 // XML allows no control characters but tab, line feed and carriage return,
@@ -140,7 +141,7 @@ TEST_F(HostileDatabaseTest, DeeplyNestedUnknownElements) {
          {}},
         {"100 levels below r", "<r>" + Directory("before") + Nested(100, Directory("deep")) + "</r>", true, {"before"}},
     });
-    EXPECT_LT(peak.GrowthMegabytes(), 64);
+    EXPECT_LT(peak.GrowthMegabytes(), kMemoryAllowance * 64);
 }
 
 // 100,000 entities each made of the one before: the parser stops at a few dozen
@@ -155,7 +156,7 @@ TEST_F(HostileDatabaseTest, ALongChainOfEntitiesDoesNotLoad) {
     PeakMemory peak;
     EXPECT_FALSE(db.LoadFromMemory(xml));
     EXPECT_EQ(Names(), std::vector<std::string>{});
-    EXPECT_LT(peak.GrowthMegabytes(), 128);
+    EXPECT_LT(peak.GrowthMegabytes(), kMemoryAllowance * 128);
 }
 
 // Queries can amplify too: each variable is applied to the text the ones
@@ -204,7 +205,7 @@ TEST_F(HostileDatabaseTest, QueriesThatWouldAmplifyStayBounded) {
     EXPECT_LT(total, std::size_t{64} << 20);
     EXPECT_EQ(db.GetDirectoryOnSubmit("after"), "Thanks for after");
     RecordProperty("peak_growth_mb", std::to_string(peak.GrowthMegabytes()));
-    EXPECT_LT(peak.GrowthMegabytes(), 256);
+    EXPECT_LT(peak.GrowthMegabytes(), kMemoryAllowance * 256);
 }
 
 TEST(ApplyVariablesLimit, AReplacementPastTheLimitIsLeftOut) {

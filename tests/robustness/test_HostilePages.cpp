@@ -152,7 +152,7 @@ TEST_F(HostilePageTest, AFiftyMegabyteAnswerIsCheckedInBoundedMemory) {
     RecordProperty("peak_growth_mb", std::to_string(growth));
     RecordProperty("peak_mb", std::to_string(PeakMemory::PeakMegabytes()));
     constexpr double kPageMegabytes = demo::kHugeAnswerBytes / double(1 << 20);
-    EXPECT_LT(growth, 6 * kPageMegabytes);
+    EXPECT_LT(growth, kMemoryAllowance * 6 * kPageMegabytes);
     EXPECT_EQ(m_messages.Messages(), std::vector<ShownMessage>{});
 }
 
