@@ -10,12 +10,15 @@ scripts/setup.sh
 
 build_dir="${VANTOREL_BUILD_DIR:-build}"
 sanitize=OFF
+bench=ON
 if [[ "${VANTOREL_SANITIZE:-}" == "1" ]]; then
+    # Benchmarks measure nothing useful under the sanitizers.
     sanitize=ON
+    bench=OFF
 fi
 
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_ASSERTIONS=ON -DVANTOREL_WERROR=ON \
-    -DVANTOREL_SANITIZE="$sanitize"
+    -DVANTOREL_SANITIZE="$sanitize" -DVANTOREL_BUILD_BENCH="$bench"
 cmake --build "$build_dir" -j2
 
 cd "$build_dir"

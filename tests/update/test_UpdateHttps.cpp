@@ -96,8 +96,12 @@ protected:
     fs::path DatabasePath() const { return m_database / "dirdata.xml"; }
 
     UpdateParameters Parameters(const std::string& host, bool trustTheServer) const {
-        UpdateParameters parameters = test::TestParameters(
-            "https://" + host + ":" + std::to_string(m_port) + "/dirdata.xml", DatabasePath(), std::chrono::seconds(5));
+        // Generous time-outs: a handshake on a busy machine (or under the sanitizers)
+        // must not pass for a refusal, nor a refusal for a time-out.
+        UpdateParameters parameters =
+            test::TestParameters("https://" + host + ":" + std::to_string(m_port) + "/dirdata.xml", DatabasePath(),
+                                 std::chrono::seconds(30));
+        parameters.connectTimeout = std::chrono::seconds(30);
         if (trustTheServer) {
             parameters.caFile = (m_folder / "cert.pem").string();
         }
