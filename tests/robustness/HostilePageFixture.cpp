@@ -3,39 +3,13 @@
 #include "automation/DirectoryListEntry.h"
 #include "demo-site/HostilePages.h"
 #include "support/GuiTestSupport.h"
+#include "support/PageScript.h"
 
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
 
 namespace vantorel::test {
-
-namespace {
-
-struct ScriptRun {
-    bool done = false;
-    std::string text;
-};
-
-// The run is shared with the caller, which may stop waiting before the end.
-void OnScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::shared_ptr<ScriptRun>> shared(static_cast<std::shared_ptr<ScriptRun>*>(data));
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    ScriptRun& run = **shared;
-    if (value == nullptr) {
-        run.text = std::string("script failed: ") + (error != nullptr ? error->message : "?");
-        g_clear_error(&error);
-    } else {
-        char* text = jsc_value_to_string(value);
-        run.text = text != nullptr ? text : "";
-        g_free(text);
-        g_object_unref(value);
-    }
-    run.done = true;
-}
-
-} // namespace
 
 void HostilePageTest::SetUp() {
     m_site.Start();
@@ -92,13 +66,7 @@ bool HostilePageTest::WaitForFills(int count, std::chrono::milliseconds timeout)
 
 std::optional<std::string> HostilePageTest::RunPageScript(const std::string& script,
                                                           std::chrono::milliseconds timeout) {
-    auto run = std::make_shared<ScriptRun>();
-    webkit_web_view_evaluate_javascript(m_dialog->Browser().GetWebView(), script.c_str(), -1, nullptr, nullptr, nullptr,
-                                        &OnScriptDone, new std::shared_ptr<ScriptRun>(run));
-    if (!PumpUntil([&] { return run->done; }, timeout)) {
-        return std::nullopt;
-    }
-    return run->text;
+    return TryRunPageScript(m_dialog->Browser().GetWebView(), script, timeout);
 }
 
 void HostilePageTest::UserSubmits() {

@@ -36,12 +36,21 @@ void OnScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
 
 } // namespace
 
-std::string RunPageScript(WebKitWebView* view, const std::string& script) {
+std::optional<std::string> TryRunPageScript(WebKitWebView* view, const std::string& script,
+                                            std::chrono::milliseconds timeout) {
     auto run = std::make_shared<ScriptRun>();
     webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, &OnScriptDone,
                                         new std::shared_ptr<ScriptRun>(run));
-    EXPECT_TRUE(PumpUntil([&] { return run->done; })) << "script did not finish: " << script;
+    if (!PumpUntil([&] { return run->done; }, timeout)) {
+        return std::nullopt;
+    }
     return run->text;
+}
+
+std::string RunPageScript(WebKitWebView* view, const std::string& script) {
+    const std::optional<std::string> text = TryRunPageScript(view, script, std::chrono::seconds(30));
+    EXPECT_TRUE(text.has_value()) << "script did not finish: " << script;
+    return text.value_or(std::string());
 }
 
 } // namespace vantorel::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -10,5 +12,10 @@ namespace vantorel::test {
 // click would act, and waits for it while the main loop runs. Gives the
 // result as text, or "script failed: " and the reason.
 std::string RunPageScript(WebKitWebView* view, const std::string& script);
+
+// The same without failing the test: nothing when the script has not finished
+// within the time-out (a page that never gives its thread back, say).
+std::optional<std::string> TryRunPageScript(WebKitWebView* view, const std::string& script,
+                                            std::chrono::milliseconds timeout);
 
 } // namespace vantorel::test
