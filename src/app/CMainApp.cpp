@@ -3,6 +3,7 @@
 #include "app/GtkUserMessages.h"
 #include "app/Settings.h"
 #include "mainwindow/CMainDialog.h"
+#include "platform/CallbackGuard.h"
 
 #include <glib-unix.h>
 #include <gtkmm/dialog.h>
@@ -39,7 +40,13 @@ void CMainApp::on_startup() {
 }
 
 int CMainApp::OnStopSignal(void* self) {
-    auto* app = static_cast<CMainApp*>(self);
+    GuardCallback("the stop signal handler", [self] { static_cast<CMainApp*>(self)->CloseForStopSignal(); });
+    // Once: with no source left for the signal, GLib gives it back its default
+    // action, so a second one ends a program that does not close.
+    return G_SOURCE_REMOVE;
+}
+
+void CMainApp::CloseForStopSignal() {
     // A modal dialog first, as its close button would (the update dialog
     // refuses and ends when its download does); then the main window.
     for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
@@ -47,14 +54,11 @@ int CMainApp::OnStopSignal(void* self) {
             window->close();
         }
     }
-    if (!app->m_mainDialog) {
-        app->quit();
-    } else if (app->m_mainDialog->get_visible()) {
-        app->m_mainDialog->close();
+    if (!m_mainDialog) {
+        quit();
+    } else if (m_mainDialog->get_visible()) {
+        m_mainDialog->close();
     }
-    // Once: with no source left for the signal, GLib gives it back its default
-    // action, so a second one ends a program that does not close.
-    return G_SOURCE_REMOVE;
 }
 
 void CMainApp::on_activate() {

@@ -26,6 +26,8 @@ protected:
 
 private:
     static int OnStopSignal(void* self);
+    // Closes the open dialogs, then the main window.
+    void CloseForStopSignal();
 
     std::unique_ptr<GtkUserMessages> m_messages;
     std::unique_ptr<CMainDialog> m_mainDialog;

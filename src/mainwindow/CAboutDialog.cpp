@@ -1,5 +1,7 @@
 #include "mainwindow/CAboutDialog.h"
 
+#include "platform/CallbackGuard.h"
+
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/button.h>
 #include <webkit2/webkit2.h>
@@ -15,11 +17,7 @@ CAboutDialog::CAboutDialog(Gtk::Window& parent) : Gtk::Dialog("About Vantorel", 
             g_error_free(error);
         }
     };
-    try {
-        m_icon.set(Gdk::Pixbuf::create_from_resource("/org/vantorel/Vantorel/icons/vantorel-32.png"));
-    } catch (const Glib::Error&) {
-        m_icon.set_from_icon_name("dialog-information", Gtk::ICON_SIZE_DIALOG);
-    }
+    m_icon.set(Gdk::Pixbuf::create_from_resource("/org/vantorel/Vantorel/icons/vantorel-32.png"));
     m_version.set_use_markup(false);
     m_version.set_use_underline(false);
     m_version.set_xalign(0.0f);
@@ -46,7 +44,12 @@ CAboutDialog::~CAboutDialog() {
     g_signal_handlers_disconnect_by_data(m_browser.GetWebView(), this);
 }
 
-gboolean CAboutDialog::OnDecidePolicy(WebKitWebView*, void* decision, int type, CAboutDialog* self) {
+gboolean CAboutDialog::OnDecidePolicy(WebKitWebView* view, void* decision, int type, CAboutDialog* self) noexcept {
+    return GuardCallback("the About box's link handler", FALSE,
+                         [&] { return self->DecidePolicy(view, decision, type); });
+}
+
+gboolean CAboutDialog::DecidePolicy(WebKitWebView*, void* decision, int type) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         return FALSE;
@@ -61,7 +64,7 @@ gboolean CAboutDialog::OnDecidePolicy(WebKitWebView*, void* decision, int type, 
     }
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     if (target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0) {
-        self->m_openExternal(target);
+        m_openExternal(target);
     }
     return TRUE;
 }

@@ -25,7 +25,8 @@ public:
     CBrowserCtrl& Browser() { return m_browser; }
 
 private:
-    static gboolean OnDecidePolicy(WebKitWebView* view, void* decision, int type, CAboutDialog* self);
+    static gboolean OnDecidePolicy(WebKitWebView* view, void* decision, int type, CAboutDialog* self) noexcept;
+    gboolean DecidePolicy(WebKitWebView* view, void* decision, int type);
 
     CBrowserCtrl m_browser;
     Gtk::Box m_row{Gtk::ORIENTATION_HORIZONTAL, 12};

@@ -1,12 +1,16 @@
 #include "mainwindow/CBrowserCtrl.h"
 
 #include "app/Settings.h"
+#include "platform/AddressText.h"
+#include "platform/CallbackGuard.h"
 #include "platform/DataFolder.h"
 
 #include <gtkmm/widget.h>
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+
+#include "mainwindow/SignalGuard.h"
 
 namespace vantorel {
 
@@ -28,21 +32,36 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     }
 }
 
-// vantorel://pages/<name> is the compiled-in resource pages/<name>.
-void ServeProgramPage(WebKitURISchemeRequest* request, gpointer) {
-    const std::string uri = webkit_uri_scheme_request_get_uri(request);
+// The resource path an address of the program's own scheme names:
+// "vantorel://pages/start.html" names "pages/start.html". Any other form of
+// address names nothing, and neither does one that climbs out with "..".
+std::string ProgramPagePath(const std::string& uri) {
     const std::string prefix = std::string(kScheme) + "://";
+    if (uri.compare(0, prefix.size(), prefix) != 0) {
+        return {};
+    }
     std::string path = uri.substr(prefix.size());
     const size_t query = path.find_first_of("?#");
     if (query != std::string::npos) {
         path.erase(query);
     }
+    if (path.rfind("pages/", 0) != 0 || path.find("..") != std::string::npos) {
+        return {};
+    }
+    return path;
+}
+
+// vantorel://pages/<name> is the compiled-in resource pages/<name>.
+void ServeProgramPage(WebKitURISchemeRequest* request) {
+    const gchar* requested = webkit_uri_scheme_request_get_uri(request);
+    const std::string uri = requested != nullptr ? requested : "";
+    const std::string path = ProgramPagePath(uri);
     GBytes* bytes = nullptr;
-    if (path.rfind("pages/", 0) == 0 && path.find("..") == std::string::npos) {
+    if (!path.empty()) {
         bytes = g_resources_lookup_data((kResourcePrefix + path).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     }
     if (bytes == nullptr) {
-        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No such page: %s", path.c_str());
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No such page: %s", uri.c_str());
         webkit_uri_scheme_request_finish_error(request, error);
         g_error_free(error);
         return;
@@ -57,6 +76,27 @@ void ServeProgramPage(WebKitURISchemeRequest* request, gpointer) {
                                                                static_cast<gssize>(page.size()), g_free);
     webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(page.size()), "text/html");
     g_object_unref(stream);
+}
+
+void OnProgramPageRequest(WebKitURISchemeRequest* request, gpointer) {
+    bool answered = false;
+    GuardCallback("the program's page server", [&] {
+        ServeProgramPage(request);
+        answered = true;
+    });
+    if (!answered) {
+        // Every request needs its answer, or its navigation never ends.
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "The page could not be made");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+    }
+}
+
+// Whether a failed load failed because the engine refused the address itself,
+// rather than because the site could not be reached or the load was cut short.
+bool IsRefusedAddress(const GError* error) {
+    return (error->domain == WEBKIT_POLICY_ERROR && error->code == WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) ||
+           (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL);
 }
 
 std::string InvalidAddressPage(const std::string& url) {
@@ -77,7 +117,7 @@ WebKitWebContext* ProgramWebContext() {
             "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
         WebKitWebContext* created = webkit_web_context_new_with_website_data_manager(manager);
         g_object_unref(manager);
-        webkit_web_context_register_uri_scheme(created, kScheme, ServeProgramPage, nullptr, nullptr);
+        webkit_web_context_register_uri_scheme(created, kScheme, OnProgramPageRequest, nullptr, nullptr);
         // Web pages may not link to or load the program's own pages.
         webkit_security_manager_register_uri_scheme_as_local(webkit_web_context_get_security_manager(created), kScheme);
         return created;
@@ -90,6 +130,8 @@ CBrowserCtrl::CBrowserCtrl() {
     g_object_ref_sink(m_view);
     m_widget = Glib::wrap(GTK_WIDGET(m_view));
     g_signal_connect(m_view, "load-changed", G_CALLBACK(OnLoadChanged), this);
+    g_signal_connect(m_view, "load-failed", G_CALLBACK(OnLoadFailed), this);
+    g_signal_connect(m_view, "notify::is-loading", G_CALLBACK(OnLoadingChanged), this);
     g_signal_connect(m_view, "create", G_CALLBACK(OnCreate), this);
     g_signal_connect(m_view, "notify::is-web-process-responsive", G_CALLBACK(OnResponsivenessChanged), this);
 }
@@ -111,11 +153,26 @@ void CBrowserCtrl::Navigate(const std::string& url) {
 }
 
 void CBrowserCtrl::Load(const std::string& url) {
-    if (url.empty() || !g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) {
-        webkit_web_view_load_html(m_view, InvalidAddressPage(url).c_str(), nullptr);
+    // The engine silently drops a "javascript:" address given to it this way;
+    // it never runs a script from an address it is told to load.
+    if (url.empty() || IsScriptAddress(url)) {
+        ShowCannotOpen(url, nullptr);
         return;
     }
-    webkit_web_view_load_uri(m_view, url.c_str());
+    webkit_web_view_load_uri(m_view, EscapeBytesOutsideUtf8(url).c_str());
+    if (!webkit_web_view_is_loading(m_view)) {
+        // The engine did not take the address at all: no load will start.
+        ShowCannotOpen(url, nullptr);
+    }
+}
+
+void CBrowserCtrl::ShowCannotOpen(const std::string& url, const char* failingUri) {
+    const std::string page = InvalidAddressPage(url);
+    if (failingUri != nullptr) {
+        webkit_web_view_load_alternate_html(m_view, page.c_str(), failingUri, nullptr);
+    } else {
+        webkit_web_view_load_html(m_view, page.c_str(), nullptr);
+    }
 }
 
 void CBrowserCtrl::RestartIfHung() {
@@ -124,12 +181,15 @@ void CBrowserCtrl::RestartIfHung() {
     }
     m_restartedForPending = true;
     m_startedSinceNavigate = false;
-    webkit_web_view_terminate_web_process(m_view);
+    {
+        SignalGuard restarting(m_restarting);
+        webkit_web_view_terminate_web_process(m_view);
+    }
     Load(m_pendingUrl);
 }
 
-void CBrowserCtrl::OnResponsivenessChanged(WebKitWebView*, void*, CBrowserCtrl* self) {
-    self->RestartIfHung();
+void CBrowserCtrl::OnResponsivenessChanged(WebKitWebView*, void*, CBrowserCtrl* self) noexcept {
+    GuardCallback("the browser's responsiveness watch", [self] { self->RestartIfHung(); });
 }
 
 int CBrowserCtrl::GetReadyState() const {
@@ -144,7 +204,7 @@ std::string CBrowserCtrl::GetUri() const {
     return uri != nullptr ? std::string(uri) : std::string();
 }
 
-void CBrowserCtrl::OnLoadChanged(WebKitWebView*, int event, CBrowserCtrl* self) {
+void CBrowserCtrl::OnLoadChanged(WebKitWebView*, int event, CBrowserCtrl* self) noexcept {
     // A load that was cancelled by a later Navigate finishes before the new
     // one starts; only a finish that follows the start of a load begun after
     // the last Navigate ends the pending navigation.
@@ -160,7 +220,31 @@ void CBrowserCtrl::OnLoadChanged(WebKitWebView*, int event, CBrowserCtrl* self) 
     }
 }
 
-WebKitWebView* CBrowserCtrl::OnCreate(WebKitWebView* view, void* action, CBrowserCtrl*) {
+void CBrowserCtrl::OnLoadingChanged(WebKitWebView* view, void*, CBrowserCtrl* self) noexcept {
+    // A navigation within the shown document (an address that differs only
+    // after "#") starts no load: the engine's loading flag simply drops back
+    // once it is done. Ending a page process drops it too, without a navigation.
+    if (!webkit_web_view_is_loading(view) && self->m_pending && !self->m_startedSinceNavigate &&
+        self->m_restarting == 0) {
+        self->m_pending = false;
+    }
+}
+
+int CBrowserCtrl::OnLoadFailed(WebKitWebView*, int, const char* failingUri, GError* error,
+                               CBrowserCtrl* self) noexcept {
+    return GuardCallback("the browser's load failure handler", FALSE, [&]() -> gboolean {
+        // An address the engine refuses to take shows the program's own page;
+        // any other failure keeps the engine's page. The failed load still
+        // finishes, which ends the pending navigation.
+        if (!self->m_pending || error == nullptr || !IsRefusedAddress(error)) {
+            return FALSE;
+        }
+        self->ShowCannotOpen(self->m_pendingUrl, failingUri != nullptr ? failingUri : "about:blank");
+        return TRUE;
+    });
+}
+
+WebKitWebView* CBrowserCtrl::OnCreate(WebKitWebView* view, void* action, CBrowserCtrl*) noexcept {
     // A link or script that asks for a new window opens its page here instead.
     WebKitURIRequest* request = webkit_navigation_action_get_request(static_cast<WebKitNavigationAction*>(action));
     const gchar* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;

@@ -4,6 +4,7 @@
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _GError GError;
 
 namespace Gtk {
 class Widget;
@@ -23,8 +24,11 @@ public:
     CBrowserCtrl(const CBrowserCtrl&) = delete;
     CBrowserCtrl& operator=(const CBrowserCtrl&) = delete;
 
-    // Starts loading the address. An empty or malformed address shows a short
-    // page saying so, so that every navigation ends in the complete state.
+    // Starts loading the address, whatever it is: bytes that are not UTF-8
+    // travel %-escaped. An empty address, a "javascript:" one, and one the
+    // engine refuses to take show a short page saying so, so that every
+    // navigation ends in the complete state. So does a navigation within the
+    // shown page, which loads nothing.
     // A page whose scripts never give their thread back would hold the
     // navigation up for good: when the engine finds the page's process no
     // longer answering while a navigation waits, that process is ended once
@@ -45,13 +49,19 @@ public:
     std::string GetUri() const;
 
 private:
-    static void OnLoadChanged(WebKitWebView* view, int event, CBrowserCtrl* self);
-    static void OnResponsivenessChanged(WebKitWebView* view, void* property, CBrowserCtrl* self);
+    static void OnLoadChanged(WebKitWebView* view, int event, CBrowserCtrl* self) noexcept;
+    static void OnLoadingChanged(WebKitWebView* view, void* property, CBrowserCtrl* self) noexcept;
+    static int OnLoadFailed(WebKitWebView* view, int event, const char* failingUri, GError* error,
+                            CBrowserCtrl* self) noexcept;
+    static void OnResponsivenessChanged(WebKitWebView* view, void* property, CBrowserCtrl* self) noexcept;
     void Load(const std::string& url);
+    // The program's page saying the address cannot be opened; shown in place
+    // of failingUri's error page when one is given.
+    void ShowCannotOpen(const std::string& url, const char* failingUri);
     // Ends a page process that no longer answers and starts the waiting
     // navigation again, at most once per Navigate.
     void RestartIfHung();
-    static WebKitWebView* OnCreate(WebKitWebView* view, void* action, CBrowserCtrl* self);
+    static WebKitWebView* OnCreate(WebKitWebView* view, void* action, CBrowserCtrl* self) noexcept;
 
     WebKitWebView* m_view = nullptr;
     Gtk::Widget* m_widget = nullptr;
@@ -59,6 +69,7 @@ private:
     bool m_startedSinceNavigate = false;
     std::string m_pendingUrl;
     bool m_restartedForPending = false;
+    int m_restarting = 0; // > 0 while a hung page process is being ended
 };
 
 // The web context every browser of the program uses: the program's own

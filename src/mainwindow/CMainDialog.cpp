@@ -7,7 +7,7 @@
 #include "automation/SuccessSearch.h"
 #include "mainwindow/CAboutDialog.h"
 #include "platform/DataFolder.h"
-#include "profiles/StateFile.h"
+#include "profiles/StateFileKeeper.h"
 #include "update/CUpdateDialog.h"
 #include "update/UpdateOutcome.h"
 
@@ -34,20 +34,16 @@ const Clock& CMainDialog::DefaultClock() {
 }
 
 CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
-    : m_messages(messages), m_clock(clock), m_database(messages) {
+    : m_messages(messages), m_clock(clock), m_stateFile(StateFilePath()), m_database(messages) {
     set_title(kTitle);
     set_default_size(kTemplateWidth, kTemplateHeight);
-    try {
-        std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons;
-        for (const char* size : {"16", "32", "48", "64", "128"}) {
-            icons.push_back(Gdk::Pixbuf::create_from_resource(std::string("/org/vantorel/Vantorel/icons/vantorel-") +
-                                                              size + ".png"));
-        }
-        set_icon_list(icons);
-        Gtk::Window::set_default_icon_list(icons);
-    } catch (const Glib::Error&) {
-        // Without the compiled-in resources the window simply has no icon.
+    std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons;
+    for (const char* size : {"16", "32", "48", "64", "128"}) {
+        icons.push_back(
+            Gdk::Pixbuf::create_from_resource(std::string("/org/vantorel/Vantorel/icons/vantorel-") + size + ".png"));
     }
+    set_icon_list(icons);
+    Gtk::Window::set_default_icon_list(icons);
     BuildMenu();
     BuildControls();
     add(m_frame);
@@ -118,7 +114,16 @@ void CMainDialog::BuildControls() {
 }
 
 void CMainDialog::OnSize(int cx, int cy) {
-    const MainLayout layout = ComputeMainLayout(cx, cy);
+    const auto drawnHeight = [](Gtk::Widget& widget) {
+        Gtk::Requisition minimum;
+        Gtk::Requisition natural;
+        widget.get_preferred_size(minimum, natural);
+        return minimum.height;
+    };
+    // The toolkit's controls can be taller than their template rectangles.
+    const MainLayout layout = SeparateStackedControls(
+        ComputeMainLayout(cx, cy),
+        ControlHeights{drawnHeight(m_profileLabel), drawnHeight(m_comboProfiles), drawnHeight(m_fillButton)});
     if (layout == m_appliedLayout) {
         return;
     }
@@ -137,14 +142,14 @@ void CMainDialog::OnInitDialog() {
     CProfileList& profiles = m_profileManager.GetProfiles();
     std::string lastProfileName;
     std::string readError;
-    if (ReadStateFile(StateFilePath(), lastProfileName, profiles, readError)) {
+    if (m_stateFile.Read(lastProfileName, profiles, readError)) {
         if (!lastProfileName.empty()) {
             profiles.FindProfile(lastProfileName, m_currentProfile);
             m_bHaveProfile = true;
         }
     } else if (!readError.empty()) {
         // A first run has no state file and says nothing; a file that is there
-        // but cannot be read is worth a word before it is written over.
+        // but cannot be read is kept as it is, and the user is told so once.
         m_messages.Show(readError, kApplicationName, MessageIcon::Error);
     }
 
@@ -160,7 +165,13 @@ void CMainDialog::OnInitDialog() {
     m_database.Load();
     FillDirectoryList(lastProfileName);
     m_browser.Navigate(Settings::Current().startPage);
-    m_timer = Glib::signal_timeout().connect(sigc::mem_fun(*this, &CMainDialog::OnTimer), 100);
+    // The timer goes on ticking while a message box shown from one of its own
+    // ticks waits for the user, as the box's main loop runs; each branch
+    // clears its flag before it does anything that can show one.
+    const Glib::RefPtr<Glib::TimeoutSource> timer = Glib::TimeoutSource::create(100);
+    timer->set_can_recurse(true);
+    m_timer = timer->connect(sigc::mem_fun(*this, &CMainDialog::OnTimer));
+    timer->attach(Glib::MainContext::get_default());
 }
 
 void CMainDialog::FillDirectoryList(const std::string& profileName) {
@@ -179,10 +190,13 @@ void CMainDialog::FillDirectoryList(const std::string& profileName) {
 bool CMainDialog::SaveStateFile() {
     std::string errorText;
     const std::string firstLine = m_bHaveProfile ? m_currentProfile.m_strName : std::string();
-    if (WriteStateFile(StateFilePath(), firstLine, m_profileManager.GetProfiles(), errorText)) {
+    if (m_stateFile.Write(firstLine, m_profileManager.GetProfiles(), errorText)) {
         return true;
     }
-    m_messages.Show(errorText, kApplicationName, MessageIcon::Error);
+    // A file that could not be read is never written; the user heard why at start-up.
+    if (!m_stateFile.WritesRefused()) {
+        m_messages.Show(errorText, kApplicationName, MessageIcon::Error);
+    }
     return false;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/UserMessages.h"
 #include "profiles/CProfile.h"
 #include "profiles/CProfilesConfigurator.h"
+#include "profiles/StateFileKeeper.h"
 
 namespace vantorel {
 
@@ -39,7 +40,8 @@ public:
 
     // Writes the state file: line 1 the current profile's name (empty when no
     // profile is current), then every profile. A failed write is shown to the
-    // user; returns whether the file was written.
+    // user; returns whether the file was written. Nothing is written over a
+    // state file that could not be read at start-up.
     bool SaveStateFile();
 
     void OnSelchangeDirectoryList();
@@ -103,6 +105,7 @@ private:
     const Clock& m_clock;
 
     // The program's working state.
+    StateFileKeeper m_stateFile;
     CProfilesConfigurator m_profileManager;
     CProfile m_currentProfile;
     CDirectoryDatabase m_database;

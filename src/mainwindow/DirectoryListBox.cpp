@@ -17,7 +17,7 @@ DirectoryListBox::DirectoryListBox() : m_store(Gtk::ListStore::create(m_columns)
 }
 
 void DirectoryListBox::OnSelectionChanged() {
-    if (m_quiet == 0 && m_handler) {
+    if (m_quiet == 0 && !FocusArriving() && m_handler) {
         m_handler();
     }
 }

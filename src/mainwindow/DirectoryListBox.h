@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gtkmm/liststore.h>
-#include <gtkmm/treeview.h>
+#include "widgets/FocusQuietTreeView.h"
 
 #include <functional>
 #include <string>
@@ -11,8 +11,9 @@ namespace vantorel {
 
 // The directory list: one column of texts in insertion order, single selection.
 // The user's selection changes reach the handler given to SetSelectionHandler;
-// changes made through this class's own operations never do.
-class DirectoryListBox : public Gtk::TreeView {
+// changes made through this class's own operations, or by the focus arriving,
+// never do.
+class DirectoryListBox : public FocusQuietTreeView {
 public:
     DirectoryListBox();
 

@@ -33,4 +33,18 @@ struct MainLayout {
 
 MainLayout ComputeMainLayout(int cx, int cy);
 
+// The heights the toolkit will give the controls whatever height they are
+// asked to take: a control is never made smaller than it can draw itself.
+struct ControlHeights {
+    int profileLabel = 0;
+    int profileSelector = 0;
+    int fillButton = 0;
+};
+
+// The layout with no control running into the one below it: where the
+// profile row or the fill button is taller than its rectangle and would
+// cover the next control, that control moves down by the difference, and the
+// list keeps its bottom edge. Positions and sizes stay as they are otherwise.
+MainLayout SeparateStackedControls(MainLayout layout, const ControlHeights& heights);
+
 } // namespace vantorel

@@ -1,7 +1,10 @@
 #include "platform/DataFolder.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <pwd.h>
+#include <stdexcept>
 #include <system_error>
 #include <unistd.h>
 
@@ -40,6 +43,20 @@ bool CopyThroughTemporary(const fs::path& from, const fs::path& to) {
     return true;
 }
 
+std::optional<std::string> AccountHome() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (found == nullptr || found->pw_dir == nullptr || *found->pw_dir == '\0') {
+        return std::nullopt;
+    }
+    return std::string(found->pw_dir);
+}
+
 } // namespace
 
 fs::path ResolveDataFolder(const DataFolderInputs& inputs) {
@@ -55,8 +72,11 @@ fs::path ResolveDataFolder(const DataFolderInputs& inputs) {
     if (inputs.xdgDataHome && fs::path(*inputs.xdgDataHome).is_absolute()) {
         return fs::path(*inputs.xdgDataHome) / "vantorel";
     }
-    const fs::path home = inputs.home ? fs::path(*inputs.home) : fs::path("/tmp");
-    return home / ".local" / "share" / "vantorel";
+    const std::optional<std::string>& home = inputs.home ? inputs.home : inputs.accountHome;
+    if (!home || home->empty()) {
+        return {};
+    }
+    return fs::path(*home) / ".local" / "share" / "vantorel";
 }
 
 bool PrepareDataFolder(const fs::path& folder, const std::vector<fs::path>& shippedDatabases) {
@@ -93,6 +113,9 @@ DataFolderInputs CurrentDataFolderInputs() {
     inputs.overrideDir = NonEmptyEnv("VANTOREL_DATA_DIR");
     inputs.xdgDataHome = NonEmptyEnv("XDG_DATA_HOME");
     inputs.home = NonEmptyEnv("HOME");
+    if (!inputs.home) {
+        inputs.accountHome = AccountHome();
+    }
     // Relative to the executable first, so an installation unpacked under any
     // prefix finds its own database; then the prefix the build was configured for.
     inputs.shippedDatabases.push_back(inputs.executableDir.parent_path() / "share" / "vantorel" / "dirdata.xml");
@@ -100,9 +123,20 @@ DataFolderInputs CurrentDataFolderInputs() {
     return inputs;
 }
 
+std::string DataFolderProblem() {
+    if (!ResolveDataFolder(CurrentDataFolderInputs()).empty()) {
+        return {};
+    }
+    return "cannot find your home folder: HOME is not set and the system has no home folder for user id " +
+           std::to_string(::getuid()) + ". Set HOME, or VANTOREL_DATA_DIR to the folder for Vantorel's data.";
+}
+
 fs::path DataFolder() {
     const DataFolderInputs inputs = CurrentDataFolderInputs();
     fs::path resolved = ResolveDataFolder(inputs);
+    if (resolved.empty()) {
+        throw std::runtime_error(DataFolderProblem());
+    }
     if (resolved != inputs.executableDir) {
         PrepareDataFolder(resolved, inputs.shippedDatabases);
     }

@@ -14,14 +14,20 @@ struct DataFolderInputs {
     std::optional<std::string> overrideDir;              // VANTOREL_DATA_DIR
     std::optional<std::string> xdgDataHome;              // XDG_DATA_HOME
     std::optional<std::string> home;                     // HOME
+    std::optional<std::string> accountHome;              // the home folder in the password database
     std::vector<std::filesystem::path> shippedDatabases; // candidates for the shipped dirdata.xml, in order
 };
 
 // The rule: VANTOREL_DATA_DIR when set; else the executable's folder when it
 // holds dirdata.xml and is writable (a build tree, an unpacked archive); else
-// $XDG_DATA_HOME/vantorel, by default ~/.local/share/vantorel. Pure: it only
-// looks at the file system, it changes nothing.
+// $XDG_DATA_HOME/vantorel, by default ~/.local/share/vantorel. The home folder
+// is HOME, or the user's account's when HOME is not set. Empty when there is
+// no home folder to be had: never a folder that another user could make
+// first. Pure: it only looks at the file system, it changes nothing.
 std::filesystem::path ResolveDataFolder(const DataFolderInputs& inputs);
+
+// Why this process has no data folder, for the user; empty when it has one.
+std::string DataFolderProblem();
 
 // Makes sure a data folder other than the executable's exists and holds a
 // database: creates the folder and, when it has no dirdata.xml, copies the
@@ -35,7 +41,8 @@ DataFolderInputs CurrentDataFolderInputs();
 
 // The data folder of this process, decided and prepared anew on every call
 // (a few file system checks), so a test can point it elsewhere through the
-// environment.
+// environment. Throws std::runtime_error when there is none (see
+// DataFolderProblem, which the program asks first).
 std::filesystem::path DataFolder();
 
 std::filesystem::path DatabasePath();  // <data folder>/dirdata.xml

@@ -12,6 +12,7 @@
 #include "profiles/CProfileData.h"
 #include "profiles/ProfileDialogSupport.h"
 #include "profiles/ProfileNameStore.h"
+#include "widgets/FocusQuietTreeView.h"
 
 namespace vantorel {
 
@@ -37,7 +38,7 @@ private:
     Gtk::Grid m_grid;
     Gtk::Frame m_frame;
     Gtk::ScrolledWindow m_scroller;
-    Gtk::TreeView m_list;
+    FocusQuietTreeView m_list; // nothing is selected until the user selects an entry
     Gtk::Box m_commands;
     Gtk::Button m_buttonAdd;
     Gtk::Button m_buttonEdit;

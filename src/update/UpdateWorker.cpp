@@ -1,6 +1,7 @@
 #include "update/UpdateWorker.h"
 
 #include "app/Settings.h"
+#include "platform/CallbackGuard.h"
 #include "platform/DataFolder.h"
 #include "update/BackgroundDatabaseCheck.h"
 #include "update/CurlHandles.h"
@@ -78,24 +79,29 @@ struct TransferContext {
 std::size_t OnData(char* data, std::size_t size, std::size_t count, void* context) {
     const std::size_t bytes = size * count;
     // Fewer bytes than given makes libcurl end the transfer with an error.
-    return static_cast<TransferContext*>(context)->sink.Accept(data, bytes) ? bytes : 0;
+    return GuardCallback("the download's data callback", std::size_t{0}, [&] {
+        return static_cast<TransferContext*>(context)->sink.Accept(data, bytes) ? bytes : std::size_t{0};
+    });
 }
 
 int OnTransferProgress(void* context, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-    auto* transfer = static_cast<TransferContext*>(context);
-    if (transfer->Cancelled()) {
-        return 1;
-    }
-    const UpdateProgressCallback& report = transfer->parameters.onProgress;
-    if (report && now != transfer->reported) {
-        transfer->reported = now;
-        std::optional<std::uint64_t> known;
-        if (total > 0) {
-            known = static_cast<std::uint64_t>(total);
+    // A non-zero answer makes libcurl end the transfer.
+    return GuardCallback("the download's progress callback", 1, [&] {
+        auto* transfer = static_cast<TransferContext*>(context);
+        if (transfer->Cancelled()) {
+            return 1;
         }
-        report(static_cast<std::uint64_t>(now), known);
-    }
-    return 0;
+        const UpdateProgressCallback& report = transfer->parameters.onProgress;
+        if (report && now != transfer->reported) {
+            transfer->reported = now;
+            std::optional<std::uint64_t> known;
+            if (total > 0) {
+                known = static_cast<std::uint64_t>(total);
+            }
+            report(static_cast<std::uint64_t>(now), known);
+        }
+        return 0;
+    });
 }
 
 bool Configure(CurlEasy& easy, TransferContext& context) {

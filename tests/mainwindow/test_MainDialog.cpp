@@ -164,7 +164,7 @@ TEST_F(MainDialogTest, FailingNavigationsEndInTheCompleteState) {
     }
 }
 
-TEST_F(MainDialogTest, LayoutFollowsTheClientArea) {
+TEST_F(MainDialogTest, LayoutFollowsTheClientAreaAndNoControlsOverlap) {
     // Many long entries: the list scrolls inside its rectangle instead of growing.
     std::string database = "<r>";
     for (int i = 0; i < 300; ++i) {
@@ -178,24 +178,56 @@ TEST_F(MainDialogTest, LayoutFollowsTheClientArea) {
     Gtk::Widget& browser = m_dialog->Browser().Widget();
     Gtk::Widget* area = list.get_parent();
     ASSERT_NE(area, nullptr);
-    const int menuHeight = m_dialog->get_allocated_height() - area->get_allocated_height();
-    m_dialog->resize(900, 600 + menuHeight);
-    ASSERT_TRUE(PumpUntil([&] {
-        return area->get_allocated_width() == 900 && area->get_allocated_height() == 600 &&
-               list.get_allocated_height() == 515 && browser.get_allocated_width() == 640;
-    })) << area->get_allocated_width()
-        << "x" << area->get_allocated_height() << " list " << list.get_allocated_height() << " browser "
-        << browser.get_allocated_width();
-
+    Gtk::Widget* label = FindWidgetByName(*m_dialog, "Profile:");
+    Gtk::Widget* button = FindWidgetByName(*m_dialog, "Fill current page");
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(button, nullptr);
+    const std::vector<std::pair<const char*, Gtk::Widget*>> controls = {
+        {"list", &list},     {"browser", &browser}, {"selector", &m_dialog->ProfileCombo()},
+        {"label", label},    {"button", button}};
     const auto rectOf = [&](Gtk::Widget& widget) {
         int x = 0;
         int y = 0;
         widget.translate_coordinates(*area, 0, 0, x, y);
         return LayoutRect{x, y, widget.get_allocated_width(), widget.get_allocated_height()};
     };
-    EXPECT_EQ(rectOf(list), (LayoutRect{665, 70, 220, 515}));
-    EXPECT_EQ(rectOf(browser), (LayoutRect{10, 10, 640, 575}));
-    EXPECT_EQ(m_dialog->AppliedLayout(), ComputeMainLayout(900, 600));
+    const auto overlap = [](const LayoutRect& a, const LayoutRect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    const int menuHeight = m_dialog->get_allocated_height() - area->get_allocated_height();
+
+    // The default size, a smaller one and a larger one.
+    for (const auto& [cx, cy] : std::vector<std::pair<int, int>>{{927, 645}, {900, 600}, {1200, 900}}) {
+        SCOPED_TRACE(std::to_string(cx) + "x" + std::to_string(cy));
+        m_dialog->resize(cx, cy + menuHeight);
+        const MainLayout expected = ComputeMainLayout(cx, cy);
+        ASSERT_TRUE(PumpUntil([&] {
+            return area->get_allocated_width() == cx && area->get_allocated_height() == cy &&
+                   rectOf(browser) == expected.browser && rectOf(list).x == expected.list.x;
+        })) << area->get_allocated_width()
+            << "x" << area->get_allocated_height() << " browser " << browser.get_allocated_width();
+
+        // The template's places: what GTK cannot make taller keeps its rectangle.
+        EXPECT_EQ(rectOf(browser), expected.browser);
+        EXPECT_EQ(rectOf(m_dialog->ProfileCombo()).x, expected.profileSelector.x);
+        EXPECT_EQ(rectOf(m_dialog->ProfileCombo()).y, expected.profileSelector.y);
+        EXPECT_EQ(rectOf(*label).y, expected.profileLabel.y);
+        EXPECT_EQ(rectOf(*button).x, expected.fillButton.x);
+        // The list keeps its column and its bottom edge.
+        const LayoutRect listRect = rectOf(list);
+        EXPECT_EQ(listRect.width, expected.list.width);
+        EXPECT_EQ(listRect.y + listRect.height, expected.list.y + expected.list.height);
+
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const LayoutRect a = rectOf(*controls[i].second);
+            EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.width <= cx && a.y + a.height <= cy)
+                << controls[i].first << " leaves the client area";
+            for (size_t j = i + 1; j < controls.size(); ++j) {
+                EXPECT_FALSE(overlap(a, rectOf(*controls[j].second)))
+                    << controls[i].first << " overlaps " << controls[j].first;
+            }
+        }
+    }
 }
 
 TEST_F(MainDialogTest, ExitAndCloseBothWriteTheStateFile) {

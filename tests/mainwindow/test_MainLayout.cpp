@@ -33,5 +33,35 @@ TEST(MainLayout, ControlsFollowTheClientArea) {
     }
 }
 
+TEST(MainLayout, TallerControlsPushTheOnesBelowDown) {
+    const MainLayout base = ComputeMainLayout(927, 645); // selector 11+20, button 40+22, list 70..630
+    struct Case {
+        const char* what;
+        ControlHeights heights;
+        int buttonY;
+        int listY;
+    };
+    const Case cases[] = {
+        {"controls no taller than their rectangles", {15, 20, 22}, 40, 70},
+        {"selector reaches into the button", {17, 34, 22}, 45, 70},
+        {"label is the taller of the profile row", {40, 20, 22}, 54, 76},
+        {"button reaches into the list", {17, 20, 34}, 40, 74},
+        {"both", {17, 34, 34}, 45, 79},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MainLayout layout = SeparateStackedControls(base, c.heights);
+        EXPECT_EQ(layout.fillButton.y, c.buttonY);
+        EXPECT_EQ(layout.list.y, c.listY);
+        // Everything else keeps its template place, and the list its bottom edge.
+        EXPECT_EQ(layout.list.y + layout.list.height, base.list.y + base.list.height);
+        EXPECT_EQ(layout.fillButton.x, base.fillButton.x);
+        EXPECT_EQ(layout.fillButton.height, base.fillButton.height);
+        EXPECT_EQ(layout.profileSelector, base.profileSelector);
+        EXPECT_EQ(layout.profileLabel, base.profileLabel);
+        EXPECT_EQ(layout.browser, base.browser);
+    }
+}
+
 } // namespace
 } // namespace vantorel

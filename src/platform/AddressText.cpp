@@ -1,0 +1,85 @@
+#include "platform/AddressText.h"
+
+#include <cctype>
+
+namespace vantorel {
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence that starts at text[at], or 0.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead >= 0x01 && lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char next = byte(at + i);
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+} // namespace
+
+std::string EscapeBytesOutsideUtf8(std::string_view address) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(address.size());
+    for (std::size_t at = 0; at < address.size();) {
+        const std::size_t length = Utf8SequenceLength(address, at);
+        if (length > 0) {
+            escaped.append(address.substr(at, length));
+            at += length;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(address[at++]);
+        escaped += '%';
+        escaped += kHex[byte >> 4];
+        escaped += kHex[byte & 0x0F];
+    }
+    return escaped;
+}
+
+bool IsScriptAddress(std::string_view address) {
+    static constexpr std::string_view kScheme = "javascript:";
+    std::size_t at = 0;
+    while (at < address.size() && static_cast<unsigned char>(address[at]) <= 0x20) {
+        ++at;
+    }
+    std::size_t matched = 0;
+    for (; at < address.size() && matched < kScheme.size(); ++at) {
+        const char c = address[at];
+        if (c == '\t' || c == '\n' || c == '\r') {
+            continue;
+        }
+        if (std::tolower(static_cast<unsigned char>(c)) != kScheme[matched]) {
+            return false;
+        }
+        ++matched;
+    }
+    return matched == kScheme.size();
+}
+
+} // namespace vantorel
