@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vantorel {
 namespace {
@@ -39,6 +43,76 @@ TEST(DataFolder, UserFolderWhenExecutableFolderHasNoDatabase) {
     EXPECT_EQ(ResolveDataFolder(inputs), fs::path("/data/vantorel"));
     inputs.xdgDataHome = "relative/ignored";
     EXPECT_EQ(ResolveDataFolder(inputs), fs::path("/home/user/.local/share/vantorel"));
+}
+
+TEST(DataFolder, WithoutHomeTheAccountsHomeFolderOrNone) {
+    TempDir exeDir;
+    DataFolderInputs inputs;
+    inputs.executableDir = exeDir.Path();
+    inputs.accountHome = "/home/account";
+    EXPECT_EQ(ResolveDataFolder(inputs), fs::path("/home/account/.local/share/vantorel"));
+    inputs.home = "/home/user";
+    EXPECT_EQ(ResolveDataFolder(inputs), fs::path("/home/user/.local/share/vantorel"));
+    // No home folder at all: no data folder, never one in a shared place.
+    inputs.home.reset();
+    inputs.accountHome.reset();
+    EXPECT_EQ(ResolveDataFolder(inputs), fs::path());
+    inputs.xdgDataHome = "/data";
+    EXPECT_EQ(ResolveDataFolder(inputs), fs::path("/data/vantorel"));
+}
+
+TEST(DataFolder, HomeUnsetTakesTheHomeFolderFromThePasswordDatabase) {
+    const char* savedHome = std::getenv("HOME");
+    const std::string restore = savedHome != nullptr ? savedHome : "";
+    ::unsetenv("HOME");
+    const DataFolderInputs inputs = CurrentDataFolderInputs();
+    if (savedHome != nullptr) {
+        ::setenv("HOME", restore.c_str(), 1);
+    }
+    const struct passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    EXPECT_FALSE(inputs.home.has_value());
+    EXPECT_EQ(inputs.accountHome, std::optional<std::string>(account->pw_dir));
+}
+
+// The program itself, for a user with neither HOME nor an account entry.
+TEST(DataFolder, ProgramStopsWithAClearMessageWithoutAnyHomeFolder) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run the program as a user id with no account";
+    }
+    const uid_t nobodyKnown = 61234;
+    ASSERT_EQ(::getpwuid(nobodyKnown), nullptr) << "user id " << nobodyKnown << " has an account here";
+    const std::string program = std::string(VANTOREL_BINARY_DIR) + "/src/vantorel";
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(errors[1], STDERR_FILENO);
+        ::close(errors[0]);
+        for (const char* name : {"HOME", "VANTOREL_DATA_DIR", "XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY"}) {
+            ::unsetenv(name);
+        }
+        if (::setgid(nobodyKnown) != 0 || ::setuid(nobodyKnown) != 0) {
+            ::_exit(126);
+        }
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(errors[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(errors[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(errors[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+    EXPECT_NE(said.find("vantorel: cannot find your home folder: HOME is not set"), std::string::npos) << said;
+    EXPECT_NE(said.find("user id 61234"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists("/tmp/.local/share/vantorel/sv.dat"));
 }
 
 TEST(DataFolder, UserFolderWhenExecutableFolderIsReadOnly) {

@@ -1,0 +1,62 @@
+#include "platform/AddressText.h"
+#include "platform/CallbackGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace vantorel {
+namespace {
+
+TEST(AddressText, BytesOutsideUtf8AreEscaped) {
+    struct Case {
+        std::string address;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"http://a.example/add.php?c=1&d=%E9#x", "http://a.example/add.php?c=1&d=%E9#x"},
+        {"http://a.example/?q=caf\xC3\xA9", "http://a.example/?q=caf\xC3\xA9"},       // UTF-8 stays
+        {"http://a.example/?q=caf\xE9", "http://a.example/?q=caf%E9"},                // Latin-1 byte
+        {"http://a.example/?q=\xE2\x82", "http://a.example/?q=%E2%82"},               // cut sequence
+        {"http://a.example/?q=\xC0\xAF", "http://a.example/?q=%C0%AF"},               // overlong form
+        {"http://a.example/?q=\xED\xA0\x80", "http://a.example/?q=%ED%A0%80"},        // surrogate
+        {"http://a.example/?q=\xF4\x90\x80\x80", "http://a.example/?q=%F4%90%80%80"}, // above U+10FFFF
+        {"http://a.example/?q=\xF0\x9F\x98\x80", "http://a.example/?q=\xF0\x9F\x98\x80"},
+        {std::string("http://a.example/?q=a\0b", 23), "http://a.example/?q=a%00b"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EscapeBytesOutsideUtf8(c.address), c.expected) << c.address;
+    }
+}
+
+TEST(AddressText, ScriptAddressesAreToldAsABrowserReadsTheScheme) {
+    for (const char* address : {"javascript:void(0)", "JavaScript:alert(1)", "  javascript:x", "\x01javascript:x",
+                                "java\tscript:x", "jav\nascript:x"}) {
+        EXPECT_TRUE(IsScriptAddress(address)) << address;
+    }
+    for (const char* address : {"", "javascript", "http://a.example/javascript:x", "vbscript:x", "java script:x",
+                                "javascripts:x"}) {
+        EXPECT_FALSE(IsScriptAddress(address)) << address;
+    }
+}
+
+TEST(CallbackGuard, AnExceptionIsReportedAndTheFallbackGiven) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GuardCallback("the test's callback", 7, []() -> int { throw std::out_of_range("basic_string::substr"); }),
+              7);
+    bool ran = false;
+    GuardCallback("the other callback", [&] {
+        ran = true;
+        throw 42;
+    });
+    EXPECT_EQ(GuardCallback("a quiet callback", 7, [] { return 3; }), 3);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ran);
+    EXPECT_NE(said.find("the test's callback stopped: basic_string::substr"), std::string::npos) << said;
+    EXPECT_NE(said.find("the other callback stopped: an exception of unknown type"), std::string::npos) << said;
+    EXPECT_EQ(said.find("a quiet callback"), std::string::npos) << said;
+}
+
+} // namespace
+} // namespace vantorel
