@@ -112,6 +112,12 @@ void OnSourceData(GObject* source, GAsyncResult* asyncResult, gpointer data) {
     pending->done(true, std::move(page));
 }
 
+// The server's answer for the shown page; null when the view shows none.
+WebKitURIResponse* MainResponse(WebKitWebView* view) {
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+    return resource != nullptr ? webkit_web_resource_get_response(resource) : nullptr;
+}
+
 } // namespace
 
 void PageDriver::Unref::operator()(void* object) const {
@@ -172,8 +178,7 @@ void PageDriver::GetPageSource(SourceDone done) {
 }
 
 bool PageDriver::IsHtmlDocument() const {
-    WebKitWebResource* resource = webkit_web_view_get_main_resource(m_view.get());
-    WebKitURIResponse* response = resource != nullptr ? webkit_web_resource_get_response(resource) : nullptr;
+    WebKitURIResponse* response = MainResponse(m_view.get());
     const char* mimeType = response != nullptr ? webkit_uri_response_get_mime_type(response) : nullptr;
     if (mimeType == nullptr) {
         return false;
@@ -181,6 +186,13 @@ bool PageDriver::IsHtmlDocument() const {
     std::string type(mimeType);
     std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
     return type == "text/html" || type == "application/xhtml+xml";
+}
+
+std::string PageDriver::ContentType() const {
+    WebKitURIResponse* response = MainResponse(m_view.get());
+    SoupMessageHeaders* headers = response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
+    const char* value = headers != nullptr ? soup_message_headers_get_one(headers, "Content-Type") : nullptr;
+    return value != nullptr ? value : "";
 }
 
 } // namespace vantorel

@@ -64,6 +64,10 @@ public:
     // application/xhtml+xml), as the server declared it.
     bool IsHtmlDocument() const;
 
+    // The Content-Type header the server sent with the shown page, as it was
+    // sent; empty when the view has no page or the page came with no such header.
+    std::string ContentType() const;
+
     WebKitWebView* View() const { return m_view.get(); }
 
 private:

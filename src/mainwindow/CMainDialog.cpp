@@ -355,10 +355,12 @@ void CMainDialog::CheckSubmitResult() {
     // credits the directory and the profile that are current now.
     const std::string directory = m_strCurrentDirectory;
     const std::string profileName = m_currentProfile.m_strName;
-    m_pageDriver.GetPageSource([this, directory, profileName](bool ok, const std::string& source) {
+    // Read with the source, from the same page: it may name the page's encoding.
+    const std::string contentType = m_pageDriver.ContentType();
+    m_pageDriver.GetPageSource([this, directory, profileName, contentType](bool ok, const std::string& source) {
         if (!ok) {
             m_messages.Show("failed to get size", kApplicationName, MessageIcon::None);
-        } else if (PageContainsSuccessText(source, m_database.GetDirectoryOnSubmit(directory))) {
+        } else if (PageContainsSuccessText(source, m_database.GetDirectoryOnSubmit(directory), contentType)) {
             MarkSent(profileName, directory);
         }
         ++m_finishedChecks;

@@ -118,6 +118,30 @@ TEST_F(DemoSiteTest, OnlyTheAcceptingAnswersHoldTheirSuccessText) {
     EXPECT_EQ(submissions[2].Field("url"), "x");
 }
 
+TEST_F(DemoSiteTest, Latin1AnswersHoldTheirTextInLatin1AndDeclareIt) {
+    const std::string latin1Text = "Merci, votre site a \xE9t\xE9 ajout\xE9";
+    struct Case {
+        const char* kind;
+        const char* contentType;
+        bool metaInPage;
+    };
+    for (const Case& c :
+         {Case{"latin1", "text/html; charset=ISO-8859-1", false}, Case{"latin1-meta", "text/html", true}}) {
+        SCOPED_TRACE(c.kind);
+        const auto form = Client().Get(std::string("/plain/general/submit.html?answer=") + c.kind);
+        ASSERT_TRUE(form);
+        EXPECT_NE(form->body.find(std::string("action=\"/answer/") + c.kind + "\""), std::string::npos);
+        const auto answer = Client().Post(std::string("/answer/") + c.kind, httplib::Params{{"url", "x"}});
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->get_header_value("Content-Type"), c.contentType);
+        EXPECT_NE(answer->body.find(latin1Text), std::string::npos);
+        EXPECT_EQ(answer->body.find(kLatin1SuccessText), std::string::npos);
+        EXPECT_EQ(answer->body.find("utf-8"), std::string::npos);
+        EXPECT_EQ(answer->body.find("charset=iso-8859-1\">") != std::string::npos, c.metaInPage);
+    }
+    EXPECT_EQ(m_site.Submissions().size(), 2u);
+}
+
 TEST_F(DemoSiteTest, MultipartPostsAreRecordedToo) {
     const httplib::MultipartFormDataItems items = {{"title", "A <b>title</b>", "", ""}};
     const auto response = Client().Post("/answer/ok", items);

@@ -33,6 +33,7 @@ TEST_F(PageTest, PageSourceIsTheBytesTheServerSent) {
         EXPECT_TRUE(PageSource(bytes));
         EXPECT_EQ(cases[i].bytes, bytes);
         EXPECT_EQ(cases[i].html, m_driver->IsHtmlDocument());
+        EXPECT_EQ(cases[i].contentType, m_driver->ContentType());
     }
 }
 
@@ -54,6 +55,7 @@ TEST_F(PageTest, AViewThatShowsNoPageHasNoSource) {
     EXPECT_FALSE(PageSource(bytes));
     EXPECT_EQ("", bytes);
     EXPECT_FALSE(m_driver->IsHtmlDocument());
+    EXPECT_EQ("", m_driver->ContentType());
 }
 
 // The main window may go away while WebKit still works for it: what was asked

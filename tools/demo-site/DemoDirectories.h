@@ -26,6 +26,9 @@ inline constexpr const char* kApostropheDirectory = "Demo Joe's Links";
 // the rejecting answer holds neither.
 inline constexpr const char* kSuccessText = "your site has been added to the review queue";
 inline constexpr const char* kCafeSuccessText = "Merci, votre site a \xC3\xA9t\xC3\xA9 re\xC3\xA7u";
+// The Latin-1 answers hold this text in ISO-8859-1 ("\xE9" for "é"); here it is
+// in UTF-8, as a directory database gives it.
+inline constexpr const char* kLatin1SuccessText = "Merci, votre site a \xC3\xA9t\xC3\xA9 ajout\xC3\xA9";
 
 // How long the slow directories take to answer.
 inline constexpr int kSlowAnswerMs = 2000;

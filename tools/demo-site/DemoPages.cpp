@@ -6,8 +6,9 @@ namespace vantorel::demo {
 
 namespace {
 
-std::string PageStart(const std::string& title) {
-    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + MarkupEscape(title) +
+// `charsetMeta` declares the page's encoding, or is empty when the page does not.
+std::string PageStart(const std::string& title, const std::string& charsetMeta = "<meta charset=\"utf-8\">\n") {
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n" + charsetMeta + "<title>" + MarkupEscape(title) +
            "</title>\n"
            "<style>body{font-family:sans-serif;margin:2em;max-width:50em}label{display:block;margin:.4em 0}"
            "input[type=text],textarea{width:30em}.note{color:#555}table{border-collapse:collapse}"
@@ -66,7 +67,8 @@ std::string IndexPage() {
 }
 
 std::string PlainSubmitPage(const std::string& section, const std::string& answer) {
-    const std::string kind = answer == "rejected" || answer == "cafe" ? answer : "ok";
+    const bool known = answer == "rejected" || answer == "cafe" || answer == "latin1" || answer == "latin1-meta";
+    const std::string kind = known ? answer : "ok";
     std::string html = PageStart("Add your site");
     html += "<p>Section: <b id=\"section-name\">" + MarkupEscape(section) + "</b></p>\n";
     html += FormStart("/answer/" + kind);
@@ -177,6 +179,14 @@ std::string AnswerPage(const std::string& kind, const Fields& fields) {
             PageStart("Submission received") + "<p id=\"outcome\">Thank you, " + MarkupEscape(kSuccessText) + ".</p>\n";
     }
     return html + ReceivedTable(fields) + kPageEnd;
+}
+
+std::string Latin1AnswerPage(bool declaredInPage) {
+    const std::string meta =
+        declaredInPage ? "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\n" : "";
+    // kLatin1SuccessText, in ISO-8859-1.
+    return PageStart("Soumission", meta) + "<p id=\"outcome\">Merci, votre site a \xE9t\xE9 ajout\xE9.</p>\n" +
+           kPageEnd;
 }
 
 std::string SlowAnswerFirstPart() {

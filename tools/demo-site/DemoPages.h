@@ -15,7 +15,8 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 std::string IndexPage();
 
 // The submission pages. `answer` picks the answer page of the plain page's
-// form: "ok", "rejected" or "cafe" (anything else gives "ok").
+// form: "ok", "rejected", "cafe", "latin1" or "latin1-meta" (anything else
+// gives "ok").
 std::string PlainSubmitPage(const std::string& section, const std::string& answer);
 std::string TwoFormsSubmitPage();
 std::string TextareaSubmitPage();
@@ -27,6 +28,13 @@ std::string SlowSubmitPage(int delayMs, bool stream);
 // The answer to a submission: `kind` "ok", "cafe" (both hold their success
 // text) or "rejected" (holds none), followed by a table of the fields received.
 std::string AnswerPage(const std::string& kind, const Fields& fields);
+
+// An answer in ISO-8859-1 that holds kLatin1SuccessText in that encoding. With
+// `declaredInPage`, a meta element declares the encoding (the server is to send
+// a Content-Type without a charset); otherwise nothing in the page does, and
+// the server's Content-Type is to declare it. The fields received are not
+// shown: they arrive in UTF-8.
+std::string Latin1AnswerPage(bool declaredInPage);
 
 // A slow answer sent in two parts: the first at once, the second, with the
 // success text, when the delay is over.

@@ -13,6 +13,7 @@ namespace vantorel::demo {
 namespace {
 
 const char kHtml[] = "text/html; charset=utf-8";
+const char kLatin1Html[] = "text/html; charset=ISO-8859-1";
 // Browsers keep connections open, and each open connection holds a thread of
 // the pool; slow answers hold theirs for seconds. Plenty keeps all responsive.
 const std::size_t kThreadCount = 32;
@@ -91,7 +92,7 @@ void DemoSite::Route() {
     server.Get("/slow/submit.html", [](const httplib::Request& request, httplib::Response& response) {
         response.set_content(SlowSubmitPage(DelayOf(request), request.get_param_value("stream") == "1"), kHtml);
     });
-    for (const char* kind : {"ok", "rejected", "cafe"}) {
+    for (const char* kind : {"ok", "rejected", "cafe", "latin1", "latin1-meta"}) {
         const std::string path = std::string("/answer/") + kind;
         auto answer = [this, kind](const httplib::Request& request, httplib::Response& response) {
             Answer(request, response, kind);
@@ -122,7 +123,14 @@ DemoSubmission DemoSite::Record(const httplib::Request& request) {
 }
 
 void DemoSite::Answer(const httplib::Request& request, httplib::Response& response, const std::string& kind) {
-    response.set_content(AnswerPage(kind, Record(request).fields), kHtml);
+    const Fields fields = Record(request).fields;
+    if (kind == "latin1") {
+        response.set_content(Latin1AnswerPage(false), kLatin1Html);
+    } else if (kind == "latin1-meta") {
+        response.set_content(Latin1AnswerPage(true), "text/html");
+    } else {
+        response.set_content(AnswerPage(kind, fields), kHtml);
+    }
 }
 
 void DemoSite::SlowAnswer(const httplib::Request& request, httplib::Response& response) {

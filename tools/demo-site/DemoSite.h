@@ -25,7 +25,7 @@ namespace vantorel::demo {
 
 // One submission the site received on one of its answer pages.
 struct DemoSubmission {
-    std::string path;   // "/answer/ok", "/answer/rejected", "/answer/cafe" or "/slow/answer"
+    std::string path;   // "/answer/" and the answer's kind (see PlainSubmitPage), or "/slow/answer"
     std::string method; // "POST" or "GET"
     Fields fields;      // by field name; equal names in the order received
 
