@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "automation/PageScripts.h"
+#include "platform/CallbackGuard.h"
 
 namespace vantorel {
 
@@ -78,7 +79,7 @@ FillResult ReadFillResult(WebKitWebView* view, GAsyncResult* asyncResult) {
     return result;
 }
 
-void OnFillFinished(GObject* source, GAsyncResult* asyncResult, gpointer data) {
+void FinishFill(GObject* source, GAsyncResult* asyncResult, gpointer data) {
     std::unique_ptr<PendingCall<PageDriver::FillDone>> pending(static_cast<PendingCall<PageDriver::FillDone>*>(data));
     FillResult result = ReadFillResult(WEBKIT_WEB_VIEW(source), asyncResult);
     if (!pending->Abandoned() && pending->done) {
@@ -86,7 +87,7 @@ void OnFillFinished(GObject* source, GAsyncResult* asyncResult, gpointer data) {
     }
 }
 
-void OnSourceData(GObject* source, GAsyncResult* asyncResult, gpointer data) {
+void ReceiveSource(GObject* source, GAsyncResult* asyncResult, gpointer data) {
     std::unique_ptr<PendingCall<PageDriver::SourceDone>> pending(
         static_cast<PendingCall<PageDriver::SourceDone>*>(data));
     gsize length = 0;
@@ -118,6 +119,15 @@ WebKitURIResponse* MainResponse(WebKitWebView* view) {
     return resource != nullptr ? webkit_web_resource_get_response(resource) : nullptr;
 }
 
+// What WebKit calls back: an exception must not unwind through its frames.
+void OnFillFinished(GObject* source, GAsyncResult* asyncResult, gpointer data) noexcept {
+    GuardCallback("the page fill's answer", [&] { FinishFill(source, asyncResult, data); });
+}
+
+void OnSourceData(GObject* source, GAsyncResult* asyncResult, gpointer data) noexcept {
+    GuardCallback("the page source's answer", [&] { ReceiveSource(source, asyncResult, data); });
+}
+
 } // namespace
 
 void PageDriver::Unref::operator()(void* object) const {
@@ -145,8 +155,8 @@ PageDriver::~PageDriver() {
     }
 }
 
-void PageDriver::OnScriptMessage(WebKitUserContentManager*, void*, void* self) {
-    static_cast<PageDriver*>(self)->m_signalSubmitted.emit();
+void PageDriver::OnScriptMessage(WebKitUserContentManager*, void*, void* self) noexcept {
+    GuardCallback("the submission report", [self] { static_cast<PageDriver*>(self)->m_signalSubmitted.emit(); });
 }
 
 void PageDriver::Fill(const std::string& planJson, FillDone done) {

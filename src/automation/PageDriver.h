@@ -75,7 +75,7 @@ private:
         void operator()(void* object) const;
     };
 
-    static void OnScriptMessage(WebKitUserContentManager* manager, void* result, void* self);
+    static void OnScriptMessage(WebKitUserContentManager* manager, void* result, void* self) noexcept;
 
     std::unique_ptr<WebKitWebView, Unref> m_view;
     std::unique_ptr<WebKitUserContentManager, Unref> m_contentManager;

@@ -2,7 +2,14 @@
 
 #include "support/GuiTestSupport.h"
 
+#include "app/GtkUserMessages.h"
+#include "mainwindow/CAboutDialog.h"
+
 #include <gtk/gtk.h>
+#include <gtkmm/image.h>
+#include <gtkmm/messagedialog.h>
+
+#include <atomic>
 
 namespace vantorel::test {
 namespace {
@@ -284,6 +291,136 @@ TEST_F(MainDialogTest, TabFollowsTheTemplateOrder) {
     }
     SendKey(*m_dialog, GDK_KEY_Tab, GDK_SHIFT_MASK);
     EXPECT_TRUE(PumpUntil([&] { return focusIn(order[1]); }, std::chrono::seconds(5)));
+}
+
+TEST_F(MainDialogTest, FocusAloneOpensNoDirectory) {
+    for (const bool withProfile : {false, true}) {
+        SCOPED_TRACE(withProfile ? "with a profile" : "without a profile");
+        if (withProfile) {
+            WriteStateFile(TwoProfiles("Site"));
+        }
+        m_messages.Clear();
+        StartWindow();
+        ASSERT_TRUE(Activate(*m_dialog));
+        DirectoryListBox& list = m_dialog->DirectoryList();
+        // Back from the fill button by Shift+Tab: the selector, then the list.
+        FindWidgetByName(*m_dialog, "Fill current page")->grab_focus();
+        SendKey(*m_dialog, GDK_KEY_Tab, GDK_SHIFT_MASK);
+        SendKey(*m_dialog, GDK_KEY_Tab, GDK_SHIFT_MASK);
+        ASSERT_TRUE(PumpUntil([&] { return list.has_focus(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(list.GetCurSel(), -1);
+        // The focus given by a mnemonic or by the program selects nothing either.
+        m_dialog->ProfileCombo().grab_focus();
+        list.grab_focus();
+        EXPECT_EQ(list.GetCurSel(), -1);
+        EXPECT_EQ(m_dialog->CurrentDirectory(), "");
+        EXPECT_FALSE(m_dialog->FillPending());
+        EXPECT_TRUE(m_messages.Messages().empty());
+        EXPECT_TRUE(RequestedPaths().empty());
+
+        // The user's own key press does choose: Space on the row under the cursor.
+        SendKey(*m_dialog, GDK_KEY_space);
+        EXPECT_EQ(list.GetCurSel(), 0);
+        if (withProfile) {
+            EXPECT_EQ(m_dialog->CurrentDirectory(), "A");
+            EXPECT_TRUE(PumpUntil([&] { return RequestedPaths().size() == 1; }));
+        } else {
+            ASSERT_EQ(m_messages.Messages().size(), 1u);
+            EXPECT_EQ(m_messages.Messages()[0].text, "Please create a profile first!");
+        }
+        m_dialog.reset();
+    }
+}
+
+// A clock that counts how often the window reads it: once per timer tick.
+class CountingClock : public Clock {
+public:
+    uint32_t NowMs() const override {
+        ++m_reads;
+        return 5000;
+    }
+    int Reads() const { return m_reads; }
+
+private:
+    mutable std::atomic<int> m_reads{0};
+};
+
+TEST_F(MainDialogTest, TimerKeepsTickingUnderAMessageBoxShownFromATick) {
+    // The automatic fill, run by a tick, meets an item of an unknown type and
+    // says so in a real modal message box.
+    WriteDatabase("<r><directory name='Odd' submiturl='" + m_server.Url("/submit/odd") +
+                  "' onsubmit='Thanks'><item name='url' type='Dial' value='x'/></directory></r>");
+    WriteStateFile(TwoProfiles("Site"));
+    GtkUserMessages boxes;
+    CountingClock clock;
+    m_dialog = std::make_unique<CMainDialog>(boxes, clock);
+    boxes.SetParent(m_dialog.get());
+    m_dialog->show();
+    ASSERT_TRUE(WaitForPage(m_server.Url("/start")));
+
+    std::string shown;
+    int ticksWhileOpen = 0;
+    DialogResponder responder([&](Gtk::Dialog& dialog) {
+        if (auto* box = dynamic_cast<Gtk::MessageDialog*>(&dialog)) {
+            shown = box->property_text().get_value();
+        }
+        const int before = clock.Reads();
+        PumpUntil([&] { return clock.Reads() >= before + 5; }, std::chrono::seconds(10));
+        ticksWhileOpen = clock.Reads() - before;
+        dialog.response(Gtk::RESPONSE_OK);
+    });
+    UserSelectsDirectory(0);
+    ASSERT_TRUE(PumpUntil([&] { return responder.HandledCount() == 1; }));
+    EXPECT_EQ(shown, "unsuported control type");
+    EXPECT_GE(ticksWhileOpen, 5);
+    // The box was the only one: the fill branch ran once for the navigation.
+    const int after = clock.Reads();
+    EXPECT_TRUE(PumpUntil([&] { return clock.Reads() >= after + 3; }, std::chrono::seconds(10)));
+    EXPECT_EQ(responder.HandledCount(), 1);
+}
+
+TEST_F(MainDialogTest, AStateFileThatCannotBeReadIsNeverWrittenOver) {
+    // A folder where the state file should be, with something in it.
+    std::filesystem::create_directory(m_data / "sv.dat");
+    WriteFileBytes(m_data / "sv.dat" / "inside", "kept");
+    StartWindow();
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_EQ(m_messages.Messages()[0].icon, MessageIcon::Error);
+    EXPECT_NE(m_messages.Messages()[0].text.find("will not be saved until that file can be read"), std::string::npos)
+        << m_messages.Messages()[0].text;
+    EXPECT_FALSE(m_dialog->SaveStateFile());
+    m_dialog->OnFileExit();
+    // Said once, at start-up; the folder is as it was.
+    EXPECT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(m_data / "sv.dat"));
+    EXPECT_EQ(ReadFileBytes(m_data / "sv.dat" / "inside"), "kept");
+}
+
+TEST_F(MainDialogTest, WindowAndAboutBoxHaveTheirIcons) {
+    StartWindow();
+    std::vector<int> sizes;
+    for (const auto& icon : m_dialog->get_icon_list()) {
+        EXPECT_EQ(icon->get_width(), icon->get_height());
+        sizes.push_back(icon->get_width());
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48, 64, 128}));
+    EXPECT_EQ(Gtk::Window::get_default_icon_list().size(), 5u);
+
+    CAboutDialog about(*m_dialog);
+    Gtk::Image* image = nullptr;
+    std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& widget) {
+        if (auto* found = dynamic_cast<Gtk::Image*>(&widget)) {
+            image = found;
+        } else if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+            for (Gtk::Widget* child : container->get_children()) {
+                find(*child);
+            }
+        }
+    };
+    find(about);
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->get_pixbuf());
+    EXPECT_EQ(image->get_pixbuf()->get_width(), 32);
 }
 
 TEST_F(MainDialogTest, ControlsHaveAccessibleNames) {

@@ -253,6 +253,36 @@ TEST_F(ProfileManagerTest, EntriesOfTwoProfilesNamedSiteStandForTheFirst) {
     EXPECT_EQ(At(1).m_strUrl, "two");
 }
 
+TEST_F(ProfileManagerTest, FocusAloneSelectsNoProfileSoRemoveRemovesNothing) {
+    m_manager.GetProfiles().AddProfile(Profile("First"));
+    m_manager.GetProfiles().AddProfile(Profile("Second"));
+    std::string focused;
+    std::optional<size_t> selectedByTab = 0;
+    std::optional<size_t> selectedByGrab = 0;
+    std::optional<size_t> selectedByKey;
+    RunManager([&](Gtk::Dialog& dialog) {
+        ASSERT_TRUE(Activate(dialog));
+        SendKey(dialog, GDK_KEY_Tab);
+        focused = DescribeFocus(dialog);
+        selectedByTab = m_manager.GetSelectedIndex();
+        ClickButton(dialog, "_Remove");
+        auto* list = FindFirst<Gtk::TreeView>(dialog);
+        ASSERT_NE(list, nullptr);
+        list->grab_focus();
+        selectedByGrab = m_manager.GetSelectedIndex();
+        ClickButton(dialog, "_Remove");
+        // The user's own choice still selects: Space on the row under the cursor.
+        list->grab_focus();
+        SendKey(dialog, GDK_KEY_space);
+        selectedByKey = m_manager.GetSelectedIndex();
+    });
+    EXPECT_EQ(focused, "Available profiles");
+    EXPECT_EQ(selectedByTab, std::nullopt);
+    EXPECT_EQ(selectedByGrab, std::nullopt);
+    EXPECT_EQ(selectedByKey, std::optional<size_t>(0));
+    EXPECT_EQ(Names(), (Texts{"First", "Second"}));
+}
+
 TEST_F(ProfileManagerTest, NothingActsWithoutSelectionOrOnDoubleClick) {
     m_manager.GetProfiles().AddProfile(Profile("First"));
     m_manager.GetProfiles().AddProfile(Profile("Second"));
