@@ -3,7 +3,7 @@
 
 #include "E2eFixture.h"
 
-#include "app/Settings.h"
+#include "platform/Settings.h"
 #include "support/GuiTestSupport.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "update/UpdateWorker.h"
 
-#include "app/Settings.h"
+#include "platform/Settings.h"
 #include "platform/CallbackGuard.h"
 #include "platform/DataFolder.h"
 #include "update/BackgroundDatabaseCheck.h"

@@ -1,6 +1,6 @@
 #include "mainwindow/CBrowserCtrl.h"
 
-#include "app/Settings.h"
+#include "platform/Settings.h"
 #include "platform/AddressText.h"
 #include "platform/CallbackGuard.h"
 #include "platform/DataFolder.h"

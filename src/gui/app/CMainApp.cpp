@@ -1,7 +1,7 @@
 #include "app/CMainApp.h"
 
 #include "app/GtkUserMessages.h"
-#include "app/Settings.h"
+#include "platform/Settings.h"
 #include "mainwindow/CMainDialog.h"
 #include "platform/CallbackGuard.h"
 

@@ -1,6 +1,6 @@
 #include "mainwindow/CMainDialog.h"
 
-#include "app/Settings.h"
+#include "platform/Settings.h"
 #include "automation/DirectoryListEntry.h"
 #include "automation/FillPlan.h"
 #include "automation/SubmitWatcher.h"
