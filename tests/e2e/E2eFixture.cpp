@@ -14,36 +14,22 @@ namespace vantorel::test {
 
 namespace {
 
-CProfile MakeProfile(const std::string& name, const std::string& url, const std::string& title,
-                     const std::string& category, const std::string& subcategory, const std::string& firstName) {
-    CProfile profile;
-    profile.m_strName = name;
-    profile.m_strUrl = url;
-    profile.m_strLinkTitle = title;
-    profile.m_strDescription = "Hand-made tools \xE2\x80\x94 qualit\xC3\xA9 <b>garantie</b>, 'since' 1999";
-    profile.m_strCategory = category;
-    profile.m_strSubcategory = subcategory;
-    profile.m_strKeywords = "tools, hammers";
-    profile.m_strEmail = "owner@" + name + ".example";
-    profile.m_strFirstName = firstName;
-    profile.m_strLastName = "Lee";
-    return profile;
-}
-
 } // namespace
 
 CProfile AcmeProfile() {
-    return MakeProfile("acme", "http://acme.example/tools?a=1&b=2", "Acme \"Tools\" & <Sons>", "Computers", "Software",
-                       "Zo\xC3\xAB");
+    return SampleProfile("acme", "Computers", "Software");
 }
 
 CProfile BravoProfile() {
-    return MakeProfile("bravo", "https://bravo.example/", "Bravo Arts", "Arts", "", "Ben");
+    CProfile profile = SampleProfile("bravo", "Arts", "");
+    profile.m_strUrl = "https://bravo.example/";
+    profile.m_strLinkTitle = "Bravo Arts";
+    profile.m_strFirstName = "Ben";
+    return profile;
 }
 
 void E2eTest::SetUp() {
     m_site.Start();
-    ::setenv("VANTOREL_DATA_DIR", m_data.Path().c_str(), 1);
     m_site.WriteDirdata(m_data / "dirdata.xml");
     WriteFileBytes(m_data / "sv.dat", InitialStateFile());
 }
@@ -53,8 +39,6 @@ void E2eTest::TearDown() {
     // The browser's helper processes may still hold a connection; the site
     // cuts slow answers short and stops.
     m_site.Stop();
-    ::unsetenv("VANTOREL_DATA_DIR");
-    ::unsetenv("VANTOREL_START_PAGE");
 }
 
 std::string E2eTest::InitialStateFile() const {
@@ -71,34 +55,24 @@ void E2eTest::WriteDatabase(const std::string& xml) {
 }
 
 std::string E2eTest::StateFileBytes() const {
-    return ReadFileBytes(m_data / "sv.dat");
+    return m_harness.StateFileBytes();
 }
 
 bool E2eTest::StateFileSays(const std::string& profile, const std::string& directory) const {
-    std::string lastProfile;
-    CProfileList profiles;
-    EXPECT_TRUE(ReadStateFile(m_data / "sv.dat", lastProfile, profiles));
-    return profiles.IsSent(profile, directory);
+    return m_harness.StateFileSays(profile, directory);
 }
 
 void E2eTest::StartWindow(const Clock& clock) {
-    ::setenv("VANTOREL_START_PAGE", m_site.Url(m_startPath).c_str(), 1);
-    m_dialog = std::make_unique<CMainDialog>(m_messages, clock);
-    m_dialog->Page().signal_submitted().connect([this] { ++m_submissionsSeen; });
-    m_dialog->show();
-    ASSERT_TRUE(WaitForPage(m_startPath));
-    ASSERT_TRUE(m_dialog->HaveProfile());
+    ASSERT_TRUE(m_harness.Start(m_messages, clock, m_site.Url(m_startPath)));
+    ASSERT_TRUE(m_dialog->Session().HaveProfile());
 }
 
 int E2eTest::IndexOf(const std::string& directory) const {
-    const std::vector<std::string> entries = m_dialog->DirectoryList().GetAllTexts();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].compare(0, entries[i].find(" ["), directory) == 0) {
-            return static_cast<int>(i);
-        }
+    const std::optional<int> index = m_harness.IndexOf(directory);
+    if (!index) {
+        ADD_FAILURE() << "no list entry for " << directory;
     }
-    ADD_FAILURE() << "no list entry for " << directory;
-    return -1;
+    return index.value_or(-1);
 }
 
 std::string E2eTest::EntryOf(const std::string& directory) const {
@@ -109,17 +83,15 @@ std::string E2eTest::EntryOf(const std::string& directory) const {
 void E2eTest::ChooseDirectory(const std::string& directory) {
     const int index = IndexOf(directory);
     ASSERT_GE(index, 0);
-    const int fillsBefore = m_dialog->FinishedFillCount();
-    m_dialog->DirectoryList().get_selection()->select(Gtk::TreeModel::Path(std::to_string(index)));
-    ASSERT_EQ(m_dialog->CurrentDirectory(), directory);
+    const int fillsBefore = FinishedFillCount();
+    m_harness.UserSelectsEntry(index);
+    ASSERT_EQ(Session().CurrentDirectory(), directory);
     ASSERT_TRUE(WaitForFills(fillsBefore + 1)) << "no automatic fill on the page of " << directory;
-    ASSERT_TRUE(m_dialog->LastFillResult().ok) << m_dialog->LastFillResult().error;
+    ASSERT_TRUE(LastFillResult().ok) << LastFillResult().error;
 }
 
 void E2eTest::UserSelectsProfile(const std::string& name) {
-    const int index = m_dialog->ProfileCombo().FindStringExact(name);
-    ASSERT_GE(index, 0) << name;
-    m_dialog->ProfileCombo().set_active(index);
+    ASSERT_TRUE(m_harness.UserSelectsProfile(name)) << name;
 }
 
 void E2eTest::PressFillButton() {
@@ -129,7 +101,7 @@ void E2eTest::PressFillButton() {
 }
 
 bool E2eTest::WaitForFills(int count) {
-    return PumpUntil([&] { return m_dialog->FinishedFillCount() >= count; });
+    return m_harness.WaitForFills(count);
 }
 
 std::string E2eTest::RunPageScript(const std::string& script) {
@@ -145,29 +117,24 @@ void E2eTest::ClickInPage(const std::string& buttonId) {
 }
 
 bool E2eTest::WaitForAddress(const std::string& address, std::chrono::milliseconds timeout) {
-    return PumpUntil(
-        [&] {
-            const std::string uri = m_dialog->Browser().GetUri();
-            const bool there = uri == address || uri.rfind(address + "?", 0) == 0;
-            return there && m_dialog->Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE;
-        },
-        timeout);
+    return m_harness.WaitForAddress(address, timeout);
 }
 
 void E2eTest::GoBackAndRefill(const std::string& path) {
     webkit_web_view_go_back(m_dialog->Browser().GetWebView());
     ASSERT_TRUE(WaitForPage(path));
-    const int fillsBefore = m_dialog->FinishedFillCount();
+    const int fillsBefore = FinishedFillCount();
     PressFillButton();
     ASSERT_TRUE(WaitForFills(fillsBefore + 1));
-    ASSERT_TRUE(m_dialog->LastFillResult().hooked);
+    ASSERT_TRUE(LastFillResult().hooked);
 }
 
 void E2eTest::SubmitAndWaitForAnswer(const std::string& answerPath) {
-    const int seenBefore = m_submissionsSeen;
+    const int seenBefore = m_harness.recorded.submissions;
     ClickInPage("send");
-    ASSERT_TRUE(PumpUntil([&] { return m_submissionsSeen > seenBefore; })) << "the page reported no submission";
-    ASSERT_TRUE(m_dialog->Submitted());
+    ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.submissions > seenBefore; }))
+        << "the page reported no submission";
+    ASSERT_TRUE(Session().Submitted());
     ASSERT_TRUE(WaitForPage(answerPath)) << "no answer page at " << answerPath;
 }
 

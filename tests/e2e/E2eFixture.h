@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/UserMessages.h"
 #include "profiles/CProfile.h"
+#include "support/MainWindowHarness.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -73,15 +74,20 @@ protected:
     // Lets the window's timer tick a few times.
     void LetTimerRun();
 
+    // What the session reported: fills, checks, submissions.
+    int FinishedFillCount() const { return m_harness.recorded.fills; }
+    const FillResult& LastFillResult() const { return m_harness.recorded.lastFill; }
+    int FinishedCheckCount() const { return m_harness.recorded.checks; }
+    const SubmissionSession& Session() const { return m_dialog->Session(); }
+
     TempDir m_data;
     demo::DemoSite m_site;
     RecordingUserMessages m_messages;
     ManualClock m_clock{50000};
     SteadyClock m_steadyClock;
-    std::unique_ptr<CMainDialog> m_dialog;
+    MainWindowHarness m_harness{m_data.Path()};
+    std::unique_ptr<CMainDialog>& m_dialog = m_harness.window;
     std::string m_startPath = "/";
-    // Submissions the page driver reported to the window.
-    int m_submissionsSeen = 0;
 };
 
 } // namespace vantorel::test

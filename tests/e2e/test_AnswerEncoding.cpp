@@ -36,11 +36,11 @@ protected:
 
     // Chooses the directory, sends its form and lets the check run on the answer.
     void SubmitAndCheck(const Latin1Directory& directory) {
-        const int checksBefore = m_dialog->FinishedCheckCount();
+        const int checksBefore = FinishedCheckCount();
         ChooseDirectory(directory.name);
         SubmitAndWaitForAnswer(std::string("/answer/") + directory.answer);
         m_clock.Advance(3001);
-        ASSERT_TRUE(PumpUntil([&] { return m_dialog->FinishedCheckCount() == checksBefore + 1; }));
+        ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() == checksBefore + 1; }));
     }
 };
 

@@ -30,14 +30,14 @@ protected:
     // finds the success text and marks the directory sent.
     void ExpectCheckMarksSent(const std::string& directory) {
         m_clock.Advance(3001);
-        ASSERT_TRUE(PumpUntil([&] { return m_dialog->FinishedCheckCount() == 1; }));
+        ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() == 1; }));
         EXPECT_EQ(EntryOf(directory), directory + " [sent]");
     }
 
     // Lets the page report anything late, then says how many submissions it reported.
     int SubmissionsReportedSoFar() {
         LetTimerRun();
-        return m_submissionsSeen;
+        return m_harness.recorded.submissions;
     }
 };
 
@@ -89,7 +89,7 @@ TEST_F(FormFillingTest, ChosenDirectoryPageIsFilledFromTheProfileAndSentAsFilled
         SCOPED_TRACE(c.directory);
         ChooseDirectory(c.directory);
         EXPECT_EQ(m_dialog->Browser().GetUri(), m_site.Url(c.page));
-        const FillResult& fill = m_dialog->LastFillResult();
+        const FillResult& fill = LastFillResult();
         EXPECT_EQ(fill.filled, c.filled);
         EXPECT_EQ(fill.skipped, c.skipped);
         EXPECT_TRUE(fill.hooked);
@@ -115,7 +115,7 @@ TEST_F(FormFillingTest, ChosenDirectoryPageIsFilledFromTheProfileAndSentAsFilled
 TEST_F(FormFillingTest, OnlyTheFormOfTheLastFilledElementIsWatched) {
     StartWindow();
     ChooseDirectory(demo::kTwoFormsDirectory);
-    EXPECT_TRUE(m_dialog->LastFillResult().hooked);
+    EXPECT_TRUE(LastFillResult().hooked);
     EXPECT_EQ(RunPageScript("document.querySelector('#newsletter [name=email]').value"), "");
     EXPECT_EQ(RunPageScript("document.querySelector('#submission [name=email]').value"), AcmeProfile().m_strEmail);
 
@@ -124,10 +124,10 @@ TEST_F(FormFillingTest, OnlyTheFormOfTheLastFilledElementIsWatched) {
     ASSERT_TRUE(WaitForPage("/newsletter"));
     EXPECT_EQ(m_site.RequestCount("/newsletter"), 1u);
     EXPECT_EQ(SubmissionsReportedSoFar(), 0);
-    EXPECT_FALSE(m_dialog->Submitted());
+    EXPECT_FALSE(m_dialog->Session().Submitted());
     m_clock.Advance(10000);
     LetTimerRun();
-    EXPECT_EQ(m_dialog->FinishedCheckCount(), 0);
+    EXPECT_EQ(FinishedCheckCount(), 0);
 
     // The submission form is watched.
     GoBackAndRefill("/twoforms/submit.html");
@@ -146,9 +146,9 @@ TEST_F(FormFillingTest, FillingTwiceRestoresTheValuesAndWatchesTheFormOnce) {
     EXPECT_EQ(PageValue("title"), AcmeProfile().m_strLinkTitle);
     PressFillButton();
     ASSERT_TRUE(WaitForFills(3));
-    EXPECT_EQ(m_dialog->LastFillResult().filled, 8);
-    EXPECT_TRUE(m_dialog->LastFillResult().hooked);
-    EXPECT_FALSE(m_dialog->FillPending());
+    EXPECT_EQ(LastFillResult().filled, 8);
+    EXPECT_TRUE(LastFillResult().hooked);
+    EXPECT_FALSE(m_dialog->Session().FillPending());
     EXPECT_EQ(PageValue("url"), AcmeProfile().m_strUrl);
 
     // One submission is one report and one check.
@@ -159,7 +159,7 @@ TEST_F(FormFillingTest, FillingTwiceRestoresTheValuesAndWatchesTheFormOnce) {
     ExpectCheckMarksSent(demo::kPlainDirectory);
     m_clock.Advance(10000);
     LetTimerRun();
-    EXPECT_EQ(m_dialog->FinishedCheckCount(), 1);
+    EXPECT_EQ(FinishedCheckCount(), 1);
     EXPECT_TRUE(m_messages.Messages().empty());
 }
 
@@ -175,9 +175,9 @@ TEST_F(FormFillingTest, FillButtonWhileThePageLoadsAsksToWait) {
     EXPECT_STREQ(kApplicationName, "vantorel");
     // The automatic fill still comes, once the page is there.
     ASSERT_TRUE(WaitForFills(1));
-    EXPECT_TRUE(m_dialog->LastFillResult().hooked);
+    EXPECT_TRUE(LastFillResult().hooked);
     LetTimerRun();
-    EXPECT_EQ(m_dialog->FinishedFillCount(), 1);
+    EXPECT_EQ(FinishedFillCount(), 1);
     EXPECT_EQ(m_messages.Messages().size(), 1u);
 }
 
@@ -187,23 +187,23 @@ TEST_F(FormFillingTest, FillButtonBeforeAnyDirectoryFillsNothingAndWatchesNothin
     StartWindow();
     PressFillButton();
     ASSERT_TRUE(WaitForFills(1));
-    EXPECT_TRUE(m_dialog->LastFillResult().ok);
-    EXPECT_EQ(m_dialog->LastFillResult().filled, 0);
-    EXPECT_FALSE(m_dialog->LastFillResult().hooked);
+    EXPECT_TRUE(LastFillResult().ok);
+    EXPECT_EQ(LastFillResult().filled, 0);
+    EXPECT_FALSE(LastFillResult().hooked);
     EXPECT_EQ(PageValue("url"), "");
     EXPECT_TRUE(m_messages.Messages().empty());
 
     ClickInPage("send");
     ASSERT_TRUE(WaitForPage("/answer/ok"));
     EXPECT_EQ(SubmissionsReportedSoFar(), 0);
-    EXPECT_FALSE(m_dialog->Submitted());
+    EXPECT_FALSE(m_dialog->Session().Submitted());
     EXPECT_TRUE(m_messages.Messages().empty());
 }
 
 TEST_F(FormFillingTest, PageOwnSubmitHandlerNoLongerStopsTheSubmission) {
     StartWindow();
     ChooseDirectory(demo::kOwnOnsubmitDirectory);
-    EXPECT_TRUE(m_dialog->LastFillResult().hooked);
+    EXPECT_TRUE(LastFillResult().hooked);
     SubmitAndWaitForAnswer();
     ASSERT_EQ(m_site.Submissions().size(), 1u);
     EXPECT_EQ(m_site.Submissions()[0].Field("email"), AcmeProfile().m_strEmail);

@@ -40,11 +40,11 @@ TEST_F(SubmissionCheckTest, AcceptedSubmissionIsMarkedSentAfterThreeSecondsSelec
     EXPECT_EQ(m_dialog->Browser().GetUri(), m_site.Url(kPlainPage));
 
     SubmitAndWaitForAnswer();
-    const uint32_t submitTime = m_dialog->SubmitTime();
+    const uint32_t submitTime = m_dialog->Session().SubmitTime();
     ASSERT_EQ(m_site.Submissions().size(), 1u);
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->FinishedCheckCount() == 1; }, 15s));
+    ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() == 1; }, 15s));
     EXPECT_GT(m_steadyClock.NowMs() - submitTime, 3000u) << "checked before three seconds had passed";
-    EXPECT_FALSE(m_dialog->Submitted());
+    EXPECT_FALSE(m_dialog->Session().Submitted());
 
     // The entry is rewritten in place and selected; no other entry changes.
     entries[index] = WithMark(kPlainDirectory, true);
@@ -58,7 +58,7 @@ TEST_F(SubmissionCheckTest, AcceptedSubmissionIsMarkedSentAfterThreeSecondsSelec
     LetTimerRun();
     EXPECT_EQ(m_dialog->Browser().GetUri(), m_site.Url("/answer/ok"));
     EXPECT_EQ(m_site.RequestCount(kPlainPage), 1u);
-    EXPECT_EQ(m_dialog->FinishedCheckCount(), 1);
+    EXPECT_EQ(FinishedCheckCount(), 1);
     EXPECT_TRUE(m_messages.Messages().empty());
 }
 
@@ -67,8 +67,8 @@ TEST_F(SubmissionCheckTest, RejectedAnswerLeavesTheDirectoryNotSent) {
     ChooseDirectory(demo::kRejectingDirectory);
     SubmitAndWaitForAnswer("/answer/rejected");
     m_clock.Advance(3001);
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->FinishedCheckCount() == 1; }));
-    EXPECT_FALSE(m_dialog->Submitted());
+    ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() == 1; }));
+    EXPECT_FALSE(m_dialog->Session().Submitted());
     ExpectNothingMarked(demo::kRejectingDirectory);
     EXPECT_EQ(m_site.Submissions().size(), 1u);
 }
@@ -82,17 +82,17 @@ TEST_F(SubmissionCheckTest, CheckFollowsTheLastSubmissionByMoreThanThreeSeconds)
     // The user goes back and sends the form a second time, two seconds later.
     GoBackAndRefill(kPlainPage);
     SubmitAndWaitForAnswer();
-    EXPECT_EQ(m_dialog->SubmitTime(), m_clock.NowMs());
+    EXPECT_EQ(m_dialog->Session().SubmitTime(), m_clock.NowMs());
     EXPECT_EQ(m_site.Submissions().size(), 2u);
 
     m_clock.Advance(3000);
     LetTimerRun();
-    EXPECT_EQ(m_dialog->FinishedCheckCount(), 0) << "three seconds after the second submission are not more than three";
-    EXPECT_TRUE(m_dialog->Submitted());
+    EXPECT_EQ(FinishedCheckCount(), 0) << "three seconds after the second submission are not more than three";
+    EXPECT_TRUE(m_dialog->Session().Submitted());
     EXPECT_EQ(EntryOf(kPlainDirectory), WithMark(kPlainDirectory, false));
 
     m_clock.Advance(1);
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->FinishedCheckCount() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() == 1; }));
     EXPECT_EQ(EntryOf(kPlainDirectory), WithMark(kPlainDirectory, true));
     EXPECT_TRUE(StateFileSays("acme", kPlainDirectory));
 }
@@ -108,7 +108,7 @@ TEST_F(SubmissionCheckTest, ChoosingADirectoryDuringTheWaitCancelsTheCheck) {
         {"the same directory again, for another profile",
          [&] {
              UserSelectsProfile("bravo");
-             EXPECT_EQ(m_dialog->CurrentDirectory(), kPlainDirectory);
+             EXPECT_EQ(m_dialog->Session().CurrentDirectory(), kPlainDirectory);
              ASSERT_TRUE(WaitForFills(2));
              EXPECT_EQ(m_dialog->Browser().GetUri(), m_site.Url("/plain/arts/submit.html"));
          }},
@@ -120,10 +120,10 @@ TEST_F(SubmissionCheckTest, ChoosingADirectoryDuringTheWaitCancelsTheCheck) {
         SubmitAndWaitForAnswer();
         m_clock.Advance(2000);
         c.choose();
-        EXPECT_FALSE(m_dialog->Submitted());
+        EXPECT_FALSE(m_dialog->Session().Submitted());
         m_clock.Advance(10000);
         LetTimerRun();
-        EXPECT_EQ(m_dialog->FinishedCheckCount(), 0);
+        EXPECT_EQ(FinishedCheckCount(), 0);
         ExpectNothingMarked(kPlainDirectory);
         m_dialog.reset();
     }
@@ -137,11 +137,11 @@ TEST_F(SubmissionCheckTest, ProfileChosenDuringTheWaitIsCreditedWithTheSubmissio
     // opens no page, and picks the other profile.
     m_dialog->DirectoryList().get_selection()->unselect_all();
     UserSelectsProfile("bravo");
-    EXPECT_EQ(m_dialog->CurrentProfile().m_strName, "bravo");
-    EXPECT_TRUE(m_dialog->Submitted()) << "a profile change alone does not end the wait";
+    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strName, "bravo");
+    EXPECT_TRUE(m_dialog->Session().Submitted()) << "a profile change alone does not end the wait";
 
     m_clock.Advance(3001);
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->FinishedCheckCount() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() == 1; }));
     EXPECT_EQ(EntryOf(kPlainDirectory), WithMark(kPlainDirectory, true));
     EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), IndexOf(kPlainDirectory));
     EXPECT_TRUE(StateFileSays("bravo", kPlainDirectory));
@@ -162,7 +162,7 @@ TEST_F(SubmissionCheckTest, EmptySuccessTextMarksSentWhateverTheAnswerSays) {
     ASSERT_EQ(m_site.Submissions().size(), 1u);
     EXPECT_EQ(m_site.Submissions()[0].Field("url"), AcmeProfile().m_strUrl);
     m_clock.Advance(3001);
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->FinishedCheckCount() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() == 1; }));
     EXPECT_EQ(EntryOf(name), WithMark(name, true));
     EXPECT_TRUE(StateFileSays("acme", name));
     EXPECT_TRUE(m_messages.Messages().empty());
@@ -186,13 +186,13 @@ TEST_F(SubmissionCheckTest, AnswerThatIsNotHtmlIsNotChecked) {
     StartWindow();
     ChooseDirectory(name);
     ClickInPage("send");
-    ASSERT_TRUE(PumpUntil([&] { return m_submissionsSeen == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.submissions == 1; }));
     ASSERT_TRUE(WaitForAddress(server.Url("/answer")));
 
     m_clock.Advance(3001);
-    ASSERT_TRUE(PumpUntil([&] { return !m_dialog->Submitted(); })) << "the wait did not end";
+    ASSERT_TRUE(PumpUntil([&] { return !m_dialog->Session().Submitted(); })) << "the wait did not end";
     LetTimerRun();
-    EXPECT_EQ(m_dialog->FinishedCheckCount(), 0);
+    EXPECT_EQ(FinishedCheckCount(), 0);
     ExpectNothingMarked(name);
     m_dialog.reset();
 }
@@ -202,7 +202,7 @@ TEST_F(SubmissionCheckTest, SlowAnswerIsCheckedWhenItHasFinishedLoading) {
     StartWindow();
     ChooseDirectory(demo::kVerySlowDirectory);
     ClickInPage("send");
-    ASSERT_TRUE(PumpUntil([&] { return m_submissionsSeen == 1 && m_site.Submissions().size() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.submissions == 1 && m_site.Submissions().size() == 1; }));
     m_clock.Advance(3001);
     // The first part of the answer is shown while the rest is still on its way.
     bool waiting = false;
@@ -213,10 +213,10 @@ TEST_F(SubmissionCheckTest, SlowAnswerIsCheckedWhenItHasFinishedLoading) {
     ASSERT_TRUE(waiting) << "the answer's first part did not come";
     LetTimerRun();
     EXPECT_EQ(m_dialog->Browser().GetReadyState(), CBrowserCtrl::READYSTATE_LOADING);
-    EXPECT_EQ(m_dialog->FinishedCheckCount(), 0) << "checked while the answer was still loading";
-    EXPECT_TRUE(m_dialog->Submitted());
+    EXPECT_EQ(FinishedCheckCount(), 0) << "checked while the answer was still loading";
+    EXPECT_TRUE(m_dialog->Session().Submitted());
 
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->FinishedCheckCount() == 1; }, 30s));
+    ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() == 1; }, 30s));
     EXPECT_EQ(EntryOf(demo::kVerySlowDirectory), WithMark(demo::kVerySlowDirectory, true));
     EXPECT_TRUE(StateFileSays("acme", demo::kVerySlowDirectory));
     EXPECT_TRUE(m_messages.Messages().empty());

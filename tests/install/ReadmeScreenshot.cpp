@@ -10,6 +10,7 @@
 #include "mainwindow/CMainDialog.h"
 #include "platform/UserMessages.h"
 #include "support/GuiTestSupport.h"
+#include "support/MainWindowHarness.h"
 #include "support/TempDir.h"
 
 #include <gtkmm.h>
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
 
     RecordingUserMessages messages;
     CMainDialog dialog(messages);
+    test::SessionRecorder recorded;
+    dialog.Session().AddObserver(recorded);
     dialog.show();
     if (!test::PumpUntil([&] { return dialog.Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE; })) {
         return Fail("the start page did not load");
@@ -94,7 +97,7 @@ int main(int argc, char** argv) {
         return Fail("the demo directory is not in the list");
     }
     dialog.DirectoryList().get_selection()->select(Gtk::TreeModel::Path(std::to_string(index)));
-    if (!test::PumpUntil([&] { return dialog.FinishedFillCount() == 1; })) {
+    if (!test::PumpUntil([&] { return recorded.fills == 1; })) {
         return Fail("the form was not filled");
     }
     ClickInPage(dialog, "send");

@@ -19,7 +19,6 @@ void MainDialogFixture::SetUp() {
         res.set_content("<html><body><form><input name='url'></form></body></html>", "text/html");
     });
     m_server.Start();
-    ::setenv("VANTOREL_DATA_DIR", m_data.Path().c_str(), 1);
     ::setenv("VANTOREL_START_PAGE", m_server.Url("/start").c_str(), 1);
     WriteDatabase(DefaultDatabase());
 }
@@ -27,8 +26,6 @@ void MainDialogFixture::SetUp() {
 void MainDialogFixture::TearDown() {
     m_dialog.reset();
     m_server.Stop();
-    ::unsetenv("VANTOREL_DATA_DIR");
-    ::unsetenv("VANTOREL_START_PAGE");
 }
 
 std::string MainDialogFixture::DefaultDatabase() const {
@@ -60,7 +57,7 @@ void MainDialogFixture::WriteStateFile(const std::string& bytes) {
 }
 
 std::string MainDialogFixture::StateFileBytes() const {
-    return ReadFileBytes(m_data / "sv.dat");
+    return m_harness.StateFileBytes();
 }
 
 bool MainDialogFixture::StateFileExists() const {
@@ -68,20 +65,15 @@ bool MainDialogFixture::StateFileExists() const {
 }
 
 void MainDialogFixture::StartWindow() {
-    m_dialog = std::make_unique<CMainDialog>(m_messages, m_clock);
-    m_dialog->show();
-    ASSERT_TRUE(WaitForPage(m_server.Url("/start")));
+    ASSERT_TRUE(m_harness.Start(m_messages, m_clock, m_server.Url("/start")));
 }
 
 void MainDialogFixture::UserSelectsDirectory(int index) {
-    m_dialog->DirectoryList().get_selection()->select(Gtk::TreeModel::Path(std::to_string(index)));
+    m_harness.UserSelectsEntry(index);
 }
 
 void MainDialogFixture::UserSelectsProfile(const std::string& text) {
-    ProfileSelector& combo = m_dialog->ProfileCombo();
-    const int index = combo.FindStringExact(text);
-    ASSERT_GE(index, 0) << text;
-    combo.set_active(index);
+    ASSERT_TRUE(m_harness.UserSelectsProfile(text)) << text;
 }
 
 bool MainDialogFixture::WaitForPage(const std::string& uri) {

@@ -3,6 +3,7 @@
 #include "mainwindow/CMainDialog.h"
 #include "platform/Clock.h"
 #include "platform/UserMessages.h"
+#include "support/MainWindowHarness.h"
 #include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 
@@ -43,7 +44,8 @@ protected:
     TestHttpServer m_server;
     RecordingUserMessages m_messages;
     ManualClock m_clock{1000};
-    std::unique_ptr<CMainDialog> m_dialog;
+    MainWindowHarness m_harness{m_data.Path()};
+    std::unique_ptr<CMainDialog>& m_dialog = m_harness.window;
 
 private:
     std::mutex m_mutex;

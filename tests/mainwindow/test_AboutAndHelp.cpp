@@ -41,8 +41,8 @@ TEST_F(AboutAndHelpTest, HelpCommandsOpenTheirPagesAndKeepTheFillState) {
         << PageTitle(m_dialog->Browser());
     m_dialog->OnHelpSupport();
     EXPECT_TRUE(WaitForPage(m_server.Url("/start?support")));
-    EXPECT_FALSE(m_dialog->FillPending());
-    EXPECT_EQ(m_dialog->CurrentDirectory(), "");
+    EXPECT_FALSE(m_dialog->Session().FillPending());
+    EXPECT_EQ(m_dialog->Session().CurrentDirectory(), "");
     ::unsetenv("VANTOREL_SUPPORT_URL");
 }
 

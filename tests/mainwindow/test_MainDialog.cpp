@@ -45,7 +45,7 @@ TEST_F(MainDialogTest, FirstRunShowsBareNamesAndClosingCreatesTheStateFile) {
     StartWindow();
     EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A", "B c", "A"}));
     EXPECT_TRUE(m_dialog->ProfileCombo().GetAllTexts().empty());
-    EXPECT_FALSE(m_dialog->HaveProfile());
+    EXPECT_FALSE(m_dialog->Session().HaveProfile());
     EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), -1);
     EXPECT_FALSE(StateFileExists());
 
@@ -62,20 +62,20 @@ TEST_F(MainDialogTest, FirstRunShowsBareNamesAndClosingCreatesTheStateFile) {
 TEST_F(MainDialogTest, LastProfileIsCurrentAndMarksTheList) {
     WriteStateFile(TwoProfiles("Site"));
     StartWindow();
-    EXPECT_TRUE(m_dialog->HaveProfile());
-    EXPECT_EQ(m_dialog->CurrentProfile().m_strName, "Site");
-    EXPECT_EQ(m_dialog->CurrentProfile().m_strCategory, "Arts");
+    EXPECT_TRUE(m_dialog->Session().HaveProfile());
+    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strName, "Site");
+    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strCategory, "Arts");
     // The selector sorts; the list keeps the database order.
     EXPECT_EQ(m_dialog->ProfileCombo().GetAllTexts(), (Entries{"Site", "Site 2"}));
     EXPECT_EQ(m_dialog->ProfileCombo().GetSelectedText(), "Site");
     EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A [sent]", "B c [not sent]", "A [sent]"}));
-    EXPECT_FALSE(m_dialog->FillPending());
+    EXPECT_FALSE(m_dialog->Session().FillPending());
 }
 
 TEST_F(MainDialogTest, EmptyFirstLineMeansNoProfileAndNoMarks) {
     WriteStateFile(TwoProfiles(""));
     StartWindow();
-    EXPECT_FALSE(m_dialog->HaveProfile());
+    EXPECT_FALSE(m_dialog->Session().HaveProfile());
     EXPECT_EQ(m_dialog->ProfileCombo().GetAllTexts(), (Entries{"Site", "Site 2"}));
     EXPECT_EQ(m_dialog->ProfileCombo().GetCurSel(), -1);
     EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A", "B c", "A"}));
@@ -84,8 +84,8 @@ TEST_F(MainDialogTest, EmptyFirstLineMeansNoProfileAndNoMarks) {
 TEST_F(MainDialogTest, FirstLineNamingNoStoredProfile) {
     WriteStateFile(TwoProfiles("Gone"));
     StartWindow();
-    EXPECT_TRUE(m_dialog->HaveProfile());
-    EXPECT_EQ(m_dialog->CurrentProfile().m_strName, "");
+    EXPECT_TRUE(m_dialog->Session().HaveProfile());
+    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strName, "");
     EXPECT_EQ(m_dialog->ProfileCombo().GetCurSel(), -1);
     EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A [not sent]", "B c [not sent]", "A [not sent]"}));
     CloseByTitleBar();
@@ -99,8 +99,8 @@ TEST_F(MainDialogTest, ChoosingADirectoryWithoutAProfileWarnsAndStaysPut) {
     EXPECT_EQ(m_messages.Messages()[0],
               (ShownMessage{"Please create a profile first!", "Error", MessageIcon::Warning}));
     EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), 1) << "the user's selection stays";
-    EXPECT_FALSE(m_dialog->FillPending());
-    EXPECT_EQ(m_dialog->CurrentDirectory(), "");
+    EXPECT_FALSE(m_dialog->Session().FillPending());
+    EXPECT_EQ(m_dialog->Session().CurrentDirectory(), "");
     PumpFor(std::chrono::milliseconds(300));
     EXPECT_EQ(m_dialog->Browser().GetUri(), m_server.Url("/start"));
     EXPECT_TRUE(RequestedPaths().empty());
@@ -110,9 +110,9 @@ TEST_F(MainDialogTest, ChoosingADirectoryOpensItsPageForTheProfile) {
     WriteStateFile(TwoProfiles("Site"));
     StartWindow();
     UserSelectsDirectory(0);
-    EXPECT_EQ(m_dialog->CurrentDirectory(), "A");
-    EXPECT_TRUE(m_dialog->FillPending());
-    EXPECT_FALSE(m_dialog->Submitted());
+    EXPECT_EQ(m_dialog->Session().CurrentDirectory(), "A");
+    EXPECT_TRUE(m_dialog->Session().FillPending());
+    EXPECT_FALSE(m_dialog->Session().Submitted());
     EXPECT_EQ(m_dialog->Browser().GetReadyState(), CBrowserCtrl::READYSTATE_LOADING)
         << "the old page must not pass for the new one";
     ASSERT_TRUE(WaitForPage(m_server.Url("/submit/a/arts/painting")));
@@ -127,11 +127,11 @@ TEST_F(MainDialogTest, ChoosingAnotherProfileRebuildsTheListAndReopensThePage) {
     ASSERT_TRUE(WaitForPage(m_server.Url("/submit/b/none/none")));
 
     UserSelectsProfile("Site 2");
-    EXPECT_EQ(m_dialog->CurrentProfile().m_strName, "Site 2");
+    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strName, "Site 2");
     EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A [not sent]", "B c [sent]", "A [not sent]"}));
     EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), 1);
-    EXPECT_TRUE(m_dialog->FillPending());
-    EXPECT_EQ(m_dialog->CurrentDirectory(), "B c");
+    EXPECT_TRUE(m_dialog->Session().FillPending());
+    EXPECT_EQ(m_dialog->Session().CurrentDirectory(), "B c");
     ASSERT_TRUE(PumpUntil([&] { return RequestedPaths().size() == 2; }));
     EXPECT_EQ(RequestedPaths()[1], "/submit/b/none/none");
 }
@@ -142,7 +142,7 @@ TEST_F(MainDialogTest, ChoosingAProfileWithoutADirectoryLeavesTheBrowser) {
     UserSelectsProfile("Site 2");
     EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A [not sent]", "B c [sent]", "A [not sent]"}));
     EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), -1);
-    EXPECT_FALSE(m_dialog->FillPending());
+    EXPECT_FALSE(m_dialog->Session().FillPending());
     PumpFor(std::chrono::milliseconds(200));
     EXPECT_TRUE(RequestedPaths().empty());
 }
@@ -155,7 +155,7 @@ TEST_F(MainDialogTest, AnUnknownDirectoryStillNavigatesAndArmsTheFill) {
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_EQ(m_messages.Messages()[0],
               (ShownMessage{"Error while GetDirectorySubmitPage", "Error", MessageIcon::Error}));
-    EXPECT_TRUE(m_dialog->FillPending());
+    EXPECT_TRUE(m_dialog->Session().FillPending());
     EXPECT_TRUE(PumpUntil([&] { return m_dialog->Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE; }));
 }
 
@@ -313,8 +313,8 @@ TEST_F(MainDialogTest, FocusAloneOpensNoDirectory) {
         m_dialog->ProfileCombo().grab_focus();
         list.grab_focus();
         EXPECT_EQ(list.GetCurSel(), -1);
-        EXPECT_EQ(m_dialog->CurrentDirectory(), "");
-        EXPECT_FALSE(m_dialog->FillPending());
+        EXPECT_EQ(m_dialog->Session().CurrentDirectory(), "");
+        EXPECT_FALSE(m_dialog->Session().FillPending());
         EXPECT_TRUE(m_messages.Messages().empty());
         EXPECT_TRUE(RequestedPaths().empty());
 
@@ -322,7 +322,7 @@ TEST_F(MainDialogTest, FocusAloneOpensNoDirectory) {
         SendKey(*m_dialog, GDK_KEY_space);
         EXPECT_EQ(list.GetCurSel(), 0);
         if (withProfile) {
-            EXPECT_EQ(m_dialog->CurrentDirectory(), "A");
+            EXPECT_EQ(m_dialog->Session().CurrentDirectory(), "A");
             EXPECT_TRUE(PumpUntil([&] { return RequestedPaths().size() == 1; }));
         } else {
             ASSERT_EQ(m_messages.Messages().size(), 1u);

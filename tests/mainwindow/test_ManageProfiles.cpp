@@ -2,6 +2,7 @@
 
 #include "profiles/CProfileData.h"
 #include "support/GuiTestSupport.h"
+#include "support/ProfileDialogActions.h"
 
 #include <optional>
 
@@ -24,7 +25,7 @@ protected:
     // Add and Edit open "Profile Data" dialogs, answered in turn from answers:
     // a profile means OK with those values, nothing means Cancel); then the
     // manager is closed.
-    void ManageProfiles(const std::function<void(CProfilesConfigurator&)>& inManager,
+    void ManageProfiles(const std::function<void(Gtk::Dialog&)>& inManager,
                         std::vector<std::optional<CProfile>> answers = {}) {
         size_t next = 0;
         DialogResponder responder([&](Gtk::Dialog& dialog) {
@@ -40,18 +41,15 @@ protected:
                 return;
             }
             EXPECT_EQ(dialog.get_title(), "Profile Manager");
-            inManager(m_dialog->ProfileManager());
+            inManager(dialog);
             dialog.response(Gtk::RESPONSE_DELETE_EVENT);
         });
         m_dialog->OnManageProfiles();
         EXPECT_EQ(next, answers.size()) << "Profile Data dialogs left unanswered";
     }
 
-    void SelectInManager(CProfilesConfigurator& manager, const std::string& text) {
-        const Entries entries = manager.GetEntries();
-        const auto it = std::find(entries.begin(), entries.end(), text);
-        ASSERT_NE(it, entries.end()) << text;
-        manager.SelectEntry(static_cast<size_t>(it - entries.begin()));
+    void SelectInManager(Gtk::Dialog& manager, const std::string& text) {
+        ASSERT_TRUE(SelectListEntry(manager, text)) << text;
     }
 
     std::string FirstLine() {
@@ -62,9 +60,9 @@ protected:
 
 TEST_F(ManageProfilesTest, AddingTheFirstProfileMakesItCurrent) {
     StartWindow();
-    ManageProfiles([](CProfilesConfigurator& manager) { manager.OnAdd(); }, {Profile("Site", "Arts")});
-    EXPECT_TRUE(m_dialog->HaveProfile());
-    EXPECT_EQ(m_dialog->CurrentProfile().m_strName, "Site");
+    ManageProfiles([](Gtk::Dialog& manager) { ClickButton(manager, "_Add"); }, {Profile("Site", "Arts")});
+    EXPECT_TRUE(m_dialog->Session().HaveProfile());
+    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strName, "Site");
     EXPECT_EQ(m_dialog->ProfileCombo().GetAllTexts(), (Entries{"Site"}));
     EXPECT_EQ(m_dialog->ProfileCombo().GetSelectedText(), "Site");
     EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A [not sent]", "B c [not sent]", "A [not sent]"}));
@@ -75,9 +73,9 @@ TEST_F(ManageProfilesTest, AddingTheFirstProfileMakesItCurrent) {
 TEST_F(ManageProfilesTest, CancelledAddKeepsOnlyWhatWasConfirmed) {
     StartWindow();
     ManageProfiles(
-        [](CProfilesConfigurator& manager) {
-            manager.OnAdd();
-            manager.OnAdd();
+        [](Gtk::Dialog& manager) {
+            ClickButton(manager, "_Add");
+            ClickButton(manager, "_Add");
         },
         {Profile("Kept"), std::nullopt});
     EXPECT_EQ(m_dialog->ProfileCombo().GetAllTexts(), (Entries{"Kept"}));
@@ -87,28 +85,28 @@ TEST_F(ManageProfilesTest, CancelledAddKeepsOnlyWhatWasConfirmed) {
 TEST_F(ManageProfilesTest, RemovingTheCurrentProfileMakesTheFirstOneCurrent) {
     StartWindow();
     ManageProfiles(
-        [](CProfilesConfigurator& manager) {
-            manager.OnAdd();
-            manager.OnAdd();
+        [](Gtk::Dialog& manager) {
+            ClickButton(manager, "_Add");
+            ClickButton(manager, "_Add");
         },
         {Profile("First"), Profile("Second")});
-    EXPECT_EQ(m_dialog->CurrentProfile().m_strName, "First");
+    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strName, "First");
     UserSelectsProfile("Second");
-    ASSERT_EQ(m_dialog->CurrentProfile().m_strName, "Second");
+    ASSERT_EQ(m_dialog->Session().CurrentProfile().m_strName, "Second");
 
-    ManageProfiles([&](CProfilesConfigurator& manager) {
+    ManageProfiles([&](Gtk::Dialog& manager) {
         SelectInManager(manager, "Second");
-        manager.OnRemove();
+        ClickButton(manager, "_Remove");
     });
-    EXPECT_EQ(m_dialog->CurrentProfile().m_strName, "First");
+    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strName, "First");
     EXPECT_EQ(m_dialog->ProfileCombo().GetSelectedText(), "First");
     EXPECT_EQ(FirstLine(), "First");
 
-    ManageProfiles([&](CProfilesConfigurator& manager) {
+    ManageProfiles([&](Gtk::Dialog& manager) {
         SelectInManager(manager, "First");
-        manager.OnRemove();
+        ClickButton(manager, "_Remove");
     });
-    EXPECT_FALSE(m_dialog->HaveProfile());
+    EXPECT_FALSE(m_dialog->Session().HaveProfile());
     EXPECT_TRUE(m_dialog->ProfileCombo().GetAllTexts().empty());
     EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A", "B c", "A"}));
     EXPECT_EQ(StateFileBytes(), "\n0\n");
@@ -117,51 +115,51 @@ TEST_F(ManageProfilesTest, RemovingTheCurrentProfileMakesTheFirstOneCurrent) {
 TEST_F(ManageProfilesTest, RenamingTheCurrentProfileMakesTheFirstOneCurrent) {
     StartWindow();
     ManageProfiles(
-        [](CProfilesConfigurator& manager) {
-            manager.OnAdd();
-            manager.OnAdd();
+        [](Gtk::Dialog& manager) {
+            ClickButton(manager, "_Add");
+            ClickButton(manager, "_Add");
         },
         {Profile("Zed"), Profile("Amy")});
     UserSelectsProfile("Amy");
     ManageProfiles(
-        [&](CProfilesConfigurator& manager) {
+        [&](Gtk::Dialog& manager) {
             SelectInManager(manager, "Amy");
-            manager.OnEdit();
+            ClickButton(manager, "_Edit");
         },
         {Profile("Amelia")});
     // The list's first profile is Zed, though the selector shows Amelia first.
-    EXPECT_EQ(m_dialog->CurrentProfile().m_strName, "Zed");
+    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strName, "Zed");
     EXPECT_EQ(m_dialog->ProfileCombo().GetAllTexts(), (Entries{"Amelia", "Zed"}));
     EXPECT_EQ(m_dialog->ProfileCombo().GetSelectedText(), "Zed");
 }
 
 TEST_F(ManageProfilesTest, EditedValuesOfTheCurrentProfileTakeEffectAtOnce) {
     StartWindow();
-    ManageProfiles([](CProfilesConfigurator& manager) { manager.OnAdd(); }, {Profile("Site", "Business")});
+    ManageProfiles([](Gtk::Dialog& manager) { ClickButton(manager, "_Add"); }, {Profile("Site", "Business")});
     CProfile changed = Profile("Site", "Arts");
     changed.m_strUrl = "http://changed.example/";
     ManageProfiles(
-        [&](CProfilesConfigurator& manager) {
+        [&](Gtk::Dialog& manager) {
             SelectInManager(manager, "Site");
-            manager.OnEdit();
+            ClickButton(manager, "_Edit");
         },
         {changed});
-    EXPECT_EQ(m_dialog->CurrentProfile().m_strUrl, "http://changed.example/");
-    EXPECT_EQ(m_dialog->CurrentProfile().m_strCategory, "Arts");
+    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strUrl, "http://changed.example/");
+    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strCategory, "Arts");
 }
 
 TEST_F(ManageProfilesTest, ClosingWithoutChangesRewritesTheFileAndReopensThePage) {
     StartWindow();
-    ManageProfiles([](CProfilesConfigurator& manager) { manager.OnAdd(); }, {Profile("Site", "Arts")});
+    ManageProfiles([](Gtk::Dialog& manager) { ClickButton(manager, "_Add"); }, {Profile("Site", "Arts")});
     UserSelectsDirectory(0);
     ASSERT_TRUE(WaitForPage(m_server.Url("/submit/a/arts/none")));
     std::filesystem::remove(m_data / "sv.dat");
 
-    ManageProfiles([](CProfilesConfigurator&) {});
+    ManageProfiles([](Gtk::Dialog&) {});
     EXPECT_TRUE(StateFileExists());
     EXPECT_EQ(FirstLine(), "Site");
     EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), 0);
-    EXPECT_TRUE(m_dialog->FillPending());
+    EXPECT_TRUE(m_dialog->Session().FillPending());
     ASSERT_TRUE(PumpUntil([&] { return RequestedPaths().size() == 2; }));
     EXPECT_EQ(RequestedPaths()[1], "/submit/a/arts/none");
 }
@@ -169,13 +167,13 @@ TEST_F(ManageProfilesTest, ClosingWithoutChangesRewritesTheFileAndReopensThePage
 TEST_F(ManageProfilesTest, TwoProfilesOfTheSameNameBothShow) {
     StartWindow();
     ManageProfiles(
-        [](CProfilesConfigurator& manager) {
-            manager.OnAdd();
-            manager.OnAdd();
+        [](Gtk::Dialog& manager) {
+            ClickButton(manager, "_Add");
+            ClickButton(manager, "_Add");
         },
         {Profile("Site", "Arts"), Profile("Site", "Business")});
     EXPECT_EQ(m_dialog->ProfileCombo().GetAllTexts(), (Entries{"Site", "Site"}));
-    EXPECT_EQ(m_dialog->CurrentProfile().m_strCategory, "Arts") << "a name stands for its first profile";
+    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strCategory, "Arts") << "a name stands for its first profile";
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "support/GuiTestSupport.h"
-#include "test_ProfileDialogsSupport.h"
+#include "support/ProfileDialogActions.h"
 
 namespace vantorel {
 namespace {

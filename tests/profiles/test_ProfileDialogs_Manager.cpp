@@ -12,7 +12,7 @@
 #include <map>
 
 #include "support/GuiTestSupport.h"
-#include "test_ProfileDialogsSupport.h"
+#include "support/ProfileDialogActions.h"
 
 namespace vantorel {
 namespace {
@@ -81,7 +81,8 @@ protected:
     const CProfile& At(size_t position) const { return m_manager.GetProfiles().Profiles().at(position); }
 
     Gtk::Window m_parent;
-    CProfilesConfigurator m_manager;
+    CProfileList m_profiles;
+    CProfilesConfigurator m_manager{m_profiles};
     std::deque<Answer> m_answers;
     int m_profileDataShown = 0;
 };

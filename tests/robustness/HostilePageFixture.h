@@ -7,6 +7,7 @@
 #include "mainwindow/CMainDialog.h"
 #include "platform/Clock.h"
 #include "platform/UserMessages.h"
+#include "support/MainWindowHarness.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -47,11 +48,16 @@ protected:
     // Whether the profile holds the directory as sent, and its list entry says so.
     bool MarkedSent(const std::string& directory);
 
+    int FinishedFillCount() const { return m_harness.recorded.fills; }
+    const FillResult& LastFillResult() const { return m_harness.recorded.lastFill; }
+    int FinishedCheckCount() const { return m_harness.recorded.checks; }
+
     TempDir m_data;
     demo::DemoSite m_site;
     RecordingUserMessages m_messages;
     ManualClock m_clock{50000};
-    std::unique_ptr<CMainDialog> m_dialog;
+    MainWindowHarness m_harness{m_data.Path()};
+    std::unique_ptr<CMainDialog>& m_dialog = m_harness.window;
 };
 
 } // namespace vantorel::test

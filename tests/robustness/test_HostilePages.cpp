@@ -8,6 +8,7 @@
 #include "support/GuiTestSupport.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/button.h>
 
 #include <algorithm>
 
@@ -30,7 +31,7 @@ std::vector<demo::DemoSubmission> Posts(const demo::DemoSite& site) {
 TEST_F(HostilePageTest, APageThatForgesReportsIsMarkedOnlyAfterTheRealSubmission) {
     StartWindow();
     ChooseDirectoryAndWaitForFill(demo::kHostileDomDirectory);
-    const FillResult& fill = m_dialog->LastFillResult();
+    const FillResult& fill = LastFillResult();
     EXPECT_TRUE(fill.ok) << fill.error;
     EXPECT_EQ(fill.filled, 3);
     EXPECT_TRUE(fill.hooked);
@@ -39,7 +40,7 @@ TEST_F(HostilePageTest, APageThatForgesReportsIsMarkedOnlyAfterTheRealSubmission
     ASSERT_TRUE(PumpUntil([&] { return RunPageScript("window.forged >= 20") == std::optional<std::string>("true"); }));
     m_clock.Advance(10000);
     PumpFor(500ms); // several ticks of the window's timer
-    EXPECT_FALSE(m_dialog->Submitted());
+    EXPECT_FALSE(m_dialog->Session().Submitted());
     EXPECT_FALSE(MarkedSent(demo::kHostileDomDirectory));
     EXPECT_EQ(Posts(m_site).size(), 0u);
 
@@ -58,34 +59,34 @@ TEST_F(HostilePageTest, APageThatForgesReportsIsMarkedOnlyAfterTheRealSubmission
 TEST_F(HostilePageTest, APageThatSendsItselfIsNeverMarkedSent) {
     StartWindow();
     ChooseDirectoryAndWaitForFill(demo::kSelfSubmittingDirectory);
-    EXPECT_EQ(m_dialog->LastFillResult().filled, 3);
+    EXPECT_EQ(LastFillResult().filled, 3);
     ASSERT_TRUE(WaitForPage("/answer/ok"));
     ASSERT_EQ(Posts(m_site).size(), 1u);
     EXPECT_EQ(Posts(m_site)[0].Field("url"), "http://forged.example/");
 
-    const int checks = m_dialog->FinishedCheckCount();
+    const int checks = FinishedCheckCount();
     m_clock.Advance(10000);
     PumpFor(500ms);
-    EXPECT_FALSE(m_dialog->Submitted());
-    EXPECT_EQ(m_dialog->FinishedCheckCount(), checks);
+    EXPECT_FALSE(m_dialog->Session().Submitted());
+    EXPECT_EQ(FinishedCheckCount(), checks);
     EXPECT_FALSE(MarkedSent(demo::kSelfSubmittingDirectory));
 }
 
 // The page leaves for the success page as soon as the fill touches it.
 TEST_F(HostilePageTest, APageThatLeavesDuringTheFillIsNotMarkedAndTheWindowGoesOn) {
     StartWindow();
-    const int fills = m_dialog->FinishedFillCount();
+    const int fills = FinishedFillCount();
     ChooseDirectory(demo::kNavigatingDirectory);
     ASSERT_TRUE(WaitForPage("/answer/ok?left=1"));
     ASSERT_TRUE(WaitForFills(fills + 1));
     m_clock.Advance(10000);
     PumpFor(500ms);
-    EXPECT_FALSE(m_dialog->Submitted());
+    EXPECT_FALSE(m_dialog->Session().Submitted());
     EXPECT_FALSE(MarkedSent(demo::kNavigatingDirectory));
 
     ChooseDirectoryAndWaitForFill(demo::kPlainDirectory);
-    EXPECT_TRUE(m_dialog->LastFillResult().ok);
-    EXPECT_EQ(m_dialog->LastFillResult().filled, 3);
+    EXPECT_TRUE(LastFillResult().ok);
+    EXPECT_EQ(LastFillResult().filled, 3);
 }
 
 // The longest the main loop went without running, in milliseconds, while
@@ -112,24 +113,24 @@ template <typename Body> long LongestStall(Body body) {
 // another directory can be chosen and is filled.
 TEST_F(HostilePageTest, APageThatNeverYieldsLeavesTheWindowResponsive) {
     StartWindow();
-    const int fills = m_dialog->FinishedFillCount();
+    const int fills = FinishedFillCount();
     const long stall = LongestStall([&] {
         ChooseDirectory(demo::kLoopingDirectory);
         ASSERT_TRUE(WaitForPage("/hostile/loop/submit.html"));
-        ASSERT_TRUE(PumpUntil([&] { return !m_dialog->FillPending(); })) << "the timer stopped";
+        ASSERT_TRUE(PumpUntil([&] { return !m_dialog->Session().FillPending(); })) << "the timer stopped";
         PumpFor(3s);
         EXPECT_FALSE(RunPageScript("1", 1s).has_value()) << "the page was expected to be busy";
-        m_dialog->OnFillCurrentPage();
+        dynamic_cast<Gtk::Button&>(*FindWidgetByName(*m_dialog, "Fill current page")).clicked();
         PumpFor(1s);
 
         ChooseDirectory(demo::kPlainDirectory);
-        EXPECT_TRUE(m_dialog->FillPending());
+        EXPECT_TRUE(m_dialog->Session().FillPending());
         ASSERT_TRUE(WaitForPage("/plain/general/submit.html", 60s)) << "the next page did not load";
         ASSERT_TRUE(
-            PumpUntil([&] { return m_dialog->FinishedFillCount() > fills && m_dialog->LastFillResult().ok; }, 30s))
+            PumpUntil([&] { return FinishedFillCount() > fills && LastFillResult().ok; }, 30s))
             << "the next page was not filled";
     });
-    EXPECT_EQ(m_dialog->LastFillResult().filled, 3);
+    EXPECT_EQ(LastFillResult().filled, 3);
     EXPECT_EQ(RunPageScript("document.getElementById('url').value"), std::optional<std::string>(kProfileUrl));
     RecordProperty("longest_main_loop_stall_ms", std::to_string(stall));
     EXPECT_LT(stall, 5000) << "the main loop was held up";
@@ -142,7 +143,7 @@ TEST_F(HostilePageTest, APageThatNeverYieldsLeavesTheWindowResponsive) {
 TEST_F(HostilePageTest, AFiftyMegabyteAnswerIsCheckedInBoundedMemory) {
     StartWindow();
     ChooseDirectoryAndWaitForFill(demo::kHugeAnswerDirectory);
-    EXPECT_EQ(m_dialog->LastFillResult().filled, 3);
+    EXPECT_EQ(LastFillResult().filled, 3);
     PeakMemory peak;
     UserSubmits();
     ASSERT_TRUE(WaitForPage("/hostile/huge/answer", 120s));

@@ -6,21 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "automation/FillResult.h"
+
 typedef struct _GCancellable GCancellable;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace vantorel {
-
-// What one fill did to the page.
-struct FillResult {
-    bool ok = false;     // the fill script ran to its end; false when the page could not run it
-    int filled = 0;      // inputs and text areas that took their value
-    int refused = 0;     // inputs and text areas whose value the page refused (a file input)
-    int skipped = 0;     // items with no such element, or whose element is neither input nor text area
-    bool hooked = false; // a form is hooked after this fill (the form of the last element filled)
-    std::string error;   // why the script did not run, when ok is false
-};
 
 // Drives the page shown in one WebKitWebView: fills its form, reports the
 // submission of the hooked form and hands out the page's source bytes.

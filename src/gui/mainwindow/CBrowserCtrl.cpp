@@ -92,6 +92,11 @@ void OnProgramPageRequest(WebKitURISchemeRequest* request, gpointer) {
     }
 }
 
+bool ShowsAddress(WebKitWebView* view, const std::string& address) noexcept {
+    const gchar* shown = webkit_web_view_get_uri(view);
+    return shown != nullptr && address == shown;
+}
+
 // Whether a failed load failed because the engine refused the address itself,
 // rather than because the site could not be reached or the load was cut short.
 bool IsRefusedAddress(const GError* error) {
@@ -132,6 +137,7 @@ CBrowserCtrl::CBrowserCtrl() {
     g_signal_connect(m_view, "load-changed", G_CALLBACK(OnLoadChanged), this);
     g_signal_connect(m_view, "load-failed", G_CALLBACK(OnLoadFailed), this);
     g_signal_connect(m_view, "notify::is-loading", G_CALLBACK(OnLoadingChanged), this);
+    g_signal_connect(m_view, "notify::uri", G_CALLBACK(OnLoadingChanged), this);
     g_signal_connect(m_view, "create", G_CALLBACK(OnCreate), this);
     g_signal_connect(m_view, "notify::is-web-process-responsive", G_CALLBACK(OnResponsivenessChanged), this);
 }
@@ -160,6 +166,8 @@ void CBrowserCtrl::Load(const std::string& url) {
         return;
     }
     webkit_web_view_load_uri(m_view, EscapeBytesOutsideUtf8(url).c_str());
+    const gchar* taken = webkit_web_view_get_uri(m_view);
+    m_takenUri = taken != nullptr ? taken : "";
     if (!webkit_web_view_is_loading(m_view)) {
         // The engine did not take the address at all: no load will start.
         ShowCannotOpen(url, nullptr);
@@ -222,10 +230,13 @@ void CBrowserCtrl::OnLoadChanged(WebKitWebView*, int event, CBrowserCtrl* self) 
 
 void CBrowserCtrl::OnLoadingChanged(WebKitWebView* view, void*, CBrowserCtrl* self) noexcept {
     // A navigation within the shown document (an address that differs only
-    // after "#") starts no load: the engine's loading flag simply drops back
-    // once it is done. Ending a page process drops it too, without a navigation.
+    // after "#") starts no load: once it is done, the engine is not loading
+    // and shows the address it took. An earlier navigation within the page
+    // can report late, dropping the loading flag with the old address shown;
+    // the waiting one then ends when its own address appears. Ending a page
+    // process drops the flag too, without ending any navigation.
     if (!webkit_web_view_is_loading(view) && self->m_pending && !self->m_startedSinceNavigate &&
-        self->m_restarting == 0) {
+        self->m_restarting == 0 && ShowsAddress(view, self->m_takenUri)) {
         self->m_pending = false;
     }
 }
@@ -255,3 +266,4 @@ WebKitWebView* CBrowserCtrl::OnCreate(WebKitWebView* view, void* action, CBrowse
 }
 
 } // namespace vantorel
+

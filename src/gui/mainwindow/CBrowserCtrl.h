@@ -68,6 +68,7 @@ private:
     bool m_pending = false;
     bool m_startedSinceNavigate = false;
     std::string m_pendingUrl;
+    std::string m_takenUri; // the pending address as the engine took it
     bool m_restartedForPending = false;
     int m_restarting = 0; // > 0 while a hung page process is being ended
 };

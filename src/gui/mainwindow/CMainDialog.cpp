@@ -1,20 +1,15 @@
 #include "mainwindow/CMainDialog.h"
 
-#include "platform/Settings.h"
-#include "automation/DirectoryListEntry.h"
-#include "automation/FillPlan.h"
-#include "automation/SubmitWatcher.h"
-#include "automation/SuccessSearch.h"
 #include "mainwindow/CAboutDialog.h"
 #include "platform/DataFolder.h"
-#include "profiles/StateFileKeeper.h"
+#include "platform/Settings.h"
 #include "update/CUpdateDialog.h"
 #include "update/UpdateOutcome.h"
 
 #include <gdkmm/pixbuf.h>
 #include <glibmm/main.h>
-#include <gtkmm/menuitem.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
 
 namespace vantorel {
 
@@ -34,7 +29,7 @@ const Clock& CMainDialog::DefaultClock() {
 }
 
 CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
-    : m_messages(messages), m_clock(clock), m_stateFile(StateFilePath()), m_database(messages) {
+    : m_messages(messages), m_session(messages, clock, *this, StateFilePath()) {
     set_title(kTitle);
     set_default_size(kTemplateWidth, kTemplateHeight);
     std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons;
@@ -48,7 +43,8 @@ CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
     BuildControls();
     add(m_frame);
     show_all_children();
-    OnInitDialog();
+    m_session.Start(Settings::Current().startPage);
+    StartTimer();
 }
 
 CMainDialog::~CMainDialog() {
@@ -104,7 +100,7 @@ void CMainDialog::BuildControls() {
     m_listDirectories.SetSelectionHandler([this] { OnSelchangeDirectoryList(); });
     m_comboProfiles.SetSelectionHandler([this] { OnSelchangeProfileCombo(); });
     m_fillButton.signal_clicked().connect(sigc::mem_fun(*this, &CMainDialog::OnFillCurrentPage));
-    m_pageDriver.signal_submitted().connect(sigc::mem_fun(*this, &CMainDialog::OnEvent));
+    m_pageDriver.signal_submitted().connect([this] { m_session.OnEvent(); });
 
     m_browser.Widget().get_accessible()->set_name("Web page");
     m_listDirectories.get_accessible()->set_name("Directories");
@@ -138,151 +134,54 @@ void CMainDialog::OnSize(int cx, int cy) {
     place(m_browser.Widget(), layout.browser);
 }
 
-void CMainDialog::OnInitDialog() {
-    CProfileList& profiles = m_profileManager.GetProfiles();
-    std::string lastProfileName;
-    std::string readError;
-    if (m_stateFile.Read(lastProfileName, profiles, readError)) {
-        if (!lastProfileName.empty()) {
-            profiles.FindProfile(lastProfileName, m_currentProfile);
-            m_bHaveProfile = true;
-        }
-    } else if (!readError.empty()) {
-        // A first run has no state file and says nothing; a file that is there
-        // but cannot be read is kept as it is, and the user is told so once.
-        m_messages.Show(readError, kApplicationName, MessageIcon::Error);
-    }
-
-    std::vector<std::string> names;
-    profiles.GetProfileNames(names);
-    for (const std::string& name : names) {
-        m_comboProfiles.AddString(name);
-    }
-    if (m_bHaveProfile) {
-        m_comboProfiles.SetCurSel(m_comboProfiles.FindStringExact(lastProfileName));
-    }
-
-    m_database.Load();
-    FillDirectoryList(lastProfileName);
-    m_browser.Navigate(Settings::Current().startPage);
+void CMainDialog::StartTimer() {
     // The timer goes on ticking while a message box shown from one of its own
     // ticks waits for the user, as the box's main loop runs; each branch
     // clears its flag before it does anything that can show one.
     const Glib::RefPtr<Glib::TimeoutSource> timer = Glib::TimeoutSource::create(100);
     timer->set_can_recurse(true);
-    m_timer = timer->connect(sigc::mem_fun(*this, &CMainDialog::OnTimer));
+    m_timer = timer->connect([this] {
+        m_session.OnTimer();
+        return true;
+    });
     timer->attach(Glib::MainContext::get_default());
 }
 
-void CMainDialog::FillDirectoryList(const std::string& profileName) {
-    const CProfileList& profiles = m_profileManager.GetProfiles();
-    std::vector<std::string> names;
-    m_database.GetDirectoryNames(names);
-    std::vector<std::string> entries;
-    entries.reserve(names.size());
-    for (const std::string& name : names) {
-        const bool sent = m_bHaveProfile && profiles.IsSent(profileName, name);
-        entries.push_back(BuildDirectoryListEntry(name, m_bHaveProfile, sent));
-    }
-    m_listDirectories.SetStrings(entries);
-}
-
-bool CMainDialog::SaveStateFile() {
-    std::string errorText;
-    const std::string firstLine = m_bHaveProfile ? m_currentProfile.m_strName : std::string();
-    if (m_stateFile.Write(firstLine, m_profileManager.GetProfiles(), errorText)) {
-        return true;
-    }
-    // A file that could not be read is never written; the user heard why at start-up.
-    if (!m_stateFile.WritesRefused()) {
-        m_messages.Show(errorText, kApplicationName, MessageIcon::Error);
-    }
-    return false;
-}
-
 bool CMainDialog::on_delete_event(GdkEventAny*) {
-    SaveStateFile();
+    m_session.SaveStateFile();
     m_timer.disconnect();
     return false;
 }
 
 void CMainDialog::OnFileExit() {
     // Exit keeps what the user did, like closing the window does.
-    SaveStateFile();
+    m_session.SaveStateFile();
     m_timer.disconnect();
     hide();
 }
 
 void CMainDialog::OnSelchangeDirectoryList() {
-    if (!m_bHaveProfile) {
-        m_messages.Show("Please create a profile first!", "Error", MessageIcon::Warning);
-        return;
-    }
-    const int index = m_listDirectories.GetCurSel();
-    if (index < 0) {
-        return;
-    }
-    const std::string entry = m_listDirectories.GetText(index);
-    m_strCurrentDirectory = DirectoryNameOfEntry(entry);
-    const std::string address = m_database.GetDirectorySubmitPage(m_strCurrentDirectory, m_currentProfile.m_strCategory,
-                                                                  m_currentProfile.m_strSubcategory);
-    m_browser.Navigate(address);
-    m_bFillPending = true;
-    m_bSubmitted = false;
+    m_session.OnSelchangeDirectoryList(m_listDirectories.GetCurSel());
 }
 
 void CMainDialog::OnSelchangeProfileCombo() {
-    if (m_comboProfiles.GetCurSel() < 0 && m_bHaveProfile) {
-        return;
-    }
-    const std::string profileName = m_comboProfiles.GetSelectedText();
-    m_profileManager.GetProfiles().FindProfile(profileName, m_currentProfile);
-    const int selected = m_listDirectories.GetCurSel();
-    FillDirectoryList(profileName);
-    m_listDirectories.SetCurSel(selected);
-    if (m_bHaveProfile) {
-        OnSelchangeDirectoryList();
-    }
+    m_session.OnSelchangeProfileCombo(m_comboProfiles.GetCurSel() >= 0, m_comboProfiles.GetSelectedText(),
+                                      m_listDirectories.GetCurSel());
+}
+
+void CMainDialog::OnFillCurrentPage() {
+    m_session.OnFillCurrentPage();
 }
 
 void CMainDialog::OnManageProfiles() {
     m_profileManager.DoModal(*this);
-
-    CProfileList& profiles = m_profileManager.GetProfiles();
-    std::vector<std::string> names;
-    profiles.GetProfileNames(names);
-    if (m_bHaveProfile) {
-        CProfile stillThere;
-        if (!profiles.FindProfile(m_currentProfile.m_strName, stillThere)) {
-            if (names.empty()) {
-                m_bHaveProfile = false;
-            } else {
-                profiles.FindProfile(names.front(), m_currentProfile);
-            }
-        }
-    } else if (!names.empty()) {
-        profiles.FindProfile(names.front(), m_currentProfile);
-        m_bHaveProfile = true;
-    }
-
-    m_comboProfiles.ResetContent();
-    for (const std::string& name : names) {
-        m_comboProfiles.AddString(name);
-    }
-    if (m_bHaveProfile) {
-        m_comboProfiles.SetCurSel(m_comboProfiles.FindStringExact(m_currentProfile.m_strName));
-        profiles.FindProfile(m_currentProfile.m_strName, m_currentProfile);
-    }
-    OnSelchangeProfileCombo();
-    SaveStateFile();
+    m_session.OnProfilesEdited(m_listDirectories.GetCurSel());
 }
 
 void CMainDialog::OnUpdateDatabase() {
     const UpdateOutcome outcome = RunDatabaseUpdate(*this, DefaultUpdateParameters());
     if (outcome == UpdateOutcome::Installed) {
-        m_browser.Navigate("about:blank");
-        m_database.Load();
-        FillDirectoryList(m_currentProfile.m_strName);
+        m_session.OnDatabaseReplaced();
     }
     const ShownMessage message = UpdateOutcomeMessage(outcome);
     m_messages.Show(message.text, message.caption, message.icon);
@@ -301,94 +200,52 @@ void CMainDialog::OnHelpSupport() {
     m_browser.Navigate(Settings::Current().supportUrl);
 }
 
-bool CMainDialog::OnTimer() {
-    FillBranch();
-    OutcomeBranch();
-    return true;
+void CMainDialog::Navigate(const std::string& address) {
+    m_browser.Navigate(address);
 }
 
-// The automatic fill: once per navigation to a submission page, at the first
-// tick that finds the page complete.
-void CMainDialog::FillBranch() {
-    if (!m_bFillPending || m_browser.GetReadyState() != CBrowserCtrl::READYSTATE_COMPLETE) {
-        return;
-    }
-    m_bFillPending = false;
-    if (m_pageDriver.IsHtmlDocument()) {
-        FillForm();
-    }
+bool CMainDialog::PageComplete() const {
+    return m_browser.GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE;
 }
 
-// The outcome check: once, at the first tick more than three seconds after the
-// last submission at which the answer page is complete.
-void CMainDialog::OutcomeBranch() {
-    const bool complete = m_browser.GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE;
-    if (!IsSubmitCheckDue(m_bSubmitted, m_dwSubmitTime, m_clock.NowMs(), complete)) {
-        return;
-    }
-    m_bSubmitted = false;
-    if (m_pageDriver.IsHtmlDocument()) {
-        CheckSubmitResult();
-    }
+bool CMainDialog::PageIsHtml() const {
+    return m_pageDriver.IsHtmlDocument();
 }
 
-void CMainDialog::OnFillCurrentPage() {
-    if (m_browser.GetReadyState() != CBrowserCtrl::READYSTATE_COMPLETE) {
-        m_messages.Show("Please allow the page to load completly", kApplicationName, MessageIcon::None);
-        return;
-    }
-    if (m_pageDriver.IsHtmlDocument()) {
-        FillForm();
-    }
+void CMainDialog::FillPage(const std::string& planJson) {
+    m_pageDriver.Fill(planJson, [this](const FillResult& result) { m_session.OnPageFilled(result); });
 }
 
-void CMainDialog::FillForm() {
-    const FillPlan plan = BuildFillPlan(m_database, m_strCurrentDirectory, m_currentProfile);
-    m_pageDriver.Fill(FillPlanToJson(plan), [this](const FillResult& result) {
-        m_lastFill = result;
-        ++m_finishedFills;
-    });
-}
-
-void CMainDialog::CheckSubmitResult() {
-    // The page source arrives from the web process a moment later; the check
-    // credits the directory and the profile that are current now.
-    const std::string directory = m_strCurrentDirectory;
-    const std::string profileName = m_currentProfile.m_strName;
+void CMainDialog::ReadAnswerPage(AnswerPage done) {
     // Read with the source, from the same page: it may name the page's encoding.
     const std::string contentType = m_pageDriver.ContentType();
-    m_pageDriver.GetPageSource([this, directory, profileName, contentType](bool ok, const std::string& source) {
-        if (!ok) {
-            m_messages.Show("failed to get size", kApplicationName, MessageIcon::None);
-        } else if (PageContainsSuccessText(source, m_database.GetDirectoryOnSubmit(directory), contentType)) {
-            MarkSent(profileName, directory);
-        }
-        ++m_finishedChecks;
+    m_pageDriver.GetPageSource([done = std::move(done), contentType](bool ok, const std::string& source) {
+        done(ok, source, contentType);
     });
 }
 
-void CMainDialog::MarkSent(const std::string& profileName, const std::string& directory) {
-    // The state file is made of lines: a directory name holding a line feed
-    // cannot be kept there, so it is not shown as sent either.
-    if (directory.find('\n') != std::string::npos) {
-        return;
+void CMainDialog::ShowProfiles(const std::vector<std::string>& names, const std::string* selected) {
+    m_comboProfiles.ResetContent();
+    for (const std::string& name : names) {
+        m_comboProfiles.AddString(name);
     }
-    m_profileManager.GetProfiles().MarkSent(profileName, directory);
-    const std::optional<std::size_t> index = FindDirectoryEntry(m_listDirectories.GetAllTexts(), directory);
-    if (index) {
-        const int position = static_cast<int>(*index);
-        const std::string entry = m_listDirectories.GetText(position);
-        m_listDirectories.DeleteString(position);
-        m_listDirectories.InsertString(position, SentEntryText(entry));
-        m_listDirectories.SetCurSel(position);
+    if (selected != nullptr) {
+        m_comboProfiles.SetCurSel(m_comboProfiles.FindStringExact(*selected));
     }
-    // A new mark is kept at once, whatever way the program ends later.
-    SaveStateFile();
 }
 
-void CMainDialog::OnEvent() {
-    m_bSubmitted = true;
-    m_dwSubmitTime = m_clock.NowMs();
+void CMainDialog::ShowDirectoryEntries(const std::vector<std::string>& entries) {
+    m_listDirectories.SetStrings(entries);
+}
+
+void CMainDialog::ReplaceDirectoryEntry(std::size_t index, const std::string& text) {
+    const int position = static_cast<int>(index);
+    m_listDirectories.DeleteString(position);
+    m_listDirectories.InsertString(position, text);
+}
+
+void CMainDialog::SelectDirectoryEntry(int index) {
+    m_listDirectories.SetCurSel(index);
 }
 
 } // namespace vantorel

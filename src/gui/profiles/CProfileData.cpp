@@ -1,4 +1,5 @@
 #include "profiles/CProfileData.h"
+#include "profiles/ProfileNameOrder.h"
 
 #include <atkmm/object.h>
 #include <gtkmm/buttonbox.h>

@@ -132,7 +132,7 @@ bool CProfilesConfigurator::Dialog::on_focus(Gtk::DirectionType direction) {
            Gtk::Dialog::on_focus(direction);
 }
 
-CProfilesConfigurator::CProfilesConfigurator() = default;
+CProfilesConfigurator::CProfilesConfigurator(CProfileList& profiles) : m_profiles(profiles) {}
 CProfilesConfigurator::~CProfilesConfigurator() = default;
 
 int CProfilesConfigurator::DoModal(Gtk::Window& parent) {

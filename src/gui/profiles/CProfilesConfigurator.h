@@ -13,17 +13,17 @@ class Window;
 
 namespace vantorel {
 
-// The "Profile Manager": owns the program's one profile list for its whole
-// life and shows, on demand, the dialog in which the user adds, edits and
-// removes profiles. Every change reaches the list at once; closing the dialog
-// undoes nothing and writes nothing.
+// The "Profile Manager": the dialog in which the user adds, edits and removes
+// the profiles of the list it is given (the program's one list, which the
+// submission session owns). Every change reaches the list at once; closing the
+// dialog undoes nothing and writes nothing.
 //
 // The dialog's window exists only while DoModal() runs. Its list shows one
 // entry per profile name, sorted with letter case ignored; an entry stands for
 // the first profile that bears its text.
 class CProfilesConfigurator {
 public:
-    CProfilesConfigurator();
+    explicit CProfilesConfigurator(CProfileList& profiles);
     ~CProfilesConfigurator();
     CProfilesConfigurator(const CProfilesConfigurator&) = delete;
     CProfilesConfigurator& operator=(const CProfilesConfigurator&) = delete;
@@ -57,7 +57,7 @@ private:
     // confirmed, when it ended with "OK".
     bool EditProfileData(CProfile& values);
 
-    CProfileList m_profiles;
+    CProfileList& m_profiles;
     Dialog* m_dialog = nullptr; // while shown: the dialog, which DoModal() owns
 };
 

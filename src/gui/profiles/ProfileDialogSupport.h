@@ -13,11 +13,6 @@ class Window;
 
 namespace vantorel {
 
-// Orders two profile names alphabetically with ASCII letter case ignored and
-// byte by byte otherwise, so the order does not depend on the locale and any
-// bytes can be compared. Returns <0, 0 or >0.
-int CompareProfileNames(const std::string& a, const std::string& b);
-
 // A profile text as GTK can show it: the text itself when it is valid UTF-8,
 // otherwise with each invalid sequence replaced. Profile texts come from the
 // state file as bytes and are not guaranteed to be UTF-8.

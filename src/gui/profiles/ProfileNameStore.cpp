@@ -1,4 +1,5 @@
 #include "profiles/ProfileNameStore.h"
+#include "profiles/ProfileNameOrder.h"
 
 #include "profiles/ProfileDialogSupport.h"
 

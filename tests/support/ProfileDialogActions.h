@@ -12,7 +12,9 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vantorel::test {
 
@@ -38,6 +40,15 @@ struct Ending {
 inline std::string EndingName(const ::testing::TestParamInfo<Ending>& info) {
     return info.param.name;
 }
+
+// The list of a dialog (its first tree view), as the user reads and uses it:
+// the entries top to bottom, the selected one, and a selection made by hand.
+std::vector<std::string> ListEntries(Gtk::Dialog& dialog);
+std::optional<size_t> SelectedListEntry(Gtk::Dialog& dialog);
+// Selects the first entry with this text; false when there is none.
+bool SelectListEntry(Gtk::Dialog& dialog, const std::string& text);
+// Selects the entry at index (none when out of range); false when nothing is selected.
+bool SelectListEntry(Gtk::Dialog& dialog, size_t index);
 
 // The first descendant of root of type T, depth first, or nullptr.
 template <typename T> T* FindFirst(Gtk::Widget& root) {

@@ -1,0 +1,246 @@
+#include "session/SubmissionSession.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "automation/DirectoryListEntry.h"
+#include "automation/FillPlan.h"
+#include "automation/SuccessSearch.h"
+#include "platform/Settings.h"
+
+namespace vantorel {
+
+SubmissionSession::SubmissionSession(UserMessages& messages, const Clock& clock, SessionView& view,
+                                     std::filesystem::path stateFilePath)
+    : m_messages(messages), m_view(view), m_stateFile(std::move(stateFilePath)), m_database(messages),
+      m_watcher(clock) {}
+
+SubmissionSession::~SubmissionSession() {
+    *m_alive = false;
+}
+
+void SubmissionSession::AddObserver(SessionObserver& observer) {
+    m_observers.push_back(&observer);
+}
+
+void SubmissionSession::RemoveObserver(SessionObserver& observer) {
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), &observer), m_observers.end());
+}
+
+template <typename Event> void SubmissionSession::Tell(Event event) {
+    // A copy: an observer may come or go while it is told.
+    const std::vector<SessionObserver*> observers = m_observers;
+    for (SessionObserver* observer : observers) {
+        event(*observer);
+    }
+}
+
+void SubmissionSession::Start(const std::string& startPage) {
+    std::string lastProfileName;
+    std::string readError;
+    if (m_stateFile.Read(lastProfileName, m_profiles, readError)) {
+        if (!lastProfileName.empty()) {
+            m_profiles.FindProfile(lastProfileName, m_currentProfile);
+            m_bHaveProfile = true;
+        }
+    } else if (!readError.empty()) {
+        // A first run has no state file and says nothing; a file that is there
+        // but cannot be read is kept as it is, and the user is told so once.
+        m_messages.Show(readError, kApplicationName, MessageIcon::Error);
+    }
+    std::vector<std::string> names;
+    m_profiles.GetProfileNames(names);
+    m_view.ShowProfiles(names, m_bHaveProfile ? &lastProfileName : nullptr);
+
+    m_database.Load();
+    FillDirectoryList(lastProfileName);
+    m_view.Navigate(startPage);
+}
+
+void SubmissionSession::FillDirectoryList(const std::string& profileName) {
+    std::vector<std::string> names;
+    m_database.GetDirectoryNames(names);
+    m_entries.clear();
+    m_entries.reserve(names.size());
+    for (const std::string& name : names) {
+        const bool sent = m_bHaveProfile && m_profiles.IsSent(profileName, name);
+        m_entries.push_back(BuildDirectoryListEntry(name, m_bHaveProfile, sent));
+    }
+    m_view.ShowDirectoryEntries(m_entries);
+}
+
+void SubmissionSession::ShowProfiles() {
+    std::vector<std::string> names;
+    m_profiles.GetProfileNames(names);
+    m_view.ShowProfiles(names, m_bHaveProfile ? &m_currentProfile.m_strName : nullptr);
+}
+
+bool SubmissionSession::SaveStateFile() {
+    std::string errorText;
+    const std::string firstLine = m_bHaveProfile ? m_currentProfile.m_strName : std::string();
+    if (m_stateFile.Write(firstLine, m_profiles, errorText)) {
+        return true;
+    }
+    // A file that could not be read is never written; the user heard why at start-up.
+    if (!m_stateFile.WritesRefused()) {
+        m_messages.Show(errorText, kApplicationName, MessageIcon::Error);
+    }
+    return false;
+}
+
+void SubmissionSession::OnSelchangeDirectoryList(int index) {
+    if (!m_bHaveProfile) {
+        m_messages.Show("Please create a profile first!", "Error", MessageIcon::Warning);
+        return;
+    }
+    if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size()) {
+        return;
+    }
+    m_strCurrentDirectory = DirectoryNameOfEntry(m_entries[static_cast<std::size_t>(index)]);
+    const std::string address = m_database.GetDirectorySubmitPage(
+        m_strCurrentDirectory, m_currentProfile.m_strCategory, m_currentProfile.m_strSubcategory);
+    m_view.Navigate(address);
+    m_bFillPending = true;
+    m_watcher.OnDirectoryChosen();
+    Tell([&](SessionObserver& o) { o.OnDirectoryOpened(m_currentProfile.m_strName, m_strCurrentDirectory, address); });
+}
+
+void SubmissionSession::OnSelchangeProfileCombo(bool selected, const std::string& name, int selectedEntry) {
+    if (!selected && m_bHaveProfile) {
+        return;
+    }
+    m_profiles.FindProfile(name, m_currentProfile);
+    FillDirectoryList(name);
+    m_view.SelectDirectoryEntry(selectedEntry);
+    if (m_bHaveProfile) {
+        OnSelchangeDirectoryList(selectedEntry);
+    }
+}
+
+void SubmissionSession::OnProfilesEdited(int selectedEntry) {
+    std::vector<std::string> names;
+    m_profiles.GetProfileNames(names);
+    if (m_bHaveProfile) {
+        CProfile stillThere;
+        if (!m_profiles.FindProfile(m_currentProfile.m_strName, stillThere)) {
+            if (names.empty()) {
+                m_bHaveProfile = false;
+            } else {
+                m_profiles.FindProfile(names.front(), m_currentProfile);
+            }
+        }
+    } else if (!names.empty()) {
+        m_profiles.FindProfile(names.front(), m_currentProfile);
+        m_bHaveProfile = true;
+    }
+    ShowProfiles();
+    if (m_bHaveProfile) {
+        // The values may have been edited.
+        m_profiles.FindProfile(m_currentProfile.m_strName, m_currentProfile);
+    }
+    // The selector now shows the current profile, or nothing.
+    OnSelchangeProfileCombo(m_bHaveProfile, m_bHaveProfile ? m_currentProfile.m_strName : std::string(),
+                            selectedEntry);
+    SaveStateFile();
+}
+
+void SubmissionSession::OnDatabaseReplaced() {
+    m_view.Navigate("about:blank");
+    m_database.Load();
+    FillDirectoryList(m_currentProfile.m_strName);
+}
+
+void SubmissionSession::OnTimer() {
+    FillBranch();
+    OutcomeBranch();
+}
+
+// The automatic fill: once per navigation to a submission page, at the first
+// tick that finds the page complete. The flag is cleared before anything can
+// show a message, so a tick that runs while a message box waits does not fill again.
+void SubmissionSession::FillBranch() {
+    if (!m_bFillPending || !m_view.PageComplete()) {
+        return;
+    }
+    m_bFillPending = false;
+    if (m_view.PageIsHtml()) {
+        FillForm();
+    }
+}
+
+// The outcome check: once, at the first tick more than three seconds after the
+// last submission at which the answer page is complete.
+void SubmissionSession::OutcomeBranch() {
+    if (!m_watcher.BeginCheck(m_view.PageComplete())) {
+        return;
+    }
+    if (m_view.PageIsHtml()) {
+        CheckSubmitResult();
+    }
+}
+
+void SubmissionSession::OnFillCurrentPage() {
+    if (!m_view.PageComplete()) {
+        m_messages.Show("Please allow the page to load completly", kApplicationName, MessageIcon::None);
+        return;
+    }
+    if (m_view.PageIsHtml()) {
+        FillForm();
+    }
+}
+
+void SubmissionSession::FillForm() {
+    const FillPlan plan = BuildFillPlan(m_database, m_strCurrentDirectory, m_currentProfile);
+    m_view.FillPage(FillPlanToJson(plan));
+}
+
+void SubmissionSession::OnPageFilled(const FillResult& result) {
+    Tell([&](SessionObserver& o) { o.OnPageFilled(result); });
+}
+
+void SubmissionSession::OnEvent() {
+    m_watcher.OnEvent();
+    Tell([](SessionObserver& o) { o.OnFormSubmitted(); });
+}
+
+void SubmissionSession::CheckSubmitResult() {
+    // The page source arrives from the web process a moment later; the check
+    // credits the directory and the profile that are current now.
+    const std::string directory = m_strCurrentDirectory;
+    const std::string profileName = m_currentProfile.m_strName;
+    std::weak_ptr<bool> alive = m_alive;
+    m_view.ReadAnswerPage([this, alive, directory, profileName](bool ok, const std::string& source,
+                                                                const std::string& contentType) {
+        if (alive.expired()) {
+            return;
+        }
+        bool found = false;
+        if (!ok) {
+            m_messages.Show("failed to get size", kApplicationName, MessageIcon::None);
+        } else if (PageContainsSuccessText(source, m_database.GetDirectoryOnSubmit(directory), contentType)) {
+            found = true;
+            MarkSent(profileName, directory);
+        }
+        Tell([&](SessionObserver& o) { o.OnAnswerChecked(profileName, directory, ok, found); });
+    });
+}
+
+void SubmissionSession::MarkSent(const std::string& profileName, const std::string& directory) {
+    // The state file is made of lines: a directory name holding a line feed
+    // cannot be kept there, so it is not shown as sent either.
+    if (directory.find('\n') != std::string::npos) {
+        return;
+    }
+    m_profiles.MarkSent(profileName, directory);
+    if (const std::optional<std::size_t> index = FindDirectoryEntry(m_entries, directory)) {
+        m_entries[*index] = SentEntryText(m_entries[*index]);
+        m_view.ReplaceDirectoryEntry(*index, m_entries[*index]);
+        m_view.SelectDirectoryEntry(static_cast<int>(*index));
+    }
+    // A new mark is kept at once, whatever way the program ends later.
+    SaveStateFile();
+    Tell([&](SessionObserver& o) { o.OnMarkedSent(profileName, directory); });
+}
+
+} // namespace vantorel

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "automation/FillResult.h"
+#include "automation/SubmitWatcher.h"
+#include "directorydb/CDirectoryDatabase.h"
+#include "platform/Clock.h"
+#include "platform/UserMessages.h"
+#include "profiles/CProfile.h"
+#include "profiles/StateFileKeeper.h"
+
+namespace vantorel {
+
+// What the session asks of the window. The window owns the browser, the list
+// and the selector; the session decides what they show and when.
+class SessionView {
+public:
+    // The answer page's bytes as the server sent them, and its Content-Type;
+    // ok is false when the page's data could not be had.
+    using AnswerPage = std::function<void(bool ok, const std::string& source, const std::string& contentType)>;
+
+    virtual ~SessionView() = default;
+
+    // The browser.
+    virtual void Navigate(const std::string& address) = 0;
+    // Whether the last navigation has finished and nothing is loading.
+    virtual bool PageComplete() const = 0;
+    // Whether the shown page is an HTML document.
+    virtual bool PageIsHtml() const = 0;
+    // Fills the shown page from a plan (JSON, see FillPlanToJson) and hooks its
+    // form; the window reports the result through SubmissionSession::OnPageFilled.
+    virtual void FillPage(const std::string& planJson) = 0;
+    // Reads the shown page; done may run later, or not at all once the window is gone.
+    virtual void ReadAnswerPage(AnswerPage done) = 0;
+
+    // The profile selector: every name, and the one to select (none: nothing selected).
+    virtual void ShowProfiles(const std::vector<std::string>& names, const std::string* selected) = 0;
+    // The directory list: every entry at once, then changes of one entry. The
+    // window's own selection handler does not run for these.
+    virtual void ShowDirectoryEntries(const std::vector<std::string>& entries) = 0;
+    virtual void ReplaceDirectoryEntry(std::size_t index, const std::string& text) = 0;
+    // Selects an entry (-1: none), without running the selection handler.
+    virtual void SelectDirectoryEntry(int index) = 0;
+};
+
+// Who else follows the submission flow (the tests, and features that keep a
+// record of it). Every function has a default that does nothing.
+class SessionObserver {
+public:
+    virtual ~SessionObserver() = default;
+    // A directory's submission page was opened for the current profile.
+    virtual void OnDirectoryOpened(const std::string& /*profile*/, const std::string& /*directory*/,
+                                   const std::string& /*address*/) {}
+    virtual void OnPageFilled(const FillResult& /*result*/) {}
+    // The hooked form was sent.
+    virtual void OnFormSubmitted() {}
+    // An answer page was checked for the directory's success text: found, not
+    // found, or not read at all (readable false).
+    virtual void OnAnswerChecked(const std::string& /*profile*/, const std::string& /*directory*/, bool /*readable*/,
+                                 bool /*found*/) {}
+    // A new sent mark was set.
+    virtual void OnMarkedSent(const std::string& /*profile*/, const std::string& /*directory*/) {}
+};
+
+// The submission flow: the profiles and their marks, the directory database,
+// the current profile and directory, and every decision between choosing a
+// directory and marking it sent. No toolkit: the window wires its widgets to
+// the functions below and shows what the session asks of it through its
+// SessionView. Nothing else changes the flow's state.
+class SubmissionSession {
+public:
+    // Messages go to messages; the submit watcher reads clock. The state file
+    // and the database are read by Start().
+    SubmissionSession(UserMessages& messages, const Clock& clock, SessionView& view,
+                      std::filesystem::path stateFilePath);
+    ~SubmissionSession();
+    SubmissionSession(const SubmissionSession&) = delete;
+    SubmissionSession& operator=(const SubmissionSession&) = delete;
+
+    void AddObserver(SessionObserver& observer);
+    void RemoveObserver(SessionObserver& observer);
+
+    // Start-up: reads the state file (an unreadable one is reported once and
+    // never written over), fills the selector, loads the database, fills the
+    // list and opens the start page.
+    void Start(const std::string& startPage);
+
+    // The user chose the list entry at index (-1: none is selected).
+    void OnSelchangeDirectoryList(int index);
+    // The user chose a profile in the selector: selected is false when none is
+    // selected, name the selected entry's text. selectedEntry is the list's
+    // selection, which is kept.
+    void OnSelchangeProfileCombo(bool selected, const std::string& name, int selectedEntry);
+    // The profile list was edited (Manage Profiles closed): the current profile
+    // is chosen again, the selector and the list rebuilt, the state file written.
+    void OnProfilesEdited(int selectedEntry);
+    // The list's database file was replaced: the database is read again and
+    // the list rebuilt.
+    void OnDatabaseReplaced();
+
+    // One tick of the window's timer: the fill branch, then the outcome branch.
+    void OnTimer();
+    // The "Fill current page" button.
+    void OnFillCurrentPage();
+    // The hooked form was submitted.
+    void OnEvent();
+    // A fill the session asked for has finished.
+    void OnPageFilled(const FillResult& result);
+
+    // Writes the state file: line 1 the current profile's name (empty when no
+    // profile is current), then every profile. A failed write is shown to the
+    // user; a state file that could not be read is never written. Returns
+    // whether the file was written.
+    bool SaveStateFile();
+
+    CProfileList& Profiles() { return m_profiles; }
+    const CProfileList& Profiles() const { return m_profiles; }
+    CDirectoryDatabase& Database() { return m_database; }
+    bool HaveProfile() const { return m_bHaveProfile; }
+    const CProfile& CurrentProfile() const { return m_currentProfile; }
+    const std::string& CurrentDirectory() const { return m_strCurrentDirectory; }
+    bool FillPending() const { return m_bFillPending; }
+    bool Submitted() const { return m_watcher.IsSubmitted(); }
+    uint32_t SubmitTime() const { return m_watcher.SubmitTime(); }
+    // The list's entries as the session last showed them.
+    const std::vector<std::string>& DirectoryEntries() const { return m_entries; }
+
+private:
+    void FillBranch();
+    void OutcomeBranch();
+    // Fills the shown page from the current profile, for the current directory.
+    void FillForm();
+    // Looks for the current directory's success text in the shown page.
+    void CheckSubmitResult();
+    // Records a success: the sent mark in the profile list, the entry rewritten
+    // in place and selected, and the state file written at once.
+    void MarkSent(const std::string& profileName, const std::string& directory);
+    // Rebuilds the directory list with the marks of the named profile (no
+    // marks while no profile is current).
+    void FillDirectoryList(const std::string& profileName);
+    void ShowProfiles();
+    template <typename Event> void Tell(Event event);
+
+    UserMessages& m_messages;
+    SessionView& m_view;
+    StateFileKeeper m_stateFile;
+    CProfileList m_profiles;
+    CDirectoryDatabase m_database;
+    CProfile m_currentProfile;
+    bool m_bHaveProfile = false;
+    std::string m_strCurrentDirectory;
+    bool m_bFillPending = false;
+    CSubmitWatcher m_watcher;
+    std::vector<std::string> m_entries;
+    std::vector<SessionObserver*> m_observers;
+    // Answers that arrive after the session is gone find this false.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace vantorel
