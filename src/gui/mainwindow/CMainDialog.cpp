@@ -8,6 +8,7 @@
 #include "mainwindow/CAboutDialog.h"
 #include "platform/DataFolder.h"
 #include "profiles/StateFileKeeper.h"
+#include "checks/PageCheckCommand.h"
 #include "update/CUpdateDialog.h"
 #include "update/UpdateOutcome.h"
 
@@ -60,15 +61,19 @@ void CMainDialog::BuildMenu() {
         const char* menu;
         const char* label;
         void (CMainDialog::*handler)();
+        const char* accelerator = nullptr; // GTK's syntax, shown in the menu
     };
     const Item items[] = {
         {"_File", "E_xit", &CMainDialog::OnFileExit},
         {"_Settings", "Manage Profiles", &CMainDialog::OnManageProfiles},
         {"_Settings", "Update Directory Database", &CMainDialog::OnUpdateDatabase},
+        {"_Directories", "_Check Submission Pages…", &CMainDialog::OnCheckSubmissionPages, "<Control><Shift>k"},
         {"_Help", "User Guide", &CMainDialog::OnHelpUserGuide},
         {"_Help", "Support", &CMainDialog::OnHelpSupport},
         {"_Help", "_About Vantorel", &CMainDialog::OnHelpAbout},
     };
+    auto accelerators = Gtk::AccelGroup::create();
+    add_accel_group(accelerators);
     Gtk::Menu* current = nullptr;
     std::string currentName;
     for (const Item& item : items) {
@@ -81,6 +86,12 @@ void CMainDialog::BuildMenu() {
         }
         auto* entry = Gtk::manage(new Gtk::MenuItem(item.label, true));
         entry->signal_activate().connect(sigc::mem_fun(*this, item.handler));
+        if (item.accelerator != nullptr) {
+            guint key = 0;
+            Gdk::ModifierType mods{};
+            Gtk::AccelGroup::parse(item.accelerator, key, mods);
+            entry->add_accelerator("activate", accelerators, key, mods, Gtk::ACCEL_VISIBLE);
+        }
         current->append(*entry);
     }
 }
@@ -275,6 +286,16 @@ void CMainDialog::OnManageProfiles() {
     }
     OnSelchangeProfileCombo();
     SaveStateFile();
+}
+
+void CMainDialog::OnCheckSubmissionPages() {
+    m_pageCheckResults = RunPageCheck(*this, m_bHaveProfile ? m_currentProfile : CProfile(), [this](const std::string& name) {
+        if (std::optional<std::size_t> entry = FindDirectoryEntry(m_listDirectories.GetAllTexts(), name)) {
+            m_listDirectories.SetCurSel(static_cast<int>(*entry));
+            OnSelchangeDirectoryList();
+            present();
+        }
+    });
 }
 
 void CMainDialog::OnUpdateDatabase() {

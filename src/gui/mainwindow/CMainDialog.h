@@ -8,10 +8,12 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "automation/PageDriver.h"
+#include "checks/CPageCheckResultsWindow.h"
 #include "directorydb/CDirectoryDatabase.h"
 #include "mainwindow/CBrowserCtrl.h"
 #include "mainwindow/DirectoryListBox.h"
@@ -49,6 +51,7 @@ public:
     void OnFileExit();
     void OnManageProfiles();
     void OnUpdateDatabase();
+    void OnCheckSubmissionPages();
     void OnHelpAbout();
     void OnHelpUserGuide();
     void OnHelpSupport();
@@ -131,6 +134,7 @@ private:
     Gtk::Button m_fillButton{"_Fill current page", true};
     MainLayout m_appliedLayout;
     sigc::connection m_timer;
+    std::unique_ptr<CPageCheckResultsWindow> m_pageCheckResults; // the last check's results, while open
 };
 
 } // namespace vantorel
