@@ -85,6 +85,12 @@ public:
     // and a document built to amplify must not take unbounded time or memory.
     static std::unique_ptr<DirectoryModel> Read(const xmlDoc& doc, std::size_t budget);
 
+    // How far a document of this many input bytes may expand while it is
+    // read, in nodes visited plus bytes of attribute text. A plain database
+    // spends about twice its size; the slack lets ordinary entity use through
+    // and stops amplification.
+    static std::size_t ReadingBudget(std::size_t inputBytes) { return 10 * inputBytes + (std::size_t{1} << 20); }
+
     // Every named directory in document order, duplicates and empty names
     // included.
     const std::vector<DirectoryRecord>& Directories() const { return m_directories; }

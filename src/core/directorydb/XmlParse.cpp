@@ -76,19 +76,39 @@ public:
     ErrorCollector& operator=(const ErrorCollector&) = delete;
 
     bool OutOfMemory() const { return m_outOfMemory; }
+    // The first error, for the outcome of a document that did not parse.
+    void CopyFirstError(ParseOutcome& outcome) const {
+        outcome.error = m_firstError;
+        outcome.errorLine = m_firstErrorLine;
+        outcome.errorColumn = m_firstErrorColumn;
+    }
 
 private:
     // A template so that it fits libxml2 versions that pass the error const
     // and those that do not.
     template <typename Error> static void Collect(void* self, Error error) {
+        auto* collector = static_cast<ErrorCollector*>(self);
         if (error != nullptr && error->code == XML_ERR_NO_MEMORY) {
-            static_cast<ErrorCollector*>(self)->m_outOfMemory = true;
+            collector->m_outOfMemory = true;
+        }
+        if (error != nullptr && error->level >= XML_ERR_ERROR && !collector->m_haveError) {
+            collector->m_haveError = true;
+            collector->m_firstError = error->message != nullptr ? error->message : "";
+            while (!collector->m_firstError.empty() && collector->m_firstError.back() == '\n') {
+                collector->m_firstError.pop_back();
+            }
+            collector->m_firstErrorLine = error->line;
+            collector->m_firstErrorColumn = error->int2; // libxml2 keeps the column there
         }
     }
 
     xmlStructuredErrorFunc m_previous;
     void* m_previousContext;
     bool m_outOfMemory = false;
+    bool m_haveError = false;
+    std::string m_firstError;
+    int m_firstErrorLine = 0;
+    int m_firstErrorColumn = 0;
 };
 
 // A document that is not well formed always leaves an error code behind; no
@@ -112,6 +132,9 @@ ParseOutcome Parse(xmlParserCtxt& ctxt, Source& source, const char* url, const E
         outcome.status = ParseStatus::OutOfMemory;
     } else {
         outcome.status = outcome.doc ? ParseStatus::Parsed : ParseStatus::Unreadable;
+        if (!outcome.doc) {
+            errors.CopyFirstError(outcome);
+        }
     }
     return outcome;
 }

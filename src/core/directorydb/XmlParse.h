@@ -26,6 +26,11 @@ struct ParseOutcome {
     ParseStatus status = ParseStatus::Unreadable;
     DocPtr doc;
     std::size_t inputBytes = 0; // bytes the parser was given, to bound what the document may expand to
+    // Where the first error was found and libxml2's account of it, for a
+    // document that is not well formed; empty and 0 otherwise.
+    std::string error;
+    int errorLine = 0;
+    int errorColumn = 0;
 };
 
 // Both parse with the same safe options: no network, no external DTD or

@@ -13,7 +13,25 @@ void EnsureCurlInitialised() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Only web addresses: never file:, ftp: or anything else, not even through a redirect.
+constexpr const char* kAllowedProtocols = "http,https";
+
 } // namespace
+
+bool ConfigureWebRequest(CurlEasy& easy, const WebRequestSettings& settings) {
+    bool ok = easy.Set(CURLOPT_URL, settings.url.c_str()) && easy.Set(CURLOPT_HTTPGET, 1L) &&
+              easy.Set(CURLOPT_USERAGENT, settings.userAgent) &&
+              // An address without a scheme is an http address, as it always was.
+              easy.Set(CURLOPT_DEFAULT_PROTOCOL, "http") && easy.Set(CURLOPT_PROTOCOLS_STR, kAllowedProtocols) &&
+              easy.Set(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols) && easy.Set(CURLOPT_FOLLOWLOCATION, 1L) &&
+              easy.Set(CURLOPT_MAXREDIRS, settings.maxRedirects) && easy.Set(CURLOPT_SSL_VERIFYPEER, 1L) &&
+              easy.Set(CURLOPT_SSL_VERIFYHOST, 2L) && easy.Set(CURLOPT_NOSIGNAL, 1L) &&
+              easy.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
+    if (ok && !settings.caFile.empty()) {
+        ok = easy.Set(CURLOPT_CAINFO, settings.caFile.c_str());
+    }
+    return ok;
+}
 
 CurlEasy::CurlEasy() {
     EnsureCurlInitialised();

@@ -36,6 +36,21 @@ private:
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
+// What every request for a web page sets in the same way: an http or https
+// address only (also after redirects), certificate checks, no signals (the
+// transfers run on worker threads), a bounded number of redirects and a
+// time-out for the connection.
+struct WebRequestSettings {
+    std::string url;
+    const char* userAgent = "";
+    std::chrono::milliseconds connectTimeout{15000};
+    long maxRedirects = 5;
+    std::string caFile; // trusted certificates for https; empty: the system's
+};
+
+// Sets those options on the handle; false when libcurl refuses one.
+bool ConfigureWebRequest(CurlEasy& easy, const WebRequestSettings& settings);
+
 // Drives one easy handle through a multi handle, so that the caller waits in
 // short slices and can give up between them: a cancel takes effect within one
 // slice even while the server sends nothing.

@@ -20,8 +20,6 @@ constexpr std::chrono::milliseconds kCancelPollInterval{100};
 constexpr long kMaxRedirects = 5;
 // libcurl's receive buffer: large deliveries mean few writes and few hand-overs to the parse.
 constexpr long kReceiveBufferBytes = 64 * 1024;
-// Only web addresses: never file:, ftp: or anything else, not even through a redirect.
-constexpr const char* kAllowedProtocols = "http,https";
 
 // Takes the document as libcurl delivers it. Each delivery is looked at for
 // the HTML tags in pieces of at most 4095 bytes; when it is clean it is
@@ -107,24 +105,13 @@ int OnTransferProgress(void* context, curl_off_t total, curl_off_t now, curl_off
 bool Configure(CurlEasy& easy, TransferContext& context) {
     const UpdateParameters& parameters = context.parameters;
     const long stallSeconds = std::max<long>(1, static_cast<long>(parameters.stallTimeout.count()));
-    bool ok = easy.Set(CURLOPT_URL, parameters.updateUrl.c_str()) && easy.Set(CURLOPT_HTTPGET, 1L) &&
-              easy.Set(CURLOPT_USERAGENT, kUpdateUserAgent) &&
-              // An address without a scheme is an http address, as it always was.
-              easy.Set(CURLOPT_DEFAULT_PROTOCOL, "http") && easy.Set(CURLOPT_PROTOCOLS_STR, kAllowedProtocols) &&
-              easy.Set(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols) && easy.Set(CURLOPT_FOLLOWLOCATION, 1L) &&
-              easy.Set(CURLOPT_MAXREDIRS, kMaxRedirects) && easy.Set(CURLOPT_SSL_VERIFYPEER, 1L) &&
-              easy.Set(CURLOPT_SSL_VERIFYHOST, 2L) && easy.Set(CURLOPT_FAILONERROR, 1L) &&
-              // The transfer runs on a worker thread: no signals for time-outs.
-              easy.Set(CURLOPT_NOSIGNAL, 1L) &&
-              easy.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(parameters.connectTimeout.count())) &&
-              easy.Set(CURLOPT_LOW_SPEED_LIMIT, 1L) && easy.Set(CURLOPT_LOW_SPEED_TIME, stallSeconds) &&
-              easy.Set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes) && easy.Set(CURLOPT_WRITEFUNCTION, &OnData) &&
-              easy.Set(CURLOPT_WRITEDATA, &context) && easy.Set(CURLOPT_NOPROGRESS, 0L) &&
-              easy.Set(CURLOPT_XFERINFOFUNCTION, &OnTransferProgress) && easy.Set(CURLOPT_XFERINFODATA, &context);
-    if (ok && !parameters.caFile.empty()) {
-        ok = easy.Set(CURLOPT_CAINFO, parameters.caFile.c_str());
-    }
-    return ok;
+    const WebRequestSettings request{parameters.updateUrl, kUpdateUserAgent, parameters.connectTimeout, kMaxRedirects,
+                                     parameters.caFile};
+    return ConfigureWebRequest(easy, request) && easy.Set(CURLOPT_FAILONERROR, 1L) &&
+           easy.Set(CURLOPT_LOW_SPEED_LIMIT, 1L) && easy.Set(CURLOPT_LOW_SPEED_TIME, stallSeconds) &&
+           easy.Set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes) && easy.Set(CURLOPT_WRITEFUNCTION, &OnData) &&
+           easy.Set(CURLOPT_WRITEDATA, &context) && easy.Set(CURLOPT_NOPROGRESS, 0L) &&
+           easy.Set(CURLOPT_XFERINFOFUNCTION, &OnTransferProgress) && easy.Set(CURLOPT_XFERINFODATA, &context);
 }
 
 UpdateReport Failed(UpdateFailure failure, std::string detail) {

@@ -1,5 +1,7 @@
 #include "mainwindow/CMainDialog.h"
 
+#include "automation/DirectoryListEntry.h"
+#include "checks/PageCheckCommand.h"
 #include "mainwindow/CAboutDialog.h"
 #include "platform/DataFolder.h"
 #include "platform/Settings.h"
@@ -56,15 +58,19 @@ void CMainDialog::BuildMenu() {
         const char* menu;
         const char* label;
         void (CMainDialog::*handler)();
+        const char* accelerator = nullptr; // GTK's syntax, shown in the menu
     };
     const Item items[] = {
         {"_File", "E_xit", &CMainDialog::OnFileExit},
         {"_Settings", "Manage Profiles", &CMainDialog::OnManageProfiles},
         {"_Settings", "Update Directory Database", &CMainDialog::OnUpdateDatabase},
+        {"_Directories", "_Check Submission Pages…", &CMainDialog::OnCheckSubmissionPages, "<Control><Shift>k"},
         {"_Help", "User Guide", &CMainDialog::OnHelpUserGuide},
         {"_Help", "Support", &CMainDialog::OnHelpSupport},
         {"_Help", "_About Vantorel", &CMainDialog::OnHelpAbout},
     };
+    auto accelerators = Gtk::AccelGroup::create();
+    add_accel_group(accelerators);
     Gtk::Menu* current = nullptr;
     std::string currentName;
     for (const Item& item : items) {
@@ -77,6 +83,12 @@ void CMainDialog::BuildMenu() {
         }
         auto* entry = Gtk::manage(new Gtk::MenuItem(item.label, true));
         entry->signal_activate().connect(sigc::mem_fun(*this, item.handler));
+        if (item.accelerator != nullptr) {
+            guint key = 0;
+            Gdk::ModifierType mods{};
+            Gtk::AccelGroup::parse(item.accelerator, key, mods);
+            entry->add_accelerator("activate", accelerators, key, mods, Gtk::ACCEL_VISIBLE);
+        }
         current->append(*entry);
     }
 }
@@ -176,6 +188,18 @@ void CMainDialog::OnFillCurrentPage() {
 void CMainDialog::OnManageProfiles() {
     m_profileManager.DoModal(*this);
     m_session.OnProfilesEdited(m_listDirectories.GetCurSel());
+}
+
+void CMainDialog::OnCheckSubmissionPages() {
+    const CProfile profile = m_session.HaveProfile() ? m_session.CurrentProfile() : CProfile();
+    // A result row opens its directory as a click on its list entry does.
+    m_pageCheckResults = RunPageCheck(*this, profile, [this](const std::string& name) {
+        if (std::optional<std::size_t> entry = FindDirectoryEntry(m_listDirectories.GetAllTexts(), name)) {
+            m_listDirectories.SetCurSel(static_cast<int>(*entry));
+            OnSelchangeDirectoryList();
+            present();
+        }
+    });
 }
 
 void CMainDialog::OnUpdateDatabase() {

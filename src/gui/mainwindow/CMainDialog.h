@@ -7,10 +7,12 @@
 #include <gtkmm/menubar.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "automation/PageDriver.h"
+#include "checks/CPageCheckResultsWindow.h"
 #include "mainwindow/CBrowserCtrl.h"
 #include "mainwindow/DirectoryListBox.h"
 #include "mainwindow/MainLayout.h"
@@ -39,6 +41,7 @@ public:
     void OnFileExit();
     void OnManageProfiles();
     void OnUpdateDatabase();
+    void OnCheckSubmissionPages();
     void OnHelpAbout();
     void OnHelpUserGuide();
     void OnHelpSupport();
@@ -96,6 +99,7 @@ private:
     Gtk::Button m_fillButton{"_Fill current page", true};
     MainLayout m_appliedLayout;
     sigc::connection m_timer;
+    std::unique_ptr<CPageCheckResultsWindow> m_pageCheckResults; // the last check's results, while open
 };
 
 } // namespace vantorel

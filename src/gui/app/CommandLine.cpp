@@ -1,0 +1,173 @@
+#include "app/CommandLine.h"
+
+#include "checks/DatabaseLint.h"
+#include "checks/PageCheck.h"
+#include "platform/DataFolder.h"
+#include "profiles/StateFile.h"
+
+#include <glib.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+namespace {
+
+struct ContextFree {
+    void operator()(GOptionContext* context) const { g_option_context_free(context); }
+};
+struct StrvFree {
+    void operator()(char** strv) const { g_strfreev(strv); }
+};
+struct ErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+
+struct Options {
+    gboolean checkDatabase = FALSE;
+    gboolean checkPages = FALSE;
+    gboolean version = FALSE;
+    char* profile = nullptr;
+    char* format = nullptr;
+    char** files = nullptr;
+
+    ~Options() {
+        g_free(profile);
+        g_free(format);
+        g_strfreev(files);
+    }
+};
+
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "vantorel: %s\nTry 'vantorel --help'.\n", problem.c_str());
+    return 2;
+}
+
+void Print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+int CheckDatabase(const std::string& file, bool json) {
+    const LintReport report = LintDatabaseFile(file);
+    if (json) {
+        Print(FormatLintJson(report));
+    } else if (report.status == LintStatus::Unreadable) {
+        const std::string text = FormatLintText(report);
+        std::fwrite(text.data(), 1, text.size(), stderr);
+    } else {
+        Print(FormatLintText(report));
+    }
+    return LintExitStatus(report);
+}
+
+int CheckPages(const std::string& file, const char* profileName, bool json) {
+    CProfile profile;
+    if (profileName != nullptr) {
+        std::string lastProfile;
+        CProfileList profiles;
+        if (!ReadStateFile(StateFilePath(), lastProfile, profiles) || !profiles.FindProfile(profileName, profile)) {
+            std::fprintf(stderr, "vantorel: no profile named \"%s\" in %s\n", profileName,
+                         StateFilePath().string().c_str());
+            return 2;
+        }
+    }
+    std::optional<std::vector<PageCheckTarget>> targets = LoadPageCheckTargets(file, profile);
+    if (!targets) {
+        std::fprintf(stderr, "vantorel: %s cannot be read as a directory database\n", file.c_str());
+        return 2;
+    }
+    PageCheckOptions options;
+    if (!json) {
+        options.onProgress = [](std::size_t done, std::size_t total) {
+            std::fprintf(stderr, "\rchecked %zu of %zu", done, total);
+            if (done == total) {
+                std::fputc('\n', stderr);
+            }
+        };
+    }
+    const std::vector<PageCheckResult> results = RunPageChecks(*targets, options);
+    Print(json ? FormatPageChecksJson(results) : FormatPageChecksTable(results));
+    return PageChecksExitStatus(results);
+}
+
+} // namespace
+
+std::optional<int> RunCommandLine(int argc, char** argv) {
+    if (argc <= 1) {
+        return std::nullopt;
+    }
+    Options options;
+    const GOptionEntry entries[] = {
+        {"check-database", 0, 0, G_OPTION_ARG_NONE, &options.checkDatabase,
+         "Check a directory database (by default the data folder's dirdata.xml) without the network; exit status 0 "
+         "when clean, 1 with findings, 2 when it cannot be read",
+         nullptr},
+        {"check-pages", 0, 0, G_OPTION_ARG_NONE, &options.checkPages,
+         "Fetch every directory's submission page and check its form; exit status 0 when every directory is ok",
+         nullptr},
+        {"profile", 0, 0, G_OPTION_ARG_STRING, &options.profile,
+         "With --check-pages: resolve the addresses for this profile's category and subcategory", "NAME"},
+        {"format", 0, 0, G_OPTION_ARG_STRING, &options.format, "Output format of the checks: text (default) or json",
+         "FORMAT"},
+        {"version", 0, 0, G_OPTION_ARG_NONE, &options.version, "Show the version and exit", nullptr},
+        {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &options.files, nullptr, "[FILE]"},
+        {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+    };
+    std::unique_ptr<GOptionContext, ContextFree> context(
+        g_option_context_new("- submit a web site to web directories"));
+    g_option_context_set_summary(context.get(),
+                                 "Without options the window starts. The checks run without a display.");
+    g_option_context_add_main_entries(context.get(), entries, nullptr);
+    // GLib's parser takes out what it reads, so it works on a copy.
+    std::unique_ptr<char*, StrvFree> copy(g_new0(char*, argc + 1));
+    for (int i = 0; i < argc; ++i) {
+        copy.get()[i] = g_strdup(argv[i]);
+    }
+    char** args = copy.get();
+    int count = argc;
+    GError* rawError = nullptr;
+    const bool parsed = g_option_context_parse(context.get(), &count, &args, &rawError);
+    std::unique_ptr<GError, ErrorFree> error(rawError);
+    if (!parsed) {
+        return Usage(error ? error->message : "cannot read the options");
+    }
+    if (options.version) {
+        Print(std::string("vantorel ") + VANTOREL_VERSION + "\n");
+        return 0;
+    }
+    if (options.checkDatabase && options.checkPages) {
+        return Usage("--check-database and --check-pages are used one at a time");
+    }
+    if (!options.checkDatabase && !options.checkPages) {
+        return Usage("unexpected arguments; the window takes none");
+    }
+    if (options.profile != nullptr && !options.checkPages) {
+        return Usage("--profile goes with --check-pages");
+    }
+    const std::string format = options.format != nullptr ? options.format : "text";
+    if (format != "text" && format != "json") {
+        return Usage("--format is text or json, not \"" + format + "\"");
+    }
+    std::vector<std::string> files;
+    for (char** file = options.files; file != nullptr && *file != nullptr; ++file) {
+        files.emplace_back(*file);
+    }
+    if (files.size() > 1) {
+        return Usage("one database file at most");
+    }
+    if (files.empty()) {
+        const std::string problem = DataFolderProblem();
+        if (!problem.empty()) {
+            std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
+            return 2;
+        }
+        files.push_back(DatabasePath().string());
+    }
+    const bool json = format == "json";
+    return options.checkDatabase ? CheckDatabase(files[0], json) : CheckPages(files[0], options.profile, json);
+}
+
+} // namespace vantorel

@@ -1,0 +1,105 @@
+#include "checks/CPageCheckDialog.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/box.h>
+
+#include <system_error>
+
+namespace vantorel {
+
+CPageCheckDialog::CPageCheckDialog(Gtk::Window& parent, std::vector<PageCheckTarget> targets, PageCheckOptions options)
+    : Gtk::Dialog("Check Submission Pages", parent, true), m_targets(std::move(targets)),
+      m_options(std::move(options)), m_text("Fetching the submission page of every directory") {
+    set_resizable(false);
+    set_border_width(12);
+    m_text.set_xalign(0.0f);
+    m_progress.set_name("page-check-progress");
+    m_progress.set_show_text(true);
+    m_progress.set_text("0 of " + std::to_string(m_targets.size()) + " checked");
+    Gtk::Box* area = get_content_area();
+    area->set_spacing(10);
+    area->pack_start(m_text, Gtk::PACK_SHRINK);
+    area->pack_start(m_progress, Gtk::PACK_SHRINK);
+    // A plain button, not a response: the dialog ends with its worker.
+    get_action_area()->pack_end(m_cancelButton, Gtk::PACK_SHRINK);
+    m_cancelButton.signal_clicked().connect(sigc::mem_fun(*this, &CPageCheckDialog::Cancel));
+    show_all_children();
+
+    m_progressDispatcher.connect(sigc::mem_fun(*this, &CPageCheckDialog::OnWorkerProgress));
+    m_doneDispatcher.connect(sigc::mem_fun(*this, &CPageCheckDialog::OnWorkerDone));
+}
+
+CPageCheckDialog::~CPageCheckDialog() {
+    if (m_worker.joinable()) {
+        m_cancel = true;
+        m_worker.join();
+    }
+}
+
+std::optional<std::vector<PageCheckResult>> CPageCheckDialog::RunCheck() {
+    const int response = run();
+    if (response != Gtk::RESPONSE_OK) {
+        return std::nullopt;
+    }
+    return std::move(m_results);
+}
+
+void CPageCheckDialog::Cancel() {
+    m_cancel = true;
+    m_cancelButton.set_sensitive(false);
+    m_text.set_text("Stopping…");
+}
+
+void CPageCheckDialog::on_map() {
+    Gtk::Dialog::on_map();
+    if (!m_started) {
+        m_started = true;
+        StartWorker();
+    }
+}
+
+bool CPageCheckDialog::on_event(GdkEvent* event) {
+    // Escape and the close box arrive as a delete event: they cancel, and the
+    // dialog ends when the worker has.
+    if (event->type == GDK_DELETE) {
+        Cancel();
+        return true;
+    }
+    return Gtk::Dialog::on_event(event);
+}
+
+void CPageCheckDialog::StartWorker() {
+    m_options.cancel = &m_cancel;
+    m_options.onProgress = [this](std::size_t done, std::size_t) {
+        m_done = done;
+        // One wake-up at a time: the GUI reads the latest count when it gets there.
+        if (!m_progressPending.exchange(true)) {
+            m_progressDispatcher.emit();
+        }
+    };
+    try {
+        m_worker = std::thread([this] {
+            m_results = RunPageChecks(m_targets, m_options);
+            m_doneDispatcher.emit();
+        });
+    } catch (const std::system_error&) {
+        response(Gtk::RESPONSE_CANCEL);
+    }
+}
+
+void CPageCheckDialog::OnWorkerProgress() {
+    m_progressPending = false;
+    const std::size_t done = m_done;
+    const std::size_t total = m_targets.size();
+    m_progress.set_fraction(total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total));
+    m_progress.set_text(std::to_string(done) + " of " + std::to_string(total) + " checked");
+}
+
+void CPageCheckDialog::OnWorkerDone() {
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+    response(m_cancel ? Gtk::RESPONSE_CANCEL : Gtk::RESPONSE_OK);
+}
+
+} // namespace vantorel

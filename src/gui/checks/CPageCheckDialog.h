@@ -1,0 +1,63 @@
+#pragma once
+
+#include "checks/PageCheck.h"
+
+#include <glibmm/dispatcher.h>
+#include <gtkmm/button.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace vantorel {
+
+// The modal progress dialog of the submission page check. Once shown it runs
+// the check on a worker thread of its own and shows how many directories are
+// done. Cancel (also Escape and the close box) tells the worker to stop,
+// which it does within a poll of the network (a tenth of a second); the
+// dialog ends when the worker has ended, never before, so no transfer
+// outlives it. Destroying it while the worker runs cancels and joins too.
+class CPageCheckDialog : public Gtk::Dialog {
+public:
+    CPageCheckDialog(Gtk::Window& parent, std::vector<PageCheckTarget> targets, PageCheckOptions options = {});
+    ~CPageCheckDialog() override;
+
+    // Runs the check modally: the results, or nothing when it was cancelled.
+    std::optional<std::vector<PageCheckResult>> RunCheck();
+
+    void Cancel();
+    bool IsWorking() const { return m_worker.joinable(); }
+    std::size_t DoneCount() const { return m_done; }
+    Gtk::Button& CancelButton() { return m_cancelButton; }
+
+protected:
+    void on_map() override;
+    bool on_event(GdkEvent* event) override;
+
+private:
+    void StartWorker();
+    void OnWorkerProgress();
+    void OnWorkerDone();
+
+    std::vector<PageCheckTarget> m_targets;
+    PageCheckOptions m_options;
+    Gtk::Label m_text;
+    Gtk::ProgressBar m_progress;
+    Gtk::Button m_cancelButton{"_Cancel", true};
+    bool m_started = false;
+    std::vector<PageCheckResult> m_results;
+
+    // Shared with the worker thread.
+    Glib::Dispatcher m_progressDispatcher;
+    Glib::Dispatcher m_doneDispatcher;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_progressPending{false};
+    std::atomic<std::size_t> m_done{0};
+    std::thread m_worker;
+};
+
+} // namespace vantorel

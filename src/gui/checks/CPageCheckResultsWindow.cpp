@@ -1,0 +1,133 @@
+#include "checks/CPageCheckResultsWindow.h"
+
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/messagedialog.h>
+
+namespace vantorel {
+namespace {
+
+constexpr PageStatus kStatuses[] = {PageStatus::Ok, PageStatus::FieldsMissing, PageStatus::NoForm, PageStatus::Dead};
+
+} // namespace
+
+CPageCheckResultsWindow::CPageCheckResultsWindow(Gtk::Window& parent, std::vector<PageCheckResult> results,
+                                                 ActivateHandler onActivate)
+    : m_results(std::move(results)), m_onActivate(std::move(onActivate)) {
+    set_title("Submission Page Check");
+    set_transient_for(parent);
+    set_default_size(820, 420);
+    set_border_width(8);
+
+    m_store = Gtk::ListStore::create(m_columns);
+    std::size_t counts[4] = {};
+    for (const PageCheckResult& result : m_results) {
+        ++counts[static_cast<int>(result.status)];
+        Gtk::TreeModel::Row row = *m_store->append();
+        row[m_columns.status] = PageStatusName(result.status);
+        row[m_columns.rank] = static_cast<int>(result.status);
+        row[m_columns.directory] = result.directory;
+        row[m_columns.details] = PageCheckSummary(result);
+        row[m_columns.address] = result.address;
+    }
+    m_filtered = Gtk::TreeModelFilter::create(m_store);
+    m_filtered->set_visible_func([this](const Gtk::TreeModel::const_iterator& it) {
+        return !m_shown || (*it)[m_columns.rank] == static_cast<int>(*m_shown);
+    });
+    m_sorted = Gtk::TreeModelSort::create(m_filtered);
+    m_view.set_model(m_sorted);
+    AddColumn("Status", m_columns.status, m_columns.rank.index());
+    AddColumn("Directory", m_columns.directory, m_columns.directory.index());
+    AddColumn("Details", m_columns.details, m_columns.details.index());
+    AddColumn("Address", m_columns.address, m_columns.address.index());
+    m_view.set_search_column(m_columns.directory);
+    m_view.signal_row_activated().connect(sigc::mem_fun(*this, &CPageCheckResultsWindow::OnRowActivated));
+
+    m_filter.append("all", "All directories");
+    for (PageStatus status : kStatuses) {
+        m_filter.append(PageStatusName(status), PageStatusName(status));
+    }
+    m_filter.set_active_id("all");
+    m_filter.signal_changed().connect(sigc::mem_fun(*this, &CPageCheckResultsWindow::OnFilterChanged));
+    m_filterLabel.set_mnemonic_widget(m_filter);
+    m_counts.set_text(std::to_string(counts[0]) + " ok, " + std::to_string(counts[1]) + " fields missing, " +
+                      std::to_string(counts[2]) + " no form, " + std::to_string(counts[3]) + " dead");
+    m_exportButton.signal_clicked().connect(sigc::mem_fun(*this, &CPageCheckResultsWindow::OnExport));
+    m_closeButton.signal_clicked().connect(sigc::mem_fun(*this, &CPageCheckResultsWindow::hide));
+
+    m_toolbar.pack_start(m_filterLabel, Gtk::PACK_SHRINK);
+    m_toolbar.pack_start(m_filter, Gtk::PACK_SHRINK);
+    m_toolbar.pack_start(m_counts, Gtk::PACK_EXPAND_WIDGET);
+    m_toolbar.pack_end(m_closeButton, Gtk::PACK_SHRINK);
+    m_toolbar.pack_end(m_exportButton, Gtk::PACK_SHRINK);
+    m_scroller.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+    m_scroller.set_shadow_type(Gtk::SHADOW_IN);
+    m_scroller.add(m_view);
+    m_layout.pack_start(m_toolbar, Gtk::PACK_SHRINK);
+    m_layout.pack_start(m_scroller, Gtk::PACK_EXPAND_WIDGET);
+    add(m_layout);
+    show_all_children();
+    m_view.grab_focus();
+}
+
+void CPageCheckResultsWindow::AddColumn(const char* title, const Gtk::TreeModelColumn<Glib::ustring>& column,
+                                        int sortColumn) {
+    const int count = m_view.append_column(title, column);
+    Gtk::TreeViewColumn* added = m_view.get_column(count - 1);
+    added->set_sort_column(sortColumn);
+    added->set_resizable(true);
+}
+
+void CPageCheckResultsWindow::SetStatusFilter(std::optional<PageStatus> status) {
+    m_filter.set_active_id(status ? PageStatusName(*status) : "all");
+}
+
+void CPageCheckResultsWindow::OnFilterChanged() {
+    const Glib::ustring id = m_filter.get_active_id();
+    m_shown.reset();
+    for (PageStatus status : kStatuses) {
+        if (id == PageStatusName(status)) {
+            m_shown = status;
+        }
+    }
+    m_filtered->refilter();
+}
+
+std::vector<std::string> CPageCheckResultsWindow::ShownDirectories() const {
+    std::vector<std::string> names;
+    for (const Gtk::TreeModel::Row& row : m_sorted->children()) {
+        names.push_back(Glib::ustring(row[m_columns.directory]));
+    }
+    return names;
+}
+
+void CPageCheckResultsWindow::OnRowActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn*) {
+    Gtk::TreeModel::iterator it = m_sorted->get_iter(path);
+    if (it && m_onActivate) {
+        m_onActivate(Glib::ustring((*it)[m_columns.directory]));
+    }
+}
+
+bool CPageCheckResultsWindow::ExportCsv(const std::string& path, std::string& error) const {
+    return WritePageChecksCsv(path, m_results, error);
+}
+
+void CPageCheckResultsWindow::OnExport() {
+    Gtk::FileChooserDialog chooser(*this, "Export Check Results", Gtk::FILE_CHOOSER_ACTION_SAVE);
+    chooser.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
+    chooser.add_button("_Save", Gtk::RESPONSE_ACCEPT);
+    chooser.set_do_overwrite_confirmation(true);
+    chooser.set_current_name("submission-pages.csv");
+    if (chooser.run() != Gtk::RESPONSE_ACCEPT) {
+        return;
+    }
+    const std::string path = chooser.get_filename();
+    chooser.hide();
+    std::string error;
+    if (!ExportCsv(path, error)) {
+        Gtk::MessageDialog message(*this, "The results could not be exported", false, Gtk::MESSAGE_ERROR);
+        message.set_secondary_text(path + ": " + error);
+        message.run();
+    }
+}
+
+} // namespace vantorel

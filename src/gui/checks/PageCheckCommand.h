@@ -1,0 +1,26 @@
+#pragma once
+
+#include "checks/CPageCheckResultsWindow.h"
+#include "checks/PageCheck.h"
+#include "profiles/CProfile.h"
+
+#include <memory>
+#include <string>
+
+namespace vantorel {
+
+// The "Check Submission Pages…" command: reads the database file, shows the
+// progress dialog over parent while every page is fetched and checked, then
+// shows the results window and hands it to the caller, who keeps it open as
+// long as it likes. Nothing when the check was cancelled; a message when the
+// database cannot be read.
+std::unique_ptr<CPageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const std::string& databasePath,
+                                                      const CProfile& profile,
+                                                      CPageCheckResultsWindow::ActivateHandler onActivate,
+                                                      const PageCheckOptions& options = {});
+
+// The same for the data folder's database.
+std::unique_ptr<CPageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const CProfile& profile,
+                                                      CPageCheckResultsWindow::ActivateHandler onActivate);
+
+} // namespace vantorel
