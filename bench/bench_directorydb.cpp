@@ -2,20 +2,36 @@
 // per-directory queries are measured for the first and the last directory:
 // with the name index their cost must not grow with the directory's position.
 //
-// Set VANTOREL_BENCH_DATABASE_DIR to keep the generated files in that folder,
-// e.g. to time `xmllint --noout` on the very same files.
+// The load of the largest file is measured beside `xmllint --noout` on the
+// very same file, in the same run, and the ratio of their medians is printed
+// at the end; so is the peak memory of that load, measured in a fresh process
+// of this program (`--load-peak FILE`) against its idle peak.
+//
+// Set VANTOREL_BENCH_DATABASE_DIR to keep the generated files in that folder.
 #include "directorydb/CDirectoryDatabase.h"
 #include "platform/UserMessages.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace vantorel {
 namespace {
@@ -120,15 +136,144 @@ CDirectoryDatabase& LoadedDatabase(int count) {
     return *db;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Every timed iteration of the benchmarks compared at the end, in seconds.
+std::map<std::string, std::vector<double>>& Timings() {
+    static std::map<std::string, std::vector<double>> timings;
+    return timings;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 void BM_LoadFile(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const std::string& path = Databases().Path(count);
     SilentUserMessages messages;
     CDirectoryDatabase db(messages);
+    std::vector<double>& timings = Timings()["load " + std::to_string(count)];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(db.LoadFile(path));
+        const auto start = Clock::now();
+        const bool loaded = db.LoadFile(path);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        timings.push_back(seconds);
+        if (!loaded) {
+            state.SkipWithError("the database did not load");
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(path)));
+}
+
+// Runs a program to its end; its peak resident memory in kilobytes, or -1
+// when it could not be run or failed.
+long RunToEnd(const std::vector<std::string>& arguments, const char* output) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        return -1;
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return usage.ru_maxrss;
+}
+
+// `xmllint --noout` on the same file: libxml2 parsing it into a tree and
+// nothing else.
+void BM_XmllintNoout(benchmark::State& state) {
+    const std::string& path = Databases().Path(static_cast<int>(state.range(0)));
+    std::vector<double>& timings = Timings()["xmllint " + std::to_string(state.range(0))];
+    long peakKilobytes = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        peakKilobytes = RunToEnd({"/usr/bin/xmllint", "--noout", path}, "/dev/null");
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        timings.push_back(seconds);
+        if (peakKilobytes < 0) {
+            state.SkipWithError("xmllint failed (is it installed?)");
+        }
+    }
+    state.counters["peak_MB"] = static_cast<double>(peakKilobytes) / 1024.0;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(path)));
+}
+
+long StatusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0) {
+            return std::stol(line.substr(prefix.size()));
+        }
+    }
+    return 0;
+}
+
+// The child's side of BM_LoadPeakMemory: loads the file once and prints how
+// far the peak resident memory rose above the peak before the load.
+int LoadPeak(const char* path) {
+    SilentUserMessages messages;
+    CDirectoryDatabase db(messages); // libxml2 set up, as in the program
+    const long idle = StatusKilobytes("VmHWM");
+    if (!db.LoadFile(path)) {
+        return 1;
+    }
+    std::vector<std::string> names;
+    db.GetDirectoryNames(names);
+    names = std::vector<std::string>();
+    const long loaded = StatusKilobytes("VmHWM");
+    std::printf("%ld %ld\n", idle, loaded - idle);
+    return 0;
+}
+
+std::map<int, std::pair<double, double>>& PeakFigures() {
+    static std::map<int, std::pair<double, double>> figures; // count -> growth MB, file MB
+    return figures;
+}
+
+// The peak memory of one load in a fresh process of this program.
+void BM_LoadPeakMemory(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const std::string& path = Databases().Path(count);
+    const fs::path output = fs::temp_directory_path() / ("vantorel-load-peak-" + std::to_string(::getpid()));
+    long idle = 0;
+    long growth = 0;
+    for (auto _ : state) {
+        if (RunToEnd({"/proc/self/exe", "--load-peak", path}, output.c_str()) < 0) {
+            state.SkipWithError("the load failed");
+            break;
+        }
+        std::ifstream(output) >> idle >> growth;
+    }
+    std::error_code ignored;
+    fs::remove(output, ignored);
+    const double fileMegabytes = static_cast<double>(fs::file_size(path)) / (1 << 20);
+    const double growthMegabytes = static_cast<double>(growth) / 1024.0;
+    state.counters["idle_peak_MB"] = static_cast<double>(idle) / 1024.0;
+    state.counters["peak_growth_MB"] = growthMegabytes;
+    state.counters["file_MB"] = fileMegabytes;
+    state.counters["growth_per_file_byte"] = growthMegabytes / fileMegabytes;
+    PeakFigures()[count] = {growthMegabytes, fileMegabytes};
 }
 
 void BM_GetDirectoryNames(benchmark::State& state) {
@@ -178,14 +323,46 @@ void BM_ItemsLast(benchmark::State& state) {
 
 #define VANTOREL_SIZES Arg(1000)->Arg(10000)->Arg(50000)
 
-BENCHMARK(BM_LoadFile)->VANTOREL_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFile)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Five loads of the largest file at least, for a median beside xmllint's.
+BENCHMARK(BM_LoadFile)->Arg(50000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmllintNoout)->Arg(50000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPeakMemory)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetDirectoryNames)->VANTOREL_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SubmitPageFirst)->VANTOREL_SIZES;
 BENCHMARK(BM_SubmitPageLast)->VANTOREL_SIZES;
 BENCHMARK(BM_ItemsFirst)->VANTOREL_SIZES;
 BENCHMARK(BM_ItemsLast)->VANTOREL_SIZES;
 
+// The figures the goals speak of, from this run.
+void PrintComparison() {
+    for (const auto& [count, figures] : PeakFigures()) {
+        std::printf("peak memory of the load of %d directories: %.1f MB above the idle peak, %.2fx the file's "
+                    "%.1f MB\n",
+                    count, figures.first, figures.first / figures.second, figures.second);
+    }
+    const std::vector<double>& load = Timings()["load 50000"];
+    const std::vector<double>& xmllint = Timings()["xmllint 50000"];
+    if (!load.empty() && !xmllint.empty()) {
+        std::printf("load of 50000 directories: median %.3f s over %zu runs; xmllint --noout: median %.3f s over "
+                    "%zu runs; the load is %.1fx faster\n",
+                    Median(load), load.size(), Median(xmllint), xmllint.size(), Median(xmllint) / Median(load));
+    }
+}
+
 } // namespace
 } // namespace vantorel
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--load-peak") == 0) {
+        return vantorel::LoadPeak(argv[2]);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    vantorel::PrintComparison();
+    return 0;
+}

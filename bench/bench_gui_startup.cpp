@@ -1,6 +1,9 @@
 // Start-up of the main window on a large data folder: the program's own work
 // (reading the state file, loading the database, filling both lists) against
-// the first page load that follows it. Run on a display (xvfb-run -a).
+// the first page load that follows it, and the whole start-up to a usable
+// window (the start page loaded) against a bare WebKitGTK window showing the
+// same start page, in the same run; the ratio is printed at the end. Run on a
+// display (xvfb-run -a).
 #include "mainwindow/CMainDialog.h"
 #include "platform/UserMessages.h"
 
@@ -9,10 +12,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include <webkit2/webkit2.h>
 
 namespace {
 
@@ -69,6 +76,19 @@ fs::path PrepareDataFolder() {
     return folder;
 }
 
+// Every start-up of each kind in this run, to a loaded start page, in seconds.
+std::vector<double> g_programStartups;
+std::vector<double> g_bareStartups;
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 void PumpUntilComplete(vantorel::CMainDialog& dialog) {
     while (dialog.Browser().GetReadyState() != vantorel::CBrowserCtrl::READYSTATE_COMPLETE) {
         g_main_context_iteration(nullptr, TRUE);
@@ -90,6 +110,7 @@ void BM_StartupToFilledList(benchmark::State& state) {
         const auto pageLoaded = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(listFilled - start).count());
         pageLoadMsTotal += std::chrono::duration<double, std::milli>(pageLoaded - listFilled).count();
+        g_programStartups.push_back(std::chrono::duration<double>(pageLoaded - start).count());
         if (dialog->DirectoryList().GetCount() != kDirectories) {
             state.SkipWithError("the list was not filled");
         }
@@ -100,6 +121,70 @@ void BM_StartupToFilledList(benchmark::State& state) {
     state.counters["first_page_load_ms"] = pageLoadMsTotal / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_StartupToFilledList)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// Serves the program's own pages from the compiled-in resources, as the
+// program's browser does.
+void ServeOwnPage(WebKitURISchemeRequest* request, gpointer) {
+    const std::string path = std::string("/org/vantorel/Vantorel/") + webkit_uri_scheme_request_get_path(request);
+    GBytes* bytes = g_resources_lookup_data(
+        (std::string("/org/vantorel/Vantorel/pages") + webkit_uri_scheme_request_get_path(request)).c_str(),
+        G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (bytes == nullptr) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, path.c_str());
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)), "text/html");
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+WebKitWebContext* BareContext() {
+    static WebKitWebContext* context = [] {
+        WebKitWebContext* created = webkit_web_context_new();
+        webkit_web_context_register_uri_scheme(created, "vantorel", ServeOwnPage, nullptr, nullptr);
+        return created;
+    }();
+    return context;
+}
+
+// The floor: a window holding nothing but a web view, showing the same
+// start page, from construction to the page loaded.
+void BM_BareWebKitWindowToStartPage(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto window = std::make_unique<Gtk::Window>();
+        window->set_default_size(1024, 768);
+        WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(BareContext()));
+        window->add(*Glib::wrap(GTK_WIDGET(view)));
+        bool finished = false;
+        g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
+                             if (event == WEBKIT_LOAD_FINISHED) {
+                                 *static_cast<bool*>(done) = true;
+                             }
+                         }),
+                         &finished);
+        webkit_web_view_load_uri(view, "vantorel://pages/start.html");
+        window->show_all();
+        while (!finished) {
+            g_main_context_iteration(nullptr, TRUE);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        g_bareStartups.push_back(seconds);
+        window.reset();
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    }
+}
+BENCHMARK(BM_BareWebKitWindowToStartPage)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
@@ -120,6 +205,12 @@ int main(int argc, char** argv) {
     ::unsetenv("VANTOREL_START_PAGE");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!g_programStartups.empty() && !g_bareStartups.empty()) {
+        std::printf("start-up to the loaded start page, %d directories and %d profiles: median %.0f ms; a bare "
+                    "WebKitGTK window with the same page: median %.0f ms; ratio %.2f\n",
+                    kDirectories, kProfiles, 1000 * Median(g_programStartups), 1000 * Median(g_bareStartups),
+                    Median(g_programStartups) / Median(g_bareStartups));
+    }
     std::error_code ec;
     fs::remove_all(folder, ec);
     return 0;

@@ -5,7 +5,7 @@
 namespace vantorel {
 namespace {
 
-CProfile Profile(const std::string& name, std::initializer_list<std::string> sent = {}) {
+CProfile Profile(const std::string& name, std::initializer_list<std::string_view> sent = {}) {
     CProfile profile;
     profile.m_strName = name;
     profile.m_strUrl = "http://" + name + ".example/";

@@ -81,7 +81,7 @@ TEST_F(HostileDatabaseTest, FiftyThousandDirectoriesLoadAndEachIsFound) {
         EXPECT_EQ(db.GetDirectorySubmitPage(name, "Arts", ""), "http://d.example/add?c=12");
     }
     EXPECT_EQ(messages.Messages(), std::vector<ShownMessage>{});
-    // The parsed tree is dropped after the load; what stays is flat tables.
+    // The file streams into flat tables; no document tree is built.
     RecordProperty("file_mb", std::to_string(fileMegabytes));
     RecordProperty("peak_growth_mb", std::to_string(peak.GrowthMegabytes()));
     EXPECT_LT(peak.GrowthMegabytes(), kMemoryAllowance * 24 * fileMegabytes) << "file of " << fileMegabytes << " MB";

@@ -477,7 +477,7 @@ LintReport LintDatabase(std::string_view xml, const std::string& file) {
         return report;
     }
     // The loader's own reading decides whether the file loads at all.
-    if (!DirectoryModel::Read(*outcome.doc, DirectoryModel::ReadingBudget(outcome.inputBytes))) {
+    if (DirectoryModel::ReadMemory(xml).status == DirectoryModel::ReadStatus::OverBudget) {
         report.error = "the file's entities expand beyond reason: the program does not load it";
         return report;
     }

@@ -7,13 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "directorydb/DirectoryModel.h"
 #include "platform/UserMessages.h"
 
 namespace vantorel {
 
-namespace xml {
-struct ParseOutcome;
-}
 
 // The kind of page element an item names.
 enum class ControlType : int32_t {
@@ -101,9 +99,9 @@ public:
 
 private:
     struct Document;
-    // Makes a parse outcome the loaded document, with the messages and
+    // Makes a read's outcome the loaded document, with the messages and
     // results a load gives.
-    bool Install(xml::ParseOutcome outcome);
+    bool Install(DirectoryModel::ReadOutcome outcome);
 
     UserMessages& m_messages;
     std::unique_ptr<Document> m_document;

@@ -10,8 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include <libxml/tree.h>
-
 namespace vantorel {
 
 // An attribute's text as the parser resolved it (UTF-8, character and
@@ -67,8 +65,8 @@ struct DirectoryRecord {
     std::size_t nextSameName = kNone; // the next directory of this name, by position
 };
 
-// The directories of one loaded database, read once from the parsed document
-// into flat tables and one text pool (a few allocations in all, however large
+// The directories of one loaded database, read once as the document streams
+// through the parser into flat tables and one text pool (a few allocations in all, however large
 // the database), and indexed by name. A lookup compares names as bytes and
 // never turns a name into query text, so any name is found.
 class DirectoryModel {
@@ -78,17 +76,32 @@ public:
     DirectoryModel(const DirectoryModel&) = delete;
     DirectoryModel& operator=(const DirectoryModel&) = delete;
 
-    // Reads the `directory` children of the document element `r`; any other
-    // document element gives a model without directories. Returns nothing
-    // when reading would cost more than `budget` units (one per node visited,
-    // one per byte of attribute text): entity references are expanded here,
-    // and a document built to amplify must not take unbounded time or memory.
-    static std::unique_ptr<DirectoryModel> Read(const xmlDoc& doc, std::size_t budget);
+    // How a read went. The model is there only when the document was well
+    // formed and stayed within its reading budget.
+    enum class ReadStatus {
+        Read,        // model holds the directories
+        NoParser,    // the parser itself could not be created (out of memory)
+        Unreadable,  // missing, unreadable or not well formed
+        OutOfMemory, // memory ran out while reading
+        OverBudget,  // the document expands beyond reason
+    };
+    struct ReadOutcome {
+        ReadStatus status = ReadStatus::Unreadable;
+        std::unique_ptr<DirectoryModel> model;
+    };
 
-    // How far a document of this many input bytes may expand while it is
-    // read, in nodes visited plus bytes of attribute text. A plain database
-    // spends about twice its size; the slack lets ordinary entity use through
-    // and stops amplification.
+    // Streams the file (or the text) through the parser straight into a
+    // model; no document tree is built. Reads the `directory` children of
+    // the document element `r`; any other document element gives a model
+    // without directories. Reading may cost at most ReadingBudget(size of
+    // the input) units (one per node visited, one per byte of attribute
+    // text): internal entity references are expanded here, transparently,
+    // and a document built to amplify must not take unbounded time or memory.
+    static ReadOutcome ReadFile(const std::string& path);
+    static ReadOutcome ReadMemory(std::string_view xml);
+    // How far a document of this many bytes may expand while it is read. A
+    // plain database spends about twice its size; the slack lets ordinary
+    // entity use through and stops amplification.
     static std::size_t ReadingBudget(std::size_t inputBytes) { return 10 * inputBytes + (std::size_t{1} << 20); }
 
     // Every named directory in document order, duplicates and empty names

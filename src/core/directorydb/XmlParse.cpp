@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include <libxml/parser.h>
 #include <libxml/globals.h>
 #include <libxml/xmlerror.h>
@@ -119,8 +121,22 @@ bool RanOutOfMemory(const xmlParserCtxt& ctxt, bool parsed, const ErrorCollector
 
 // The parser context comes first, then the input: a missing file is an
 // ordinary "not loaded", while a parser that cannot even be created is not.
-ParseOutcome Parse(xmlParserCtxt& ctxt, Source& source, const char* url, const ErrorCollector& errors) {
+ParseOutcome Parse(xmlParserCtxt& ctxt, Source& source, const char* url, const ErrorCollector& errors,
+                   const StreamInput* stream = nullptr) {
     ParseOutcome outcome;
+    if (stream != nullptr) {
+        // Only the handlers change: xmlCtxtReadIO resets the context and
+        // applies the options to these handlers as it would to the defaults.
+        *ctxt.sax = *stream->sax;
+        if (stream->begin) {
+            std::size_t expected = source.memory.size();
+            struct stat status {};
+            if (source.file != nullptr && ::fstat(::fileno(source.file), &status) == 0 && S_ISREG(status.st_mode)) {
+                expected = static_cast<std::size_t>(status.st_size);
+            }
+            stream->begin(expected, source.consumed);
+        }
+    }
     // The source stays ours (no close callback): it outlives the call, and
     // libxml2 reads from it only inside xmlCtxtReadIO.
     outcome.doc.reset(xmlCtxtReadIO(&ctxt, ReadSource, nullptr, &source, url, nullptr, kParseOptions));
@@ -145,9 +161,30 @@ ParseOutcome NoParser() {
     return outcome;
 }
 
+ParseOutcome ParseFileWith(const std::string& path, const StreamInput* stream);
+ParseOutcome ParseMemoryWith(std::string_view xml, const StreamInput* stream);
+
 } // namespace
 
 ParseOutcome ParseFile(const std::string& path) {
+    return ParseFileWith(path, nullptr);
+}
+
+ParseOutcome ParseMemory(std::string_view xml) {
+    return ParseMemoryWith(xml, nullptr);
+}
+
+ParseOutcome StreamFile(const std::string& path, const StreamInput& input) {
+    return ParseFileWith(path, &input);
+}
+
+ParseOutcome StreamMemory(std::string_view xml, const StreamInput& input) {
+    return ParseMemoryWith(xml, &input);
+}
+
+namespace {
+
+ParseOutcome ParseFileWith(const std::string& path, const StreamInput* stream) {
     ErrorCollector errors;
     ParserCtxtPtr ctxt(xmlNewParserCtxt());
     if (!ctxt) {
@@ -159,10 +196,10 @@ ParseOutcome ParseFile(const std::string& path) {
     }
     Source source;
     source.file = file.get();
-    return Parse(*ctxt, source, path.c_str(), errors);
+    return Parse(*ctxt, source, path.c_str(), errors, stream);
 }
 
-ParseOutcome ParseMemory(std::string_view xml) {
+ParseOutcome ParseMemoryWith(std::string_view xml, const StreamInput* stream) {
     ErrorCollector errors;
     ParserCtxtPtr ctxt(xmlNewParserCtxt());
     if (!ctxt) {
@@ -170,7 +207,9 @@ ParseOutcome ParseMemory(std::string_view xml) {
     }
     Source source;
     source.memory = xml;
-    return Parse(*ctxt, source, nullptr, errors);
+    return Parse(*ctxt, source, nullptr, errors, stream);
 }
+
+} // namespace
 
 } // namespace vantorel::xml

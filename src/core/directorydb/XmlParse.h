@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,5 +41,21 @@ struct ParseOutcome {
 // the XML declaration; the tree holds UTF-8.
 ParseOutcome ParseFile(const std::string& path);
 ParseOutcome ParseMemory(std::string_view xml);
+
+// A parse that builds no tree: the document streams through `sax` (libxml2's
+// own SAX2 handlers for the document and its internal subset, the caller's
+// for elements). The options, the input and the error handling are those of
+// ParseFile and ParseMemory; the result's doc, when parsed, holds only the
+// document type with its entity declarations.
+struct StreamInput {
+    const xmlSAXHandler* sax = nullptr;
+    // Called once before the first event with the input's size when it is
+    // known beforehand (a regular file, a memory block; 0 otherwise) and the
+    // count of bytes given to the parser so far, which stays valid while the
+    // parse runs.
+    std::function<void(std::size_t expectedBytes, const std::size_t& consumedBytes)> begin;
+};
+ParseOutcome StreamFile(const std::string& path, const StreamInput& input);
+ParseOutcome StreamMemory(std::string_view xml, const StreamInput& input);
 
 } // namespace vantorel::xml

@@ -8,6 +8,96 @@ namespace vantorel {
 
 using stateformat::kProfileMembers;
 
+SentDirectories::SentDirectories(std::initializer_list<std::string_view> names) {
+    Filler filler(*this);
+    for (std::string_view name : names) {
+        filler.Append(name);
+    }
+    filler.Finish();
+}
+
+void SentDirectories::clear() {
+    m_bytes.clear();
+    m_ends.clear();
+}
+
+std::size_t SentDirectories::LowerBound(std::string_view name) const {
+    std::size_t low = 0;
+    std::size_t high = m_ends.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (At(middle) < name) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+std::size_t SentDirectories::count(std::string_view name) const {
+    const std::size_t position = LowerBound(name);
+    return position < m_ends.size() && At(position) == name ? 1 : 0;
+}
+
+bool SentDirectories::insert(std::string_view name) {
+    const std::size_t position = LowerBound(name);
+    if (position < m_ends.size() && At(position) == name) {
+        return false;
+    }
+    const std::size_t offset = position == 0 ? 0 : m_ends[position - 1];
+    m_bytes.insert(offset, name.data(), name.size());
+    m_ends.insert(m_ends.begin() + static_cast<std::ptrdiff_t>(position), offset);
+    for (std::size_t i = position; i < m_ends.size(); ++i) {
+        m_ends[i] += name.size();
+    }
+    return true;
+}
+
+bool operator==(const SentDirectories& sent, const std::set<std::string>& names) {
+    return sent.size() == names.size() && std::equal(sent.begin(), sent.end(), names.begin());
+}
+
+SentDirectories::Filler::Filler(SentDirectories& sent) : m_sent(sent) {
+    m_sent.clear();
+}
+
+void SentDirectories::Filler::Reserve(std::size_t names, std::size_t bytes) {
+    m_sent.m_ends.reserve(names);
+    m_sent.m_bytes.reserve(bytes);
+}
+
+void SentDirectories::Filler::Append(std::string_view name) {
+    if (m_sorted && !m_sent.m_ends.empty()) {
+        const std::string_view last = m_sent.At(m_sent.m_ends.size() - 1);
+        const int order = last.compare(name);
+        if (order == 0) {
+            return; // a duplicate right behind its twin
+        }
+        m_sorted = order < 0;
+    }
+    m_sent.m_bytes.append(name.data(), name.size());
+    m_sent.m_ends.push_back(m_sent.m_bytes.size());
+}
+
+void SentDirectories::Filler::Finish() {
+    if (m_sorted) {
+        return;
+    }
+    m_sorted = true;
+    std::vector<std::string_view> names(m_sent.begin(), m_sent.end());
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    SentDirectories sorted;
+    sorted.m_bytes.reserve(m_sent.m_bytes.size());
+    sorted.m_ends.reserve(names.size());
+    for (std::string_view name : names) {
+        sorted.m_bytes.append(name.data(), name.size());
+        sorted.m_ends.push_back(sorted.m_bytes.size());
+    }
+    m_sent = std::move(sorted);
+}
+
 bool CProfile::operator==(const CProfile& other) const {
     for (const auto member : kProfileMembers) {
         if (this->*member != other.*member) {
@@ -30,11 +120,14 @@ CProfile ReadProfileBlock(stateformat::LineReader& reader) {
     std::string line;
     reader.ReadLine(line);
     const long long sentCount = stateformat::ParseCount(line);
-    for (long long i = 0; i < sentCount && reader.ReadLine(line); ++i) {
-        // Files we write list the names in ascending order, so the hint makes
-        // each insertion constant time; other orders still end up sorted.
-        profile.m_sentDirectories.emplace_hint(profile.m_sentDirectories.end(), std::move(line));
+    // Files we write list the names in ascending order, so each is appended
+    // in its place; other orders are sorted once at the end.
+    SentDirectories::Filler sent(profile.m_sentDirectories);
+    std::string_view name;
+    for (long long i = 0; i < sentCount && reader.ReadLine(name); ++i) {
+        sent.Append(name);
     }
+    sent.Finish();
     return profile;
 }
 
@@ -71,7 +164,7 @@ bool CProfileList::Save(std::ostream& out) const {
             writer.WriteLine(profile.*member);
         }
         writer.WriteCount(profile.m_sentDirectories.size());
-        for (const std::string& directory : profile.m_sentDirectories) {
+        for (std::string_view directory : profile.m_sentDirectories) {
             writer.WriteLine(directory);
         }
     }

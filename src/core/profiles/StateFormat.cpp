@@ -60,6 +60,25 @@ bool LineReader::ReadLine(std::string& text) {
     return started;
 }
 
+bool LineReader::ReadLine(std::string_view& text) {
+    if (!AtEnd()) {
+        const char* start = m_buffer.get() + m_pos;
+        const std::size_t available = m_end - m_pos;
+        if (const char* feed = static_cast<const char*>(std::memchr(start, '\n', available))) {
+            std::size_t length = static_cast<std::size_t>(feed - start);
+            m_pos += length + 1;
+            if (length > 0 && start[length - 1] == '\r') {
+                --length;
+            }
+            text = std::string_view(start, length);
+            return true;
+        }
+    }
+    const bool present = ReadLine(m_spill);
+    text = m_spill;
+    return present;
+}
+
 long long ParseCount(const std::string& line) {
     std::size_t i = 0;
     while (i < line.size() && IsCountSpace(line[i])) {
@@ -100,7 +119,7 @@ void LineWriter::Append(const char* data, std::size_t size) {
     }
 }
 
-void LineWriter::WriteLine(const std::string& text) {
+void LineWriter::WriteLine(std::string_view text) {
     // The common case in one step: a text without line feeds that fits the block.
     const std::size_t size = text.size();
     if (m_used + size + 2 <= kBlockSize && std::memchr(text.data(), '\n', size) == nullptr) {

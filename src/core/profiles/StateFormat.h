@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "profiles/CProfile.h"
 
@@ -34,6 +35,9 @@ public:
     // The next line into text. At the end of the data text is emptied and the
     // result is false; a line that is present, even an empty one, gives true.
     bool ReadLine(std::string& text);
+    // The same, without a copy where it can: the view stays valid until the
+    // next call.
+    bool ReadLine(std::string_view& text);
     // True when no byte is left to read.
     bool AtEnd();
     // True when the stream reported a read error (not merely its end).
@@ -47,6 +51,7 @@ private:
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
     bool m_exhausted = false;
+    std::string m_spill; // a line that spans two blocks
 };
 
 // A count line read the way atoi reads it: leading white space skipped, an
@@ -72,7 +77,7 @@ public:
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
 
-    void WriteLine(const std::string& text);
+    void WriteLine(std::string_view text);
     void WriteCount(std::size_t count);
     // Hands the buffered bytes to the stream and flushes it; false when the
     // stream failed at any point.
