@@ -1,5 +1,7 @@
 #include "platform/DataFolder.h"
 
+#include "platform/ReplacementFile.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -24,23 +26,6 @@ std::optional<std::string> NonEmptyEnv(const char* name) {
 
 bool IsWritableFolder(const fs::path& folder) {
     return ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
-bool CopyThroughTemporary(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::path temporary = to;
-    temporary += ".part";
-    fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        return false;
-    }
-    fs::rename(temporary, to, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        return false;
-    }
-    return true;
 }
 
 std::optional<std::string> AccountHome() {
@@ -91,7 +76,7 @@ bool PrepareDataFolder(const fs::path& folder, const std::vector<fs::path>& ship
     }
     for (const fs::path& shipped : shippedDatabases) {
         if (fs::is_regular_file(shipped, ec)) {
-            CopyThroughTemporary(shipped, database);
+            CopyFileReplacing(shipped, database);
             break;
         }
     }

@@ -3,12 +3,13 @@
 #include "platform/Settings.h"
 #include "platform/CallbackGuard.h"
 #include "platform/DataFolder.h"
+#include "platform/ReplacementFile.h"
 #include "update/BackgroundDatabaseCheck.h"
 #include "update/CurlHandles.h"
 #include "update/HtmlMarkerScanner.h"
-#include "update/ReplacementFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace vantorel {
@@ -22,6 +23,26 @@ constexpr long kMaxRedirects = 5;
 constexpr long kReceiveBufferBytes = 64 * 1024;
 // Only web addresses: never file:, ftp: or anything else, not even through a redirect.
 constexpr const char* kAllowedProtocols = "http,https";
+
+// A technical account of a failed replacement, for the report's detail.
+std::string Describe(const ReplaceFailure& failure) {
+    const char* what = "cannot replace";
+    switch (failure.step) {
+    case ReplaceFailure::Step::Create:
+        what = "cannot create a temporary file in";
+        break;
+    case ReplaceFailure::Step::Write:
+        what = "cannot write";
+        break;
+    case ReplaceFailure::Step::Finish:
+        what = "cannot finish";
+        break;
+    case ReplaceFailure::Step::None:
+    case ReplaceFailure::Step::Rename:
+        break;
+    }
+    return std::string(what) + " " + failure.path.string() + ": " + std::strerror(failure.error);
+}
 
 // Takes the document as libcurl delivers it. Each delivery is looked at for
 // the HTML tags in pieces of at most 4095 bytes; when it is clean it is
@@ -39,9 +60,8 @@ public:
                 return Refuse(UpdateFailure::HtmlPage, "the answer is an HTML page");
             }
         }
-        std::string error;
-        if (!m_file.Write(data, size, error)) {
-            return Refuse(UpdateFailure::TemporaryFile, error);
+        if (!m_file.Write(data, size)) {
+            return Refuse(UpdateFailure::TemporaryFile, Describe(m_file.Failure()));
         }
         return m_check.Feed(data, size) || Refuse(UpdateFailure::NotDirectoryDatabase, kNotDatabase);
     }
@@ -197,9 +217,8 @@ UpdateReport RunUpdate(const UpdateParameters& parameters) {
         return Failed(UpdateFailure::InvalidParameters, "no update address or no database path");
     }
     ReplacementFile file;
-    std::string error;
-    if (!file.Create(parameters.databasePath, error)) {
-        return Failed(UpdateFailure::TemporaryFile, error);
+    if (!file.Create(parameters.databasePath)) {
+        return Failed(UpdateFailure::TemporaryFile, Describe(file.Failure()));
     }
     DownloadSink sink(file);
     TransferContext context{parameters, sink};
@@ -219,8 +238,8 @@ UpdateReport RunUpdate(const UpdateParameters& parameters) {
     if (!sink.Finish()) {
         return Failed(sink.Failure(), sink.Detail());
     }
-    if (!file.Install(error)) {
-        return Failed(UpdateFailure::Install, error);
+    if (!file.Install()) {
+        return Failed(UpdateFailure::Install, Describe(file.Failure()));
     }
     return report;
 }
