@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "util/LeadingInteger.h"
+
 namespace vantorel {
 namespace {
 
 bool Matches(std::optional<std::string_view> condition, std::string_view actual) {
     return !condition || *condition == actual;
-}
-
-bool IsCSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 } // namespace
@@ -64,24 +58,9 @@ std::string ApplyVariables(const std::string& text, const VariableMap& variables
 }
 
 int32_t ParseIndex(std::string_view text) {
-    constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    std::size_t at = 0;
-    while (at < text.size() && IsCSpace(text[at])) {
-        ++at;
-    }
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
-        ++at;
-    }
-    int64_t magnitude = 0;
-    for (; at < text.size() && IsDigit(text[at]); ++at) {
-        magnitude = std::min(kLimit, magnitude * 10 + (text[at] - '0'));
-    }
-    if (negative) {
-        return static_cast<int32_t>(-magnitude);
-    }
-    return static_cast<int32_t>(std::min(magnitude, kLimit - 1));
+    const long long value = ParseLeadingInteger(text);
+    return static_cast<int32_t>(
+        std::clamp<long long>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 std::optional<ControlType> ControlTypeFromText(std::string_view text) {
