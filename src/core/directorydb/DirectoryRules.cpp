@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "util/LeadingInteger.h"
+#include "util/ReplaceAll.h"
 
 namespace vantorel {
 namespace {
@@ -31,10 +32,7 @@ std::string ApplyVariables(const std::string& text, const VariableMap& variables
         if (name.empty()) {
             continue; // an empty name would match everywhere; the map never holds one
         }
-        std::size_t count = 0;
-        for (std::size_t at = result.find(name); at != std::string::npos; at = result.find(name, at + name.size())) {
-            ++count;
-        }
+        const std::size_t count = CountOccurrences(result, name);
         if (count == 0) {
             continue;
         }
@@ -44,15 +42,7 @@ std::string ApplyVariables(const std::string& text, const VariableMap& variables
         if (value.size() > name.size() && value.size() - name.size() > room / count) {
             continue;
         }
-        std::string replaced;
-        replaced.reserve(result.size() - count * name.size() + count * value.size());
-        std::size_t from = 0;
-        for (std::size_t at = result.find(name); at != std::string::npos; at = result.find(name, from)) {
-            replaced.append(result, from, at - from).append(value);
-            from = at + name.size();
-        }
-        replaced.append(result, from, std::string::npos);
-        result = std::move(replaced);
+        result = ReplaceAllOccurrences(result, name, value);
     }
     return result;
 }

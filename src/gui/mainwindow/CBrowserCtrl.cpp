@@ -4,6 +4,7 @@
 #include "platform/AddressText.h"
 #include "platform/CallbackGuard.h"
 #include "platform/DataFolder.h"
+#include "util/ReplaceAll.h"
 
 #include <gtkmm/widget.h>
 #include <webkit2/webkit2.h>
@@ -24,12 +25,6 @@ std::string EscapeHtml(const std::string& text) {
     std::string result(escaped);
     g_free(escaped);
     return result;
-}
-
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
 }
 
 // The resource path an address of the program's own scheme names:
@@ -70,7 +65,7 @@ void ServeProgramPage(WebKitURISchemeRequest* request) {
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     std::string page(data, size);
     g_bytes_unref(bytes);
-    ReplaceAll(page, "@HOME_URL@", EscapeHtml(Settings::Current().homeUrl));
+    page = ReplaceAllOccurrences(page, "@HOME_URL@", EscapeHtml(Settings::Current().homeUrl));
 
     GInputStream* stream = g_memory_input_stream_new_from_data(g_memdup2(page.data(), page.size()),
                                                                static_cast<gssize>(page.size()), g_free);
