@@ -1,9 +1,9 @@
 #include "platform/DataFolder.h"
 
+#include "platform/Environment.h"
 #include "platform/ReplacementFile.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <pwd.h>
 #include <stdexcept>
@@ -15,14 +15,6 @@ namespace vantorel {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> NonEmptyEnv(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') {
-        return std::nullopt;
-    }
-    return std::string(value);
-}
 
 bool IsWritableFolder(const fs::path& folder) {
     return ::access(folder.c_str(), W_OK | X_OK) == 0;
@@ -95,9 +87,9 @@ fs::path ExecutableDir() {
 DataFolderInputs CurrentDataFolderInputs() {
     DataFolderInputs inputs;
     inputs.executableDir = ExecutableDir();
-    inputs.overrideDir = NonEmptyEnv("VANTOREL_DATA_DIR");
-    inputs.xdgDataHome = NonEmptyEnv("XDG_DATA_HOME");
-    inputs.home = NonEmptyEnv("HOME");
+    inputs.overrideDir = NonEmptyEnvironment("VANTOREL_DATA_DIR");
+    inputs.xdgDataHome = NonEmptyEnvironment("XDG_DATA_HOME");
+    inputs.home = NonEmptyEnvironment("HOME");
     if (!inputs.home) {
         inputs.accountHome = AccountHome();
     }
