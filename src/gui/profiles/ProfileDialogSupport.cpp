@@ -5,8 +5,8 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
-#include <memory>
 
+#include "platform/GLibPointers.h"
 #include "widgets/FocusOrder.h"
 
 namespace vantorel {
@@ -33,8 +33,7 @@ int CompareProfileNames(const std::string& a, const std::string& b) {
 }
 
 Glib::ustring DisplayableText(const std::string& raw) {
-    const std::unique_ptr<gchar, decltype(&g_free)> valid(
-        g_utf8_make_valid(raw.data(), static_cast<gssize>(raw.size())), &g_free);
+    const GMemoryPtr<gchar> valid(g_utf8_make_valid(raw.data(), static_cast<gssize>(raw.size())));
     return Glib::ustring(valid.get());
 }
 
