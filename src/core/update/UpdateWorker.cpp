@@ -147,13 +147,13 @@ bool Configure(CurlEasy& easy, TransferContext& context) {
     return ok;
 }
 
-UpdateReport Failed(UpdateFailure failure, std::string detail) {
-    return UpdateReport{kUpdateNotRetrieved, failure, std::move(detail)};
+UpdateOutcome Failed(UpdateFailure failure, std::string detail) {
+    return UpdateOutcome(UpdateOutcome::NotRetrieved, failure, std::move(detail));
 }
 
 // Turns the end of a transfer into the update's failure, or None when the
 // answer arrived whole with a success status.
-UpdateReport TransferOutcome(CURLcode code, const CurlEasy& easy, const TransferContext& context) {
+UpdateOutcome TransferOutcome(CURLcode code, const CurlEasy& easy, const TransferContext& context) {
     if (context.sink.Failure() != UpdateFailure::None) {
         return Failed(context.sink.Failure(), context.sink.Detail());
     }
@@ -174,7 +174,7 @@ UpdateReport TransferOutcome(CURLcode code, const CurlEasy& easy, const Transfer
     if (status < 200 || status > 299) {
         return Failed(UpdateFailure::HttpStatus, "HTTP status " + std::to_string(status));
     }
-    return UpdateReport{kUpdateInstalled, UpdateFailure::None, {}};
+    return UpdateOutcome::Installed;
 }
 
 } // namespace
@@ -186,33 +186,7 @@ UpdateParameters DefaultUpdateParameters() {
     return parameters;
 }
 
-const char* UpdateFailureName(UpdateFailure failure) {
-    switch (failure) {
-    case UpdateFailure::None:
-        return "None";
-    case UpdateFailure::InvalidParameters:
-        return "InvalidParameters";
-    case UpdateFailure::Cancelled:
-        return "Cancelled";
-    case UpdateFailure::TemporaryFile:
-        return "TemporaryFile";
-    case UpdateFailure::Connection:
-        return "Connection";
-    case UpdateFailure::TimedOut:
-        return "TimedOut";
-    case UpdateFailure::HttpStatus:
-        return "HttpStatus";
-    case UpdateFailure::HtmlPage:
-        return "HtmlPage";
-    case UpdateFailure::NotDirectoryDatabase:
-        return "NotDirectoryDatabase";
-    case UpdateFailure::Install:
-        return "Install";
-    }
-    return "?";
-}
-
-UpdateReport RunUpdate(const UpdateParameters& parameters) {
+UpdateOutcome RunUpdate(const UpdateParameters& parameters) {
     if (parameters.updateUrl.empty() || parameters.databasePath.empty()) {
         return Failed(UpdateFailure::InvalidParameters, "no update address or no database path");
     }
@@ -231,8 +205,8 @@ UpdateReport RunUpdate(const UpdateParameters& parameters) {
         CurlTransfer transfer(easy);
         code = transfer.Run([&context] { return context.Cancelled(); }, kCancelPollInterval);
     }
-    UpdateReport report = TransferOutcome(code, easy, context);
-    if (report.result != kUpdateInstalled) {
+    UpdateOutcome report = TransferOutcome(code, easy, context);
+    if (report != UpdateOutcome::Installed) {
         return report;
     }
     if (!sink.Finish()) {
@@ -242,10 +216,6 @@ UpdateReport RunUpdate(const UpdateParameters& parameters) {
         return Failed(UpdateFailure::Install, Describe(file.Failure()));
     }
     return report;
-}
-
-int UpdateThreadProc(const UpdateParameters& parameters) {
-    return RunUpdate(parameters).result;
 }
 
 } // namespace vantorel
