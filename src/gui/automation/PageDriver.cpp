@@ -151,9 +151,10 @@ void PageDriver::Fill(const std::string& planJson, FillDone done) {
     g_variant_builder_add(&arguments, "{sv}", "plan", g_variant_new_string(plan.get()));
     g_variant_builder_add(&arguments, "{sv}", "channel", g_variant_new_string(m_handlerName.c_str()));
     auto* pending = new PendingCall<FillDone>(m_cancellable.get(), std::move(done));
-    webkit_web_view_call_async_javascript_function(m_view.get(), kPageFillScript, -1, g_variant_builder_end(&arguments),
-                                                   kPageScriptWorld, nullptr, m_cancellable.get(), &OnFillFinished,
-                                                   pending);
+    const std::string& script = PageFillScript();
+    webkit_web_view_call_async_javascript_function(m_view.get(), script.c_str(), static_cast<gssize>(script.size()),
+                                                   g_variant_builder_end(&arguments), kPageScriptWorld, nullptr,
+                                                   m_cancellable.get(), &OnFillFinished, pending);
 }
 
 void PageDriver::GetPageSource(SourceDone done) {
