@@ -25,14 +25,14 @@ TEST(ParseLeadingInteger, ReadsAsAtoiDoesAndSaturates) {
         {"12abc", 12},
         {"1 2", 1},
         {"007", 7},
-        {std::string("3\0" "4", 3), 3},
+        {std::string{'3', '\0', '4'}, 3},
         {"9223372036854775807", LLONG_MAX},
         {"9223372036854775808", LLONG_MAX},
         {"-9223372036854775807", -LLONG_MAX},
         {"-9223372036854775808", LLONG_MIN},
         {"99999999999999999999999", LLONG_MAX},
         {"-99999999999999999999999", LLONG_MIN},
-        {"\xC2\xA0" "5", 0}, // only the C locale's white space is skipped
+        {"\u00A05", 0}, // a no-break space is no white space to atoi
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ParseLeadingInteger(c.text), c.expected) << '"' << c.text << '"';

@@ -27,8 +27,8 @@ const char* UpdateFailureName(UpdateFailure failure);
 struct UpdateOutcome {
     // Each value is also the wait dialog's response for it.
     enum Result : int {
-        Installed = 0,     // the new database is in place: reload it
-        NotRetrieved = 1,  // nothing was installed; the old database is untouched
+        Installed = 0,      // the new database is in place: reload it
+        NotRetrieved = 1,   // nothing was installed; the old database is untouched
         InternalError = -1, // the wait dialog could not run the worker at all (no address, no path, no thread)
     };
 

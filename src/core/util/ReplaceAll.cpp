@@ -7,14 +7,14 @@ std::size_t CountOccurrences(std::string_view text, std::string_view placeholder
         return 0;
     }
     std::size_t count = 0;
-    for (auto at = text.find(placeholder); at != std::string_view::npos; at = text.find(placeholder, at + placeholder.size())) {
+    for (auto at = text.find(placeholder); at != std::string_view::npos;
+         at = text.find(placeholder, at + placeholder.size())) {
         ++count;
     }
     return count;
 }
 
-std::string ReplaceAllOccurrences(std::string_view text, std::string_view placeholder,
-                                  std::string_view replacement) {
+std::string ReplaceAllOccurrences(std::string_view text, std::string_view placeholder, std::string_view replacement) {
     if (placeholder.empty()) {
         return std::string(text);
     }

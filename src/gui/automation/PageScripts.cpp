@@ -23,8 +23,7 @@ constexpr const char* kPageFillResource = "/org/vantorel/Vantorel/scripts/page-f
 // The script is resources/scripts/page-fill.js, compiled into the program.
 const std::string& PageFillScript() {
     static const std::string script = [] {
-        const GBytesPtr bytes(
-            g_resources_lookup_data(kPageFillResource, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
+        const GBytesPtr bytes(g_resources_lookup_data(kPageFillResource, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
         if (!bytes) {
             // A program linked without vantorel_resources: every fill then
             // ends with "the fill script gave no result".

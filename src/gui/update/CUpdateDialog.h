@@ -57,7 +57,7 @@ private:
     std::atomic<bool> m_progressPending{false};
     std::atomic<std::uint64_t> m_received{0};
     std::atomic<std::uint64_t> m_total{0}; // 0: not announced
-    UpdateOutcome m_outcome; // written by the worker, read once it has been joined
+    UpdateOutcome m_outcome;               // written by the worker, read once it has been joined
     std::thread m_worker;
 };
 

@@ -16,8 +16,7 @@ int IndexHoldingFocus(const std::vector<Gtk::Widget*>& order, const Gtk::Widget*
     return -1;
 }
 
-bool FocusNextInOrder(const std::vector<Gtk::Widget*>& order, const Gtk::Widget* focus,
-                      Gtk::DirectionType direction) {
+bool FocusNextInOrder(const std::vector<Gtk::Widget*>& order, const Gtk::Widget* focus, Gtk::DirectionType direction) {
     const int count = static_cast<int>(order.size());
     const int step = direction == Gtk::DIR_TAB_BACKWARD ? -1 : 1;
     // child_focus() on an entry that does not hold the focus enters it from

@@ -21,7 +21,6 @@ int IndexHoldingFocus(const std::vector<Gtk::Widget*>& order, const Gtk::Widget*
 // entry holding the focus, the offers start at the end the step comes from.
 // Returns false when no entry took the focus, so that the caller can go on
 // past the end of its order. Only the two tab directions are meaningful.
-bool FocusNextInOrder(const std::vector<Gtk::Widget*>& order, const Gtk::Widget* focus,
-                      Gtk::DirectionType direction);
+bool FocusNextInOrder(const std::vector<Gtk::Widget*>& order, const Gtk::Widget* focus, Gtk::DirectionType direction);
 
 } // namespace vantorel
