@@ -133,10 +133,10 @@ void BM_UpdateWorker(benchmark::State& state) {
         ResetPeakMemory();
         const long idle = StatusKiB("VmRSS");
         const auto start = std::chrono::steady_clock::now();
-        const UpdateReport report = RunUpdate(parameters);
+        const UpdateOutcome report = RunUpdate(parameters);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         worstPeakKiB = std::max(worstPeakKiB, StatusKiB("VmHWM") - idle);
-        if (report.result != kUpdateInstalled) {
+        if (report.result != UpdateOutcome::Installed) {
             state.SkipWithError(report.detail.c_str());
             break;
         }

@@ -2,6 +2,7 @@
 #include "demo-site/DemoSite.h"
 #include "directorydb/CDirectoryDatabase.h"
 #include "support/TempDir.h"
+#include "support/RecordingUserMessages.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -1,5 +1,6 @@
 #include "automation/FillPlan.h"
 #include "automation/JsonString.h"
+#include "support/RecordingUserMessages.h"
 
 #include <gtest/gtest.h>
 

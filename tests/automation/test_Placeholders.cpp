@@ -1,4 +1,5 @@
 #include "automation/Placeholders.h"
+#include "util/ReplaceAll.h"
 
 #include <gtest/gtest.h>
 

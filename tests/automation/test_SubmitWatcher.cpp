@@ -1,4 +1,5 @@
 #include "automation/SubmitWatcher.h"
+#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 

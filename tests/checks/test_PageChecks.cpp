@@ -270,7 +270,7 @@ TEST(PageCheckTargets, ResolveAddressesAsChoosingTheDirectoryWould) {
   <variable name="%t%"><cond category="Arts" value="arts"/></variable>
 </directory>
 </r>)";
-    RecordingUserMessages messages;
+    MessageCollector messages;
     CDirectoryDatabase database(messages);
     ASSERT_TRUE(database.LoadFromMemory(xml));
 

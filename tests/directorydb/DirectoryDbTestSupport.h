@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "directorydb/CDirectoryDatabase.h"
-#include "platform/UserMessages.h"
+#include "support/RecordingUserMessages.h"
 
 namespace vantorel {
 

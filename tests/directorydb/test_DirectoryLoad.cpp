@@ -2,6 +2,7 @@
 #include "directorydb/CDirectoryDatabase.h"
 #include "support/TempDir.h"
 #include "DirectoryDbTestSupport.h"
+#include "support/RecordingUserMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // library allocates anything, hence a program of its own.
 #include "directorydb/CDirectoryDatabase.h"
 #include "DirectoryDbTestSupport.h"
+#include "support/RecordingUserMessages.h"
 
 #include <gtest/gtest.h>
 

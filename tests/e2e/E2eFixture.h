@@ -6,8 +6,8 @@
 
 #include "demo-site/DemoSite.h"
 #include "mainwindow/CMainDialog.h"
-#include "platform/Clock.h"
-#include "platform/UserMessages.h"
+#include "support/ManualClock.h"
+#include "support/RecordingUserMessages.h"
 #include "profiles/CProfile.h"
 #include "support/MainWindowHarness.h"
 #include "support/TempDir.h"

@@ -8,7 +8,7 @@
 
 #include "demo-site/DemoSite.h"
 #include "mainwindow/CMainDialog.h"
-#include "platform/UserMessages.h"
+#include "support/RecordingUserMessages.h"
 #include "support/GuiTestSupport.h"
 #include "support/MainWindowHarness.h"
 #include "support/TempDir.h"

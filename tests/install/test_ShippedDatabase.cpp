@@ -4,7 +4,7 @@
 
 #include "automation/FillPlan.h"
 #include "directorydb/CDirectoryDatabase.h"
-#include "platform/UserMessages.h"
+#include "support/RecordingUserMessages.h"
 #include "profiles/CProfile.h"
 #include "support/TempDir.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "mainwindow/CMainDialog.h"
-#include "platform/Clock.h"
-#include "platform/UserMessages.h"
 #include "support/MainWindowHarness.h"
+#include "support/ManualClock.h"
+#include "support/RecordingUserMessages.h"
 #include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 

@@ -5,9 +5,9 @@
 
 #include "demo-site/DemoSite.h"
 #include "mainwindow/CMainDialog.h"
-#include "platform/Clock.h"
-#include "platform/UserMessages.h"
 #include "support/MainWindowHarness.h"
+#include "support/ManualClock.h"
+#include "support/RecordingUserMessages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

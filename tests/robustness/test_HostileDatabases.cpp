@@ -5,7 +5,7 @@
 // quotes or brackets are covered with the loader's own tests.)
 
 #include "directorydb/CDirectoryDatabase.h"
-#include "platform/UserMessages.h"
+#include "support/RecordingUserMessages.h"
 #include "support/TempDir.h"
 #include "PeakMemory.h"
 

@@ -58,8 +58,8 @@ TEST(UpdateEncodings, ADocumentThatBreaksItsEncodingIsRefusedAndTheOldDatabaseSt
         UpdateParameters parameters;
         parameters.updateUrl = server.Url("/" + std::to_string(i));
         parameters.databasePath = folder / "dirdata.xml";
-        const UpdateReport report = RunUpdate(parameters);
-        EXPECT_EQ(report.result, kUpdateNotRetrieved);
+        const UpdateOutcome report = RunUpdate(parameters);
+        EXPECT_EQ(report.result, UpdateOutcome::NotRetrieved);
         EXPECT_STREQ(UpdateFailureName(report.failure), "NotDirectoryDatabase") << report.detail;
         EXPECT_EQ(test::ReadFileBytes(folder / "dirdata.xml"), kOldDatabase);
     }

@@ -89,11 +89,11 @@ TEST(UpdateInstallFaults, AFaultAtEachStepLeavesTheOldDatabaseAndNoTemporaryFile
         TempDir folder;
         test::WriteFileBytes(folder / "dirdata.xml", kOldDatabase);
         test::InjectFileFault(fault.fault);
-        const UpdateReport report = RunUpdate(Parameters(server.Url("/dirdata.xml"), folder / "dirdata.xml"));
+        const UpdateOutcome report = RunUpdate(Parameters(server.Url("/dirdata.xml"), folder / "dirdata.xml"));
         const int struck = test::FaultsStruck();
         test::InjectFileFault({});
         EXPECT_GE(struck, 1) << "the fault was never reached";
-        EXPECT_EQ(report.result, kUpdateNotRetrieved);
+        EXPECT_EQ(report.result, UpdateOutcome::NotRetrieved);
         EXPECT_STREQ(UpdateFailureName(report.failure), UpdateFailureName(fault.failure)) << report.detail;
         EXPECT_NE(report.detail.find(fault.reason), std::string::npos) << report.detail;
         EXPECT_EQ(test::ReadFileBytes(folder / "dirdata.xml"), kOldDatabase);
@@ -102,8 +102,8 @@ TEST(UpdateInstallFaults, AFaultAtEachStepLeavesTheOldDatabaseAndNoTemporaryFile
     // The same calls without a fault install the update.
     TempDir folder;
     test::WriteFileBytes(folder / "dirdata.xml", kOldDatabase);
-    const UpdateReport report = RunUpdate(Parameters(server.Url("/dirdata.xml"), folder / "dirdata.xml"));
-    EXPECT_EQ(report.result, kUpdateInstalled) << report.detail;
+    const UpdateOutcome report = RunUpdate(Parameters(server.Url("/dirdata.xml"), folder / "dirdata.xml"));
+    EXPECT_EQ(report.result, UpdateOutcome::Installed) << report.detail;
     EXPECT_TRUE(test::ReadFileBytes(folder / "dirdata.xml") == database);
     EXPECT_EQ(fs::path(test::LastTemporaryFile()).parent_path(), folder.Path()) << "written beside the database";
 }
@@ -181,9 +181,9 @@ std::string WritersOnAFullFolder(const fs::path& folder, const std::string& reas
         response.set_content(database, "application/xml");
     });
     server.Start();
-    const UpdateReport report = RunUpdate(Parameters(server.Url("/dirdata.xml"), folder / "dirdata.xml"));
+    const UpdateOutcome report = RunUpdate(Parameters(server.Url("/dirdata.xml"), folder / "dirdata.xml"));
     server.Stop();
-    check(report.result == kUpdateNotRetrieved, "the update was installed");
+    check(report.result == UpdateOutcome::NotRetrieved, "the update was installed");
     check(report.failure == UpdateFailure::TemporaryFile,
           std::string("update failure ") + UpdateFailureName(report.failure) + ": " + report.detail);
     check(report.detail.find(reason) != std::string::npos, "update detail: " + report.detail);

@@ -148,7 +148,7 @@ TEST_F(UpdateDialogTest, ShowsProgressCannotBeClosedAndEndsWithTheInstalledResul
 
     m_release.Open();
     ASSERT_TRUE(PumpUntil([&] { return Responded(); }));
-    EXPECT_EQ(m_response, kUpdateInstalled);
+    EXPECT_EQ(m_response, UpdateOutcome::Installed);
     EXPECT_FALSE(dialog.IsWorking());                             // the worker thread has been joined
     EXPECT_TRUE(test::ReadFileBytes(DatabasePath()) == database); // not printed: too long
 }
@@ -162,7 +162,7 @@ TEST_F(UpdateDialogTest, EndsWithTheFailureResultWhenTheUpdateIsRefused) {
     CUpdateDialog dialog(m_parent, Parameters(m_server.Url("/dirdata.xml")));
     Show(dialog);
     ASSERT_TRUE(PumpUntil([&] { return Responded(); }));
-    EXPECT_EQ(m_response, kUpdateNotRetrieved);
+    EXPECT_EQ(m_response, UpdateOutcome::NotRetrieved);
     EXPECT_EQ(test::ReadFileBytes(DatabasePath()), kOldDatabase);
 }
 
@@ -175,7 +175,7 @@ TEST_F(UpdateDialogTest, EndsWithInternalErrorWithoutAnAddressOrPath) {
         CUpdateDialog dialog(m_parent, parameters);
         Show(dialog);
         ASSERT_TRUE(PumpUntil([&] { return Responded(); }));
-        EXPECT_EQ(m_response, kUpdateInternalError);
+        EXPECT_EQ(m_response, UpdateOutcome::InternalError);
         EXPECT_FALSE(dialog.IsWorking());
     }
 }
@@ -213,7 +213,9 @@ TEST_F(UpdateDialogTest, RunDatabaseUpdateReturnsTheOutcome) {
     m_server.Server().Get("/missing.xml",
                           [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
     m_server.Start();
-    EXPECT_EQ(RunDatabaseUpdate(m_parent, Parameters(m_server.Url("/missing.xml"))), UpdateOutcome::NotRetrieved);
+    const UpdateOutcome missing = RunDatabaseUpdate(m_parent, Parameters(m_server.Url("/missing.xml")));
+    EXPECT_EQ(missing, UpdateOutcome::NotRetrieved);
+    EXPECT_EQ(missing.failure, UpdateFailure::HttpStatus) << "the worker's failure comes along: " << missing.detail;
     EXPECT_EQ(test::ReadFileBytes(DatabasePath()), kOldDatabase);
     EXPECT_EQ(RunDatabaseUpdate(m_parent, Parameters(m_server.Url("/dirdata.xml"))), UpdateOutcome::Installed);
     EXPECT_TRUE(test::ReadFileBytes(DatabasePath()) == database); // not printed: too long

@@ -117,8 +117,8 @@ protected:
 };
 
 TEST_F(UpdateHttpsTest, TrustedServerIsInstalled) {
-    const UpdateReport report = RunUpdate(Parameters("127.0.0.1", true));
-    EXPECT_EQ(report.result, kUpdateInstalled) << report.detail;
+    const UpdateOutcome report = RunUpdate(Parameters("127.0.0.1", true));
+    EXPECT_EQ(report.result, UpdateOutcome::Installed) << report.detail;
     EXPECT_EQ(test::ReadFileBytes(DatabasePath()), "<r><directory name='secure'/></r>");
 }
 
@@ -128,8 +128,8 @@ TEST_F(UpdateHttpsTest, UntrustedOrMisnamedServerIsRefused) {
         {"trusted certificate for another name", Parameters("localhost", true)},
     };
     for (const auto& [name, parameters] : cases) {
-        const UpdateReport report = RunUpdate(parameters);
-        EXPECT_EQ(report.result, kUpdateNotRetrieved) << name;
+        const UpdateOutcome report = RunUpdate(parameters);
+        EXPECT_EQ(report.result, UpdateOutcome::NotRetrieved) << name;
         EXPECT_EQ(report.failure, UpdateFailure::Connection) << name << ": " << report.detail;
         EXPECT_EQ(test::ReadFileBytes(DatabasePath()), kOldDatabase) << name;
         EXPECT_EQ(test::FolderEntries(m_database.Path()), std::set<std::string>{"dirdata.xml"}) << name;

@@ -9,17 +9,17 @@ namespace {
 
 struct OutcomeCase {
     int dialogResult;
-    UpdateOutcome outcome;
+    UpdateOutcome::Result outcome;
     ShownMessage message;
 };
 
 TEST(UpdateOutcome, EachDialogResultHasItsMessage) {
     const OutcomeCase cases[] = {
-        {kUpdateInstalled, UpdateOutcome::Installed, {"Update successful", "Update", MessageIcon::None}},
-        {kUpdateNotRetrieved,
+        {UpdateOutcome::Installed, UpdateOutcome::Installed, {"Update successful", "Update", MessageIcon::None}},
+        {UpdateOutcome::NotRetrieved,
          UpdateOutcome::NotRetrieved,
          {"The update could not be retrieved", "Error", MessageIcon::Warning}},
-        {kUpdateInternalError, UpdateOutcome::InternalError, {"Internal error", "Error", MessageIcon::Error}},
+        {UpdateOutcome::InternalError, UpdateOutcome::InternalError, {"Internal error", "Error", MessageIcon::Error}},
         // Results the dialog never ends with (a window manager's close, a
         // stray response) are internal errors too, never a silent success.
         {-4, UpdateOutcome::InternalError, {"Internal error", "Error", MessageIcon::Error}},
@@ -27,7 +27,7 @@ TEST(UpdateOutcome, EachDialogResultHasItsMessage) {
     };
     for (const OutcomeCase& c : cases) {
         const UpdateOutcome outcome = UpdateOutcomeFromDialogResult(c.dialogResult);
-        EXPECT_EQ(outcome, c.outcome) << c.dialogResult;
+        EXPECT_EQ(outcome.result, c.outcome) << c.dialogResult;
         EXPECT_EQ(UpdateOutcomeMessage(outcome), c.message) << c.dialogResult;
     }
 }

@@ -62,8 +62,8 @@ protected:
     test::TestHttpServer m_server;
 };
 
-void ExpectFailure(const UpdateReport& report, UpdateFailure failure, const std::string& context = {}) {
-    EXPECT_EQ(report.result, kUpdateNotRetrieved) << context;
+void ExpectFailure(const UpdateOutcome& report, UpdateFailure failure, const std::string& context = {}) {
+    EXPECT_EQ(report.result, UpdateOutcome::NotRetrieved) << context;
     EXPECT_STREQ(UpdateFailureName(report.failure), UpdateFailureName(failure)) << context << ": " << report.detail;
 }
 
@@ -86,9 +86,9 @@ TEST_F(UpdateWorkerTest, InstallsTheDocumentByteForByteAndKeepsThePermissions) {
         lastReceived = received;
         lastTotal = total;
     };
-    const UpdateReport report = RunUpdate(parameters);
+    const UpdateOutcome report = RunUpdate(parameters);
 
-    EXPECT_EQ(report.result, kUpdateInstalled) << report.detail;
+    EXPECT_EQ(report.result, UpdateOutcome::Installed) << report.detail;
     EXPECT_TRUE(test::ReadFileBytes(DatabasePath()) == database); // not printed: too long
     EXPECT_EQ(test::FolderEntries(m_folder.Path()), std::set<std::string>{"dirdata.xml"});
     EXPECT_EQ(userAgent, "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; .NET CLR 1.1.4322)");
@@ -103,7 +103,7 @@ TEST_F(UpdateWorkerTest, InstallsTheDocumentByteForByteAndKeepsThePermissions) {
 TEST_F(UpdateWorkerTest, AddressWithoutSchemeIsAnHttpAddress) {
     StartServing("/db.xml", "<r/>");
     const std::string url = "127.0.0.1:" + std::to_string(m_server.Port()) + "/db.xml";
-    EXPECT_EQ(UpdateThreadProc(Parameters(url)), kUpdateInstalled);
+    EXPECT_EQ(RunUpdate(Parameters(url)).result, UpdateOutcome::Installed);
     EXPECT_EQ(test::ReadFileBytes(DatabasePath()), "<r/>");
 }
 
@@ -142,7 +142,7 @@ TEST_F(UpdateWorkerTest, RefusedAnswersLeaveTheDatabaseAsItWas) {
     m_server.Start();
     index = 0;
     for (const RefusedAnswer& answer : answers) {
-        const UpdateReport report = RunUpdate(Parameters(m_server.Url("/" + std::to_string(index++))));
+        const UpdateOutcome report = RunUpdate(Parameters(m_server.Url("/" + std::to_string(index++))));
         ExpectFailure(report, answer.failure, answer.name);
         ExpectDatabaseUntouched(answer.name);
     }
@@ -153,7 +153,7 @@ TEST_F(UpdateWorkerTest, RefusedAnswersLeaveTheDatabaseAsItWas) {
 // until the worker has received it, so the tag also spans two deliveries.
 class SplitTagTest : public UpdateWorkerTest {
 protected:
-    UpdateReport Download(const std::string& document) {
+    UpdateOutcome Download(const std::string& document) {
         const std::size_t border = 4095;
         m_server.Server().Get("/split.xml", [&, document](const httplib::Request&, httplib::Response& response) {
             response.set_chunked_content_provider("application/xml", [&, document](size_t, httplib::DataSink& sink) {
@@ -183,15 +183,15 @@ protected:
 };
 
 TEST_F(SplitTagTest, TagAcrossTheChunkBorderIsRefused) {
-    const UpdateReport report = Download(DatabaseWithTagAt(4092, "<html>"));
+    const UpdateOutcome report = Download(DatabaseWithTagAt(4092, "<html>"));
     ExpectFailure(report, UpdateFailure::HtmlPage);
     ExpectDatabaseUntouched();
 }
 
 TEST_F(SplitTagTest, SameDocumentWithoutTheTagIsInstalled) {
     const std::string document = DatabaseWithTagAt(4092, "<htm1>");
-    const UpdateReport report = Download(document);
-    EXPECT_EQ(report.result, kUpdateInstalled) << report.detail;
+    const UpdateOutcome report = Download(document);
+    EXPECT_EQ(report.result, UpdateOutcome::Installed) << report.detail;
     EXPECT_TRUE(test::ReadFileBytes(DatabasePath()) == document); // not printed: too long
 }
 
@@ -260,7 +260,7 @@ TEST_F(UpdateWorkerTest, CancelEndsAStalledDownload) {
         cancel = true;
     });
     const auto start = steady_clock::now();
-    const UpdateReport report = RunUpdate(parameters);
+    const UpdateOutcome report = RunUpdate(parameters);
     canceller.join();
     ExpectFailure(report, UpdateFailure::Cancelled);
     EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(20)); // not the 300-second time-out
@@ -323,8 +323,8 @@ TEST_F(UpdateWorkerTest, RedirectsAreFollowedOnlyToWebAddresses) {
         ExpectFailure(RunUpdate(Parameters(url)), failure, url);
         EXPECT_EQ(test::ReadFileBytes(DatabasePath()), kOldDatabase) << url;
     }
-    const UpdateReport report = RunUpdate(Parameters(m_server.Url("/to-good")));
-    EXPECT_EQ(report.result, kUpdateInstalled) << report.detail;
+    const UpdateOutcome report = RunUpdate(Parameters(m_server.Url("/to-good")));
+    EXPECT_EQ(report.result, UpdateOutcome::Installed) << report.detail;
     EXPECT_EQ(test::ReadFileBytes(DatabasePath()), "<r><directory name='new'/></r>");
 }
 

@@ -1,5 +1,7 @@
 #include "automation/Placeholders.h"
 
+#include "util/ReplaceAll.h"
+
 namespace vantorel {
 
 namespace {
@@ -23,23 +25,6 @@ const Placeholder kPlaceholders[] = {
 };
 
 } // namespace
-
-std::string ReplaceAllOccurrences(const std::string& text, const std::string& placeholder,
-                                  const std::string& replacement) {
-    if (placeholder.empty()) {
-        return text;
-    }
-    std::string result;
-    result.reserve(text.size());
-    std::string::size_type from = 0;
-    for (auto found = text.find(placeholder); found != std::string::npos; found = text.find(placeholder, from)) {
-        result.append(text, from, found - from);
-        result += replacement;
-        from = found + placeholder.size();
-    }
-    result.append(text, from, std::string::npos);
-    return result;
-}
 
 std::string ReplacePlaceholders(const std::string& value, const CProfile& profile) {
     std::string text = value;

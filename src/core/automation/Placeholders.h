@@ -6,13 +6,6 @@
 
 namespace vantorel {
 
-// Replaces every occurrence of `placeholder` in `text` by `replacement`. The
-// search runs left to right, compares bytes exactly and goes on right after each
-// inserted text, so occurrences never overlap and an inserted text is never
-// searched again for the same placeholder. An empty placeholder changes nothing.
-std::string ReplaceAllOccurrences(const std::string& text, const std::string& placeholder,
-                                  const std::string& replacement);
-
 // Puts the profile's fields into a form item's value: "#url#", "#title#",
 // "#desc#", "#cat#", "#subcat#", "#keywords#", "#email#", "#fname#" and
 // "#lname#", one after the other in that order, each step working on the result

@@ -11,6 +11,7 @@
 
 #include "automation/FillPlan.h"
 #include "directorydb/CDirectoryDatabase.h"
+#include "platform/MessageCollector.h"
 #include "platform/UserMessages.h"
 #include "profiles/CProfile.h"
 
@@ -42,7 +43,7 @@ struct PageCheckTarget {
 // conditions). `messages` must be the sink the database shows its messages
 // through; what it says about a directory becomes that directory's notes.
 std::vector<PageCheckTarget> BuildPageCheckTargets(CDirectoryDatabase& database, const CProfile& profile,
-                                                   RecordingUserMessages& messages);
+                                                   MessageCollector& messages);
 // The same from a database file of its own; nothing when the file cannot be
 // loaded (missing, not well formed).
 std::optional<std::vector<PageCheckTarget>> LoadPageCheckTargets(const std::string& databasePath,

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "automation/JsonString.h"
-#include "update/ReplacementFile.h"
+#include "platform/ReplacementFile.h"
+
+#include <system_error>
 
 namespace vantorel {
 namespace {
@@ -185,7 +187,13 @@ std::string FormatPageChecksCsv(const std::vector<PageCheckResult>& results) {
 bool WritePageChecksCsv(const std::string& path, const std::vector<PageCheckResult>& results, std::string& error) {
     const std::string csv = FormatPageChecksCsv(results);
     ReplacementFile file;
-    return file.Create(path, error) && file.Write(csv.data(), csv.size(), error) && file.Install(error);
+    if (file.Create(path) && file.Write(csv.data(), csv.size()) && file.Install()) {
+        return true;
+    }
+    const ReplaceFailure& failure = file.Failure();
+    error = "Could not write " + path + ": " +
+            (failure.error != 0 ? std::generic_category().message(failure.error) : std::string("unknown error"));
+    return false;
 }
 
 int PageChecksExitStatus(const std::vector<PageCheckResult>& results) {

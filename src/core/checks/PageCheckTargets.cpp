@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/UserMessages.h"
+#include "platform/MessageCollector.h"
 
 namespace vantorel {
 
 std::vector<PageCheckTarget> BuildPageCheckTargets(CDirectoryDatabase& database, const CProfile& profile,
-                                                   RecordingUserMessages& messages) {
+                                                   MessageCollector& messages) {
     std::vector<std::string> names;
     database.GetDirectoryNames(names);
     std::vector<PageCheckTarget> targets;
@@ -33,7 +33,7 @@ std::vector<PageCheckTarget> BuildPageCheckTargets(CDirectoryDatabase& database,
 
 std::optional<std::vector<PageCheckTarget>> LoadPageCheckTargets(const std::string& databasePath,
                                                                  const CProfile& profile) {
-    RecordingUserMessages messages;
+    MessageCollector messages;
     CDirectoryDatabase database(messages);
     if (!database.LoadFile(databasePath)) {
         return std::nullopt;

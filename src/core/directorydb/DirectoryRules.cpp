@@ -3,19 +3,14 @@
 #include <algorithm>
 #include <limits>
 
+#include "util/LeadingInteger.h"
+#include "util/ReplaceAll.h"
+
 namespace vantorel {
 namespace {
 
 bool Matches(std::optional<std::string_view> condition, std::string_view actual) {
     return !condition || *condition == actual;
-}
-
-bool IsCSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 } // namespace
@@ -37,10 +32,7 @@ std::string ApplyVariables(const std::string& text, const VariableMap& variables
         if (name.empty()) {
             continue; // an empty name would match everywhere; the map never holds one
         }
-        std::size_t count = 0;
-        for (std::size_t at = result.find(name); at != std::string::npos; at = result.find(name, at + name.size())) {
-            ++count;
-        }
+        const std::size_t count = CountOccurrences(result, name);
         if (count == 0) {
             continue;
         }
@@ -50,38 +42,15 @@ std::string ApplyVariables(const std::string& text, const VariableMap& variables
         if (value.size() > name.size() && value.size() - name.size() > room / count) {
             continue;
         }
-        std::string replaced;
-        replaced.reserve(result.size() - count * name.size() + count * value.size());
-        std::size_t from = 0;
-        for (std::size_t at = result.find(name); at != std::string::npos; at = result.find(name, from)) {
-            replaced.append(result, from, at - from).append(value);
-            from = at + name.size();
-        }
-        replaced.append(result, from, std::string::npos);
-        result = std::move(replaced);
+        result = ReplaceAllOccurrences(result, name, value);
     }
     return result;
 }
 
 int32_t ParseIndex(std::string_view text) {
-    constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    std::size_t at = 0;
-    while (at < text.size() && IsCSpace(text[at])) {
-        ++at;
-    }
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
-        ++at;
-    }
-    int64_t magnitude = 0;
-    for (; at < text.size() && IsDigit(text[at]); ++at) {
-        magnitude = std::min(kLimit, magnitude * 10 + (text[at] - '0'));
-    }
-    if (negative) {
-        return static_cast<int32_t>(-magnitude);
-    }
-    return static_cast<int32_t>(std::min(magnitude, kLimit - 1));
+    const long long value = ParseLeadingInteger(text);
+    return static_cast<int32_t>(
+        std::clamp<long long>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 std::optional<ControlType> ControlTypeFromText(std::string_view text) {

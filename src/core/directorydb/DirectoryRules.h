@@ -17,9 +17,8 @@ namespace vantorel {
 std::string_view ResolveVariable(const DirectoryModel& model, const VariableRecord& variable, std::string_view category,
                                  std::string_view subcategory);
 
-// Reads an item's `index` the way the C library's atoi does: leading white
-// space, an optional sign, then digits up to the first other character; no
-// digits give 0. Out-of-range numbers saturate instead of overflowing.
+// Reads an item's `index` the way the C library's atoi does
+// (ParseLeadingInteger), saturating at the limits of int32_t.
 int32_t ParseIndex(std::string_view text);
 
 // "edit", "combobox" or "checkbox", exactly; anything else has no type.

@@ -1,7 +1,9 @@
 #include "platform/DataFolder.h"
 
+#include "platform/Environment.h"
+#include "platform/ReplacementFile.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <pwd.h>
 #include <stdexcept>
@@ -14,33 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> NonEmptyEnv(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') {
-        return std::nullopt;
-    }
-    return std::string(value);
-}
-
 bool IsWritableFolder(const fs::path& folder) {
     return ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
-bool CopyThroughTemporary(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::path temporary = to;
-    temporary += ".part";
-    fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        return false;
-    }
-    fs::rename(temporary, to, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        return false;
-    }
-    return true;
 }
 
 std::optional<std::string> AccountHome() {
@@ -91,7 +68,7 @@ bool PrepareDataFolder(const fs::path& folder, const std::vector<fs::path>& ship
     }
     for (const fs::path& shipped : shippedDatabases) {
         if (fs::is_regular_file(shipped, ec)) {
-            CopyThroughTemporary(shipped, database);
+            CopyFileReplacing(shipped, database);
             break;
         }
     }
@@ -110,9 +87,9 @@ fs::path ExecutableDir() {
 DataFolderInputs CurrentDataFolderInputs() {
     DataFolderInputs inputs;
     inputs.executableDir = ExecutableDir();
-    inputs.overrideDir = NonEmptyEnv("VANTOREL_DATA_DIR");
-    inputs.xdgDataHome = NonEmptyEnv("XDG_DATA_HOME");
-    inputs.home = NonEmptyEnv("HOME");
+    inputs.overrideDir = NonEmptyEnvironment("VANTOREL_DATA_DIR");
+    inputs.xdgDataHome = NonEmptyEnvironment("XDG_DATA_HOME");
+    inputs.home = NonEmptyEnvironment("HOME");
     if (!inputs.home) {
         inputs.accountHome = AccountHome();
     }

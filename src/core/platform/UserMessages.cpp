@@ -2,10 +2,6 @@
 
 namespace vantorel {
 
-void RecordingUserMessages::Show(const std::string& text, const std::string& caption, MessageIcon icon) {
-    m_messages.push_back(ShownMessage{text, caption, icon});
-}
-
 const char* MessageIconName(MessageIcon icon) {
     switch (icon) {
     case MessageIcon::None:

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace vantorel {
 
@@ -32,18 +31,6 @@ struct ShownMessage {
     bool operator==(const ShownMessage& other) const {
         return text == other.text && caption == other.caption && icon == other.icon;
     }
-};
-
-// Records every message in order, for tests.
-class RecordingUserMessages : public UserMessages {
-public:
-    void Show(const std::string& text, const std::string& caption, MessageIcon icon) override;
-
-    const std::vector<ShownMessage>& Messages() const { return m_messages; }
-    void Clear() { m_messages.clear(); }
-
-private:
-    std::vector<ShownMessage> m_messages;
 };
 
 // Drops every message. For callers that have nowhere to show them.

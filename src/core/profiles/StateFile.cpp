@@ -1,14 +1,11 @@
 #include "profiles/StateFile.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <fstream>
 #include <streambuf>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
-#include <vector>
 
+#include "platform/ReplacementFile.h"
 #include "profiles/StateFileOps.h"
 #include "profiles/StateFormat.h"
 
@@ -80,29 +77,20 @@ bool ReadStateFile(const fs::path& path, std::string& lastProfileName, CProfileL
 
 namespace {
 
-// An output stream buffer over a file descriptor, writing through the given
-// calls. It keeps no buffer of its own (the line writer hands it large
-// blocks) and remembers the errno of the first failed write.
-class DescriptorBuf : public std::streambuf {
+// An output stream buffer over a replacement file. It keeps no buffer of its
+// own: the line writer hands it large blocks.
+class ReplacementBuf : public std::streambuf {
 public:
-    DescriptorBuf(const StateFileOps& ops, int fd) : m_ops(ops), m_fd(fd) {}
-    int Error() const { return m_error; }
+    explicit ReplacementBuf(ReplacementFile& file) : m_file(file) {}
+    bool Failed() const { return m_failed; }
 
 protected:
     std::streamsize xsputn(const char* data, std::streamsize size) override {
-        std::streamsize done = 0;
-        while (done < size && m_error == 0) {
-            const ssize_t written = m_ops.write(m_fd, data + done, static_cast<std::size_t>(size - done));
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                m_error = written < 0 ? errno : EIO;
-                break;
-            }
-            done += written;
+        if (m_failed || !m_file.Write(data, static_cast<std::size_t>(size))) {
+            m_failed = true;
+            return 0;
         }
-        return done;
+        return size;
     }
 
     int_type overflow(int_type c) override {
@@ -114,91 +102,43 @@ protected:
     }
 
 private:
-    const StateFileOps& m_ops;
-    int m_fd;
-    int m_error = 0;
+    ReplacementFile& m_file;
+    bool m_failed = false;
 };
 
 std::string SaveError(const fs::path& path, int error) {
     return "Could not save your profiles to " + path.string() + ": " + ErrorReason(error);
 }
 
-// The mode the new file gets: the old file's, so a user's choice survives;
-// for a new file mkstemp's 0600, as the profiles hold e-mail addresses.
-void KeepMode(const fs::path& path, int fd) {
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        ::fchmod(fd, old.st_mode & 07777);
-    }
-}
-
-// Makes the rename itself durable. Best effort: the new file is complete and
-// in place whatever happens here.
-void SyncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Writes the whole file into the open temporary file and makes it durable.
-// Returns 0, or the errno of the step that failed (EIO when none was set).
-int FillTemporary(const StateFileOps& ops, int fd, const std::string& firstLine, const CProfileList& profiles) {
-    DescriptorBuf buffer(ops, fd);
-    std::ostream out(&buffer);
-    if (!WriteStateStream(out, firstLine, profiles)) {
-        return buffer.Error() != 0 ? buffer.Error() : EIO;
-    }
-    if (ops.sync(fd) != 0) {
-        return errno != 0 ? errno : EIO;
-    }
-    return 0;
-}
+// A first state file gets 0600, as the profiles hold e-mail addresses; an old
+// file's mode is kept. The mode is a courtesy: a file system that refuses it
+// does not stop the profiles from being saved.
+constexpr ReplacementMode kStateFileMode{0600, false};
 
 } // namespace
 
 const StateFileOps& SystemStateFileOps() {
-    static const StateFileOps ops{
-        [](char* pathTemplate) { return ::mkostemp(pathTemplate, O_CLOEXEC); },
-        [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); },
-        [](int fd) { return ::fsync(fd); },
-        [](int fd) { return ::close(fd); },
-        [](const char* from, const char* to) { return ::rename(from, to); },
-    };
-    return ops;
+    return SystemFileReplaceOps();
 }
 
 bool WriteStateFileWith(const StateFileOps& ops, const fs::path& path, const std::string& firstLine,
                         const CProfileList& profiles, std::string& errorText) {
-    const fs::path folder = path.parent_path();
-    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    std::vector<char> temporary(pattern.begin(), pattern.end());
-    temporary.push_back('\0');
-
-    errno = 0;
-    const int fd = ops.createTemporary(temporary.data());
-    if (fd < 0) {
-        errorText = SaveError(path, errno);
+    ReplacementFile file(kStateFileMode, ops);
+    if (!file.Create(path)) {
+        errorText = SaveError(path, file.Failure().error);
         return false;
     }
-    KeepMode(path, fd);
-    errno = 0;
-    int error = FillTemporary(ops, fd, firstLine, profiles);
-    errno = 0;
-    if (ops.close(fd) != 0 && error == 0) {
-        error = errno != 0 ? errno : EIO;
-    }
-    errno = 0;
-    if (error == 0 && ops.rename(temporary.data(), path.c_str()) != 0) {
-        error = errno != 0 ? errno : EIO;
-    }
-    if (error != 0) {
-        ::unlink(temporary.data());
-        errorText = SaveError(path, error);
+    ReplacementBuf buffer(file);
+    std::ostream out(&buffer);
+    if (!WriteStateStream(out, firstLine, profiles)) {
+        // A stream that failed on its own, with every write taken, still failed.
+        errorText = SaveError(path, buffer.Failed() ? file.Failure().error : EIO);
         return false;
     }
-    SyncFolder(folder);
+    if (!file.Install()) {
+        errorText = SaveError(path, file.Failure().error);
+        return false;
+    }
     errorText.clear();
     return true;
 }

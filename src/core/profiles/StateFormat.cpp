@@ -2,18 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <cstring>
+
+#include "util/LeadingInteger.h"
 
 namespace vantorel::stateformat {
 
 namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
-
-bool IsCountSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 } // namespace
 
@@ -80,24 +77,7 @@ bool LineReader::ReadLine(std::string_view& text) {
 }
 
 long long ParseCount(const std::string& line) {
-    std::size_t i = 0;
-    while (i < line.size() && IsCountSpace(line[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < line.size() && (line[i] == '+' || line[i] == '-')) {
-        negative = line[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
-        const int digit = line[i] - '0';
-        if (value > (LLONG_MAX - digit) / 10) {
-            return negative ? LLONG_MIN : LLONG_MAX;
-        }
-        value = value * 10 + digit;
-    }
-    return negative ? -value : value;
+    return ParseLeadingInteger(line);
 }
 
 LineWriter::LineWriter(std::ostream& out) : m_out(out), m_block(new char[kBlockSize]) {}

@@ -54,9 +54,7 @@ private:
     std::string m_spill; // a line that spans two blocks
 };
 
-// A count line read the way atoi reads it: leading white space skipped, an
-// optional sign, then decimal digits up to the first other character. No
-// digits give 0; values beyond the range of long long are clamped.
+// A count line, read the way atoi reads it (ParseLeadingInteger).
 long long ParseCount(const std::string& line);
 
 // Writes lines to a stream through a large block buffer.

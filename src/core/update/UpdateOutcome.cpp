@@ -1,22 +1,46 @@
 #include "update/UpdateOutcome.h"
 
-#include "update/UpdateWorker.h"
-
 namespace vantorel {
+
+const char* UpdateFailureName(UpdateFailure failure) {
+    switch (failure) {
+    case UpdateFailure::None:
+        return "None";
+    case UpdateFailure::InvalidParameters:
+        return "InvalidParameters";
+    case UpdateFailure::Cancelled:
+        return "Cancelled";
+    case UpdateFailure::TemporaryFile:
+        return "TemporaryFile";
+    case UpdateFailure::Connection:
+        return "Connection";
+    case UpdateFailure::TimedOut:
+        return "TimedOut";
+    case UpdateFailure::HttpStatus:
+        return "HttpStatus";
+    case UpdateFailure::HtmlPage:
+        return "HtmlPage";
+    case UpdateFailure::NotDirectoryDatabase:
+        return "NotDirectoryDatabase";
+    case UpdateFailure::Install:
+        return "Install";
+    }
+    return "?";
+}
 
 UpdateOutcome UpdateOutcomeFromDialogResult(int result) {
     switch (result) {
-    case kUpdateInstalled:
+    case UpdateOutcome::Installed:
         return UpdateOutcome::Installed;
-    case kUpdateNotRetrieved:
+    case UpdateOutcome::NotRetrieved:
         return UpdateOutcome::NotRetrieved;
     default:
         return UpdateOutcome::InternalError;
     }
 }
 
-ShownMessage UpdateOutcomeMessage(UpdateOutcome outcome) {
-    switch (outcome) {
+ShownMessage UpdateOutcomeMessage(const UpdateOutcome& outcome) {
+    switch (outcome.result) {
     case UpdateOutcome::Installed:
         return {"Update successful", "Update", MessageIcon::None};
     case UpdateOutcome::NotRetrieved:

@@ -3,12 +3,13 @@
 #include "platform/Settings.h"
 #include "platform/CallbackGuard.h"
 #include "platform/DataFolder.h"
+#include "platform/ReplacementFile.h"
 #include "update/BackgroundDatabaseCheck.h"
 #include "update/CurlHandles.h"
 #include "update/HtmlMarkerScanner.h"
-#include "update/ReplacementFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace vantorel {
@@ -20,6 +21,26 @@ constexpr std::chrono::milliseconds kCancelPollInterval{100};
 constexpr long kMaxRedirects = 5;
 // libcurl's receive buffer: large deliveries mean few writes and few hand-overs to the parse.
 constexpr long kReceiveBufferBytes = 64 * 1024;
+
+// A technical account of a failed replacement, for the report's detail.
+std::string Describe(const ReplaceFailure& failure) {
+    const char* what = "cannot replace";
+    switch (failure.step) {
+    case ReplaceFailure::Step::Create:
+        what = "cannot create a temporary file in";
+        break;
+    case ReplaceFailure::Step::Write:
+        what = "cannot write";
+        break;
+    case ReplaceFailure::Step::Finish:
+        what = "cannot finish";
+        break;
+    case ReplaceFailure::Step::None:
+    case ReplaceFailure::Step::Rename:
+        break;
+    }
+    return std::string(what) + " " + failure.path.string() + ": " + std::strerror(failure.error);
+}
 
 // Takes the document as libcurl delivers it. Each delivery is looked at for
 // the HTML tags in pieces of at most 4095 bytes; when it is clean it is
@@ -37,9 +58,8 @@ public:
                 return Refuse(UpdateFailure::HtmlPage, "the answer is an HTML page");
             }
         }
-        std::string error;
-        if (!m_file.Write(data, size, error)) {
-            return Refuse(UpdateFailure::TemporaryFile, error);
+        if (!m_file.Write(data, size)) {
+            return Refuse(UpdateFailure::TemporaryFile, Describe(m_file.Failure()));
         }
         return m_check.Feed(data, size) || Refuse(UpdateFailure::NotDirectoryDatabase, kNotDatabase);
     }
@@ -114,13 +134,13 @@ bool Configure(CurlEasy& easy, TransferContext& context) {
            easy.Set(CURLOPT_XFERINFOFUNCTION, &OnTransferProgress) && easy.Set(CURLOPT_XFERINFODATA, &context);
 }
 
-UpdateReport Failed(UpdateFailure failure, std::string detail) {
-    return UpdateReport{kUpdateNotRetrieved, failure, std::move(detail)};
+UpdateOutcome Failed(UpdateFailure failure, std::string detail) {
+    return UpdateOutcome(UpdateOutcome::NotRetrieved, failure, std::move(detail));
 }
 
 // Turns the end of a transfer into the update's failure, or None when the
 // answer arrived whole with a success status.
-UpdateReport TransferOutcome(CURLcode code, const CurlEasy& easy, const TransferContext& context) {
+UpdateOutcome TransferOutcome(CURLcode code, const CurlEasy& easy, const TransferContext& context) {
     if (context.sink.Failure() != UpdateFailure::None) {
         return Failed(context.sink.Failure(), context.sink.Detail());
     }
@@ -141,7 +161,7 @@ UpdateReport TransferOutcome(CURLcode code, const CurlEasy& easy, const Transfer
     if (status < 200 || status > 299) {
         return Failed(UpdateFailure::HttpStatus, "HTTP status " + std::to_string(status));
     }
-    return UpdateReport{kUpdateInstalled, UpdateFailure::None, {}};
+    return UpdateOutcome::Installed;
 }
 
 } // namespace
@@ -153,40 +173,13 @@ UpdateParameters DefaultUpdateParameters() {
     return parameters;
 }
 
-const char* UpdateFailureName(UpdateFailure failure) {
-    switch (failure) {
-    case UpdateFailure::None:
-        return "None";
-    case UpdateFailure::InvalidParameters:
-        return "InvalidParameters";
-    case UpdateFailure::Cancelled:
-        return "Cancelled";
-    case UpdateFailure::TemporaryFile:
-        return "TemporaryFile";
-    case UpdateFailure::Connection:
-        return "Connection";
-    case UpdateFailure::TimedOut:
-        return "TimedOut";
-    case UpdateFailure::HttpStatus:
-        return "HttpStatus";
-    case UpdateFailure::HtmlPage:
-        return "HtmlPage";
-    case UpdateFailure::NotDirectoryDatabase:
-        return "NotDirectoryDatabase";
-    case UpdateFailure::Install:
-        return "Install";
-    }
-    return "?";
-}
-
-UpdateReport RunUpdate(const UpdateParameters& parameters) {
+UpdateOutcome RunUpdate(const UpdateParameters& parameters) {
     if (parameters.updateUrl.empty() || parameters.databasePath.empty()) {
         return Failed(UpdateFailure::InvalidParameters, "no update address or no database path");
     }
     ReplacementFile file;
-    std::string error;
-    if (!file.Create(parameters.databasePath, error)) {
-        return Failed(UpdateFailure::TemporaryFile, error);
+    if (!file.Create(parameters.databasePath)) {
+        return Failed(UpdateFailure::TemporaryFile, Describe(file.Failure()));
     }
     DownloadSink sink(file);
     TransferContext context{parameters, sink};
@@ -199,21 +192,17 @@ UpdateReport RunUpdate(const UpdateParameters& parameters) {
         CurlTransfer transfer(easy);
         code = transfer.Run([&context] { return context.Cancelled(); }, kCancelPollInterval);
     }
-    UpdateReport report = TransferOutcome(code, easy, context);
-    if (report.result != kUpdateInstalled) {
+    UpdateOutcome report = TransferOutcome(code, easy, context);
+    if (report != UpdateOutcome::Installed) {
         return report;
     }
     if (!sink.Finish()) {
         return Failed(sink.Failure(), sink.Detail());
     }
-    if (!file.Install(error)) {
-        return Failed(UpdateFailure::Install, error);
+    if (!file.Install()) {
+        return Failed(UpdateFailure::Install, Describe(file.Failure()));
     }
     return report;
-}
-
-int UpdateThreadProc(const UpdateParameters& parameters) {
-    return RunUpdate(parameters).result;
 }
 
 } // namespace vantorel

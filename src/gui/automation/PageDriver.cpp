@@ -15,20 +15,6 @@ namespace vantorel {
 
 namespace {
 
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct GFree {
-    void operator()(gpointer memory) const { g_free(memory); }
-};
-
 // One pending call into WebKit. It holds the driver's cancellable, not the
 // driver: once the driver is gone the cancellable says so, and the result is
 // dropped without touching anything the driver owned.
@@ -92,7 +78,7 @@ void ReceiveSource(GObject* source, GAsyncResult* asyncResult, gpointer data) {
         static_cast<PendingCall<PageDriver::SourceDone>*>(data));
     gsize length = 0;
     GError* rawError = nullptr;
-    std::unique_ptr<guchar, GFree> bytes(
+    GMemoryPtr<guchar> bytes(
         webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), asyncResult, &length, &rawError));
     GErrorPtr error(rawError);
     if (pending->Abandoned()) {
@@ -130,10 +116,6 @@ void OnSourceData(GObject* source, GAsyncResult* asyncResult, gpointer data) noe
 
 } // namespace
 
-void PageDriver::Unref::operator()(void* object) const {
-    g_object_unref(object);
-}
-
 PageDriver::PageDriver(WebKitWebView* view)
     : m_view(WEBKIT_WEB_VIEW(g_object_ref(view))),
       m_contentManager(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(view)))),
@@ -163,15 +145,16 @@ void PageDriver::Fill(const std::string& planJson, FillDone done) {
     // The plan travels as an argument and is parsed by the script: no text of
     // the plan ever becomes script source. A string argument must be UTF-8;
     // bytes that are not become U+FFFD, as a browser would decode them.
-    std::unique_ptr<gchar, GFree> plan(g_utf8_make_valid(planJson.data(), static_cast<gssize>(planJson.size())));
+    GMemoryPtr<gchar> plan(g_utf8_make_valid(planJson.data(), static_cast<gssize>(planJson.size())));
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&arguments, "{sv}", "plan", g_variant_new_string(plan.get()));
     g_variant_builder_add(&arguments, "{sv}", "channel", g_variant_new_string(m_handlerName.c_str()));
     auto* pending = new PendingCall<FillDone>(m_cancellable.get(), std::move(done));
-    webkit_web_view_call_async_javascript_function(m_view.get(), kPageFillScript, -1, g_variant_builder_end(&arguments),
-                                                   kPageScriptWorld, nullptr, m_cancellable.get(), &OnFillFinished,
-                                                   pending);
+    const std::string& script = PageFillScript();
+    webkit_web_view_call_async_javascript_function(m_view.get(), script.c_str(), static_cast<gssize>(script.size()),
+                                                   g_variant_builder_end(&arguments), kPageScriptWorld, nullptr,
+                                                   m_cancellable.get(), &OnFillFinished, pending);
 }
 
 void PageDriver::GetPageSource(SourceDone done) {

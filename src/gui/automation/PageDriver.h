@@ -7,6 +7,7 @@
 #include <string>
 
 #include "automation/FillResult.h"
+#include "platform/GLibPointers.h"
 
 typedef struct _GCancellable GCancellable;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
@@ -63,16 +64,12 @@ public:
     WebKitWebView* View() const { return m_view.get(); }
 
 private:
-    struct Unref {
-        void operator()(void* object) const;
-    };
-
     static void OnScriptMessage(WebKitUserContentManager* manager, void* result, void* self) noexcept;
 
-    std::unique_ptr<WebKitWebView, Unref> m_view;
-    std::unique_ptr<WebKitUserContentManager, Unref> m_contentManager;
+    GObjectPtr<WebKitWebView> m_view;
+    GObjectPtr<WebKitUserContentManager> m_contentManager;
     // Cancelled when the driver goes away: pending calls then drop their results.
-    std::unique_ptr<GCancellable, Unref> m_cancellable;
+    GObjectPtr<GCancellable> m_cancellable;
     std::string m_handlerName;
     bool m_registered = false;
     unsigned long m_messageHandlerId = 0;

@@ -1,6 +1,7 @@
 #include "mainwindow/CAboutDialog.h"
 
 #include "platform/CallbackGuard.h"
+#include "platform/GLibPointers.h"
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/button.h>
@@ -11,11 +12,10 @@ namespace vantorel {
 CAboutDialog::CAboutDialog(Gtk::Window& parent) : Gtk::Dialog("About Vantorel", parent, true) {
     set_resizable(false);
     m_openExternal = [this](const std::string& uri) {
+        // A desktop with no browser for the address has nothing to show.
         GError* error = nullptr;
         gtk_show_uri_on_window(Gtk::Window::gobj(), uri.c_str(), GDK_CURRENT_TIME, &error);
-        if (error != nullptr) {
-            g_error_free(error);
-        }
+        const GErrorPtr ignored(error);
     };
     m_icon.set(Gdk::Pixbuf::create_from_resource("/org/vantorel/Vantorel/icons/vantorel-32.png"));
     m_version.set_use_markup(false);

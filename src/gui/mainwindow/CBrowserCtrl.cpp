@@ -4,6 +4,8 @@
 #include "platform/AddressText.h"
 #include "platform/CallbackGuard.h"
 #include "platform/DataFolder.h"
+#include "platform/GLibPointers.h"
+#include "util/ReplaceAll.h"
 
 #include <gtkmm/widget.h>
 #include <webkit2/webkit2.h>
@@ -20,16 +22,8 @@ constexpr const char* kScheme = "vantorel";
 constexpr const char* kResourcePrefix = "/org/vantorel/Vantorel/";
 
 std::string EscapeHtml(const std::string& text) {
-    gchar* escaped = g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size()));
-    std::string result(escaped);
-    g_free(escaped);
-    return result;
-}
-
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
+    const GMemoryPtr<gchar> escaped(g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size())));
+    return std::string(escaped.get());
 }
 
 // The resource path an address of the program's own scheme names:
@@ -56,26 +50,23 @@ void ServeProgramPage(WebKitURISchemeRequest* request) {
     const gchar* requested = webkit_uri_scheme_request_get_uri(request);
     const std::string uri = requested != nullptr ? requested : "";
     const std::string path = ProgramPagePath(uri);
-    GBytes* bytes = nullptr;
+    GBytesPtr bytes;
     if (!path.empty()) {
-        bytes = g_resources_lookup_data((kResourcePrefix + path).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+        bytes.reset(g_resources_lookup_data((kResourcePrefix + path).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
     }
-    if (bytes == nullptr) {
-        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No such page: %s", uri.c_str());
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
+    if (!bytes) {
+        const GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No such page: %s", uri.c_str()));
+        webkit_uri_scheme_request_finish_error(request, error.get());
         return;
     }
     gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
     std::string page(data, size);
-    g_bytes_unref(bytes);
-    ReplaceAll(page, "@HOME_URL@", EscapeHtml(Settings::Current().homeUrl));
+    page = ReplaceAllOccurrences(page, "@HOME_URL@", EscapeHtml(Settings::Current().homeUrl));
 
-    GInputStream* stream = g_memory_input_stream_new_from_data(g_memdup2(page.data(), page.size()),
-                                                               static_cast<gssize>(page.size()), g_free);
-    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(page.size()), "text/html");
-    g_object_unref(stream);
+    const GBytesPtr pageBytes(g_bytes_new(page.data(), page.size()));
+    const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(pageBytes.get()));
+    webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(page.size()), "text/html");
 }
 
 void OnProgramPageRequest(WebKitURISchemeRequest* request, gpointer) {
@@ -86,9 +77,8 @@ void OnProgramPageRequest(WebKitURISchemeRequest* request, gpointer) {
     });
     if (!answered) {
         // Every request needs its answer, or its navigation never ends.
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "The page could not be made");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
+        const GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "The page could not be made"));
+        webkit_uri_scheme_request_finish_error(request, error.get());
     }
 }
 
@@ -118,10 +108,9 @@ WebKitWebContext* ProgramWebContext() {
         // folder of its own inside the data folder, never beside sv.dat.
         const std::string data = (DataFolder() / "web").string();
         const std::string cache = (std::filesystem::path(g_get_user_cache_dir()) / "vantorel").string();
-        WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-        WebKitWebContext* created = webkit_web_context_new_with_website_data_manager(manager);
-        g_object_unref(manager);
+        const GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+        WebKitWebContext* created = webkit_web_context_new_with_website_data_manager(manager.get());
         webkit_web_context_register_uri_scheme(created, kScheme, OnProgramPageRequest, nullptr, nullptr);
         // Web pages may not link to or load the program's own pages.
         webkit_security_manager_register_uri_scheme_as_local(webkit_web_context_get_security_manager(created), kScheme);
@@ -131,21 +120,19 @@ WebKitWebContext* ProgramWebContext() {
 }
 
 CBrowserCtrl::CBrowserCtrl() {
-    m_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(ProgramWebContext()));
-    g_object_ref_sink(m_view);
-    m_widget = Glib::wrap(GTK_WIDGET(m_view));
-    g_signal_connect(m_view, "load-changed", G_CALLBACK(OnLoadChanged), this);
-    g_signal_connect(m_view, "load-failed", G_CALLBACK(OnLoadFailed), this);
-    g_signal_connect(m_view, "notify::is-loading", G_CALLBACK(OnLoadingChanged), this);
-    g_signal_connect(m_view, "notify::uri", G_CALLBACK(OnLoadingChanged), this);
-    g_signal_connect(m_view, "create", G_CALLBACK(OnCreate), this);
-    g_signal_connect(m_view, "notify::is-web-process-responsive", G_CALLBACK(OnResponsivenessChanged), this);
+    m_view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(ProgramWebContext()))));
+    m_widget = Glib::wrap(GTK_WIDGET(m_view.get()));
+    g_signal_connect(m_view.get(), "load-changed", G_CALLBACK(OnLoadChanged), this);
+    g_signal_connect(m_view.get(), "load-failed", G_CALLBACK(OnLoadFailed), this);
+    g_signal_connect(m_view.get(), "notify::is-loading", G_CALLBACK(OnLoadingChanged), this);
+    g_signal_connect(m_view.get(), "notify::uri", G_CALLBACK(OnLoadingChanged), this);
+    g_signal_connect(m_view.get(), "create", G_CALLBACK(OnCreate), this);
+    g_signal_connect(m_view.get(), "notify::is-web-process-responsive", G_CALLBACK(OnResponsivenessChanged), this);
 }
 
 CBrowserCtrl::~CBrowserCtrl() {
-    g_signal_handlers_disconnect_by_data(m_view, this);
     // The parent container holds its own reference while the view is shown.
-    g_object_unref(m_view);
+    g_signal_handlers_disconnect_by_data(m_view.get(), this);
 }
 
 void CBrowserCtrl::Navigate(const std::string& url) {
@@ -165,10 +152,10 @@ void CBrowserCtrl::Load(const std::string& url) {
         ShowCannotOpen(url, nullptr);
         return;
     }
-    webkit_web_view_load_uri(m_view, EscapeBytesOutsideUtf8(url).c_str());
-    const gchar* taken = webkit_web_view_get_uri(m_view);
+    webkit_web_view_load_uri(m_view.get(), EscapeBytesOutsideUtf8(url).c_str());
+    const gchar* taken = webkit_web_view_get_uri(m_view.get());
     m_takenUri = taken != nullptr ? taken : "";
-    if (!webkit_web_view_is_loading(m_view)) {
+    if (!webkit_web_view_is_loading(m_view.get())) {
         // The engine did not take the address at all: no load will start.
         ShowCannotOpen(url, nullptr);
     }
@@ -177,21 +164,21 @@ void CBrowserCtrl::Load(const std::string& url) {
 void CBrowserCtrl::ShowCannotOpen(const std::string& url, const char* failingUri) {
     const std::string page = InvalidAddressPage(url);
     if (failingUri != nullptr) {
-        webkit_web_view_load_alternate_html(m_view, page.c_str(), failingUri, nullptr);
+        webkit_web_view_load_alternate_html(m_view.get(), page.c_str(), failingUri, nullptr);
     } else {
-        webkit_web_view_load_html(m_view, page.c_str(), nullptr);
+        webkit_web_view_load_html(m_view.get(), page.c_str(), nullptr);
     }
 }
 
 void CBrowserCtrl::RestartIfHung() {
-    if (!m_pending || m_restartedForPending || webkit_web_view_get_is_web_process_responsive(m_view)) {
+    if (!m_pending || m_restartedForPending || webkit_web_view_get_is_web_process_responsive(m_view.get())) {
         return;
     }
     m_restartedForPending = true;
     m_startedSinceNavigate = false;
     {
         SignalGuard restarting(m_restarting);
-        webkit_web_view_terminate_web_process(m_view);
+        webkit_web_view_terminate_web_process(m_view.get());
     }
     Load(m_pendingUrl);
 }
@@ -201,14 +188,14 @@ void CBrowserCtrl::OnResponsivenessChanged(WebKitWebView*, void*, CBrowserCtrl* 
 }
 
 int CBrowserCtrl::GetReadyState() const {
-    if (m_pending || webkit_web_view_is_loading(m_view)) {
+    if (m_pending || webkit_web_view_is_loading(m_view.get())) {
         return READYSTATE_LOADING;
     }
     return READYSTATE_COMPLETE;
 }
 
 std::string CBrowserCtrl::GetUri() const {
-    const gchar* uri = webkit_web_view_get_uri(m_view);
+    const gchar* uri = webkit_web_view_get_uri(m_view.get());
     return uri != nullptr ? std::string(uri) : std::string();
 }
 

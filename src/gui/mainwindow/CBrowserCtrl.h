@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/GLibPointers.h"
+
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _GError GError;
@@ -42,7 +44,7 @@ public:
     int GetReadyState() const;
 
     // The shown page, for the page automation; never null while the object lives.
-    WebKitWebView* GetWebView() const { return m_view; }
+    WebKitWebView* GetWebView() const { return m_view.get(); }
     Gtk::Widget& Widget() { return *m_widget; }
 
     // The address of the page shown (or being loaded).
@@ -63,7 +65,7 @@ private:
     void RestartIfHung();
     static WebKitWebView* OnCreate(WebKitWebView* view, void* action, CBrowserCtrl* self) noexcept;
 
-    WebKitWebView* m_view = nullptr;
+    GObjectPtr<WebKitWebView> m_view;
     Gtk::Widget* m_widget = nullptr;
     bool m_pending = false;
     bool m_startedSinceNavigate = false;

@@ -29,11 +29,6 @@ Gtk::TreeModel::iterator DirectoryListBox::IterAt(int index) const {
     return m_store->children()[static_cast<unsigned>(index)];
 }
 
-void DirectoryListBox::ResetContent() {
-    SignalGuard quiet(m_quiet);
-    m_store->clear();
-}
-
 void DirectoryListBox::SetStrings(const std::vector<std::string>& texts) {
     SignalGuard quiet(m_quiet);
     unset_model();

@@ -19,7 +19,6 @@ public:
 
     void SetSelectionHandler(std::function<void()> handler) { m_handler = std::move(handler); }
 
-    void ResetContent();
     // Replaces every entry at once (much faster than one AddString each for a
     // long list: the view is told only once).
     void SetStrings(const std::vector<std::string>& texts);

@@ -1,6 +1,10 @@
 #include "mainwindow/TemplateOrderLayout.h"
 
+#include <gtkmm/window.h>
+
 #include <algorithm>
+
+#include "widgets/FocusOrder.h"
 
 namespace vantorel {
 
@@ -25,27 +29,9 @@ bool TemplateOrderLayout::on_focus(Gtk::DirectionType direction) {
     if (direction != Gtk::DIR_TAB_FORWARD && direction != Gtk::DIR_TAB_BACKWARD) {
         return Gtk::Layout::on_focus(direction);
     }
-    std::vector<Gtk::Widget*> order = m_order;
-    if (direction == Gtk::DIR_TAB_BACKWARD) {
-        std::reverse(order.begin(), order.end());
-    }
-    Gtk::Widget* current = get_focus_child();
-    auto it = std::find(order.begin(), order.end(), current);
-    if (it != order.end()) {
-        // Let the focused child move focus inside itself first.
-        if ((*it)->child_focus(direction)) {
-            return true;
-        }
-        ++it;
-    } else {
-        it = order.begin();
-    }
-    for (; it != order.end(); ++it) {
-        if ((*it)->is_visible() && (*it)->get_sensitive() && (*it)->child_focus(direction)) {
-            return true;
-        }
-    }
-    return false;
+    // Past the last child the focus leaves the layout for the rest of the window.
+    const auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel());
+    return FocusNextInOrder(m_order, window != nullptr ? window->get_focus() : nullptr, direction);
 }
 
 } // namespace vantorel

@@ -71,7 +71,7 @@ bool CUpdateDialog::OnTimer() {
 void CUpdateDialog::StartWorker() {
     m_started = true;
     if (m_parameters.updateUrl.empty() || m_parameters.databasePath.empty()) {
-        response(kUpdateInternalError);
+        response(UpdateOutcome::InternalError);
         return;
     }
     m_parameters.cancel = &m_cancel;
@@ -85,11 +85,11 @@ void CUpdateDialog::StartWorker() {
     };
     try {
         m_worker = std::thread([this] {
-            m_result = UpdateThreadProc(m_parameters);
+            m_outcome = RunUpdate(m_parameters);
             m_doneDispatcher.emit();
         });
     } catch (const std::system_error&) {
-        response(kUpdateInternalError);
+        response(UpdateOutcome::InternalError);
     }
 }
 
@@ -110,12 +110,13 @@ void CUpdateDialog::OnWorkerDone() {
     if (m_worker.joinable()) {
         m_worker.join();
     }
-    response(m_result);
+    response(m_outcome.result);
 }
 
 UpdateOutcome RunDatabaseUpdate(Gtk::Window& parent, const UpdateParameters& parameters) {
     CUpdateDialog dialog(parent, parameters);
-    return UpdateOutcomeFromDialogResult(dialog.run());
+    const UpdateOutcome ended = UpdateOutcomeFromDialogResult(dialog.run());
+    return ended == UpdateOutcome::InternalError ? ended : dialog.Outcome();
 }
 
 } // namespace vantorel

@@ -16,8 +16,8 @@ namespace vantorel {
 
 // The modal wait dialog of the database update. Shortly after it is shown it
 // runs the download worker on a thread of its own and ends itself with the
-// worker's result (kUpdateInstalled or kUpdateNotRetrieved), or with
-// kUpdateInternalError when there is nothing to run or no thread. It has no
+// worker's result as its response (UpdateOutcome::Installed or NotRetrieved),
+// or with UpdateOutcome::InternalError when there is nothing to run or no thread. It has no
 // buttons and no close box; Escape and the window manager's close do not end
 // it. The main loop keeps running meanwhile, so it repaints and shows the
 // progress. Destroying it while the worker runs cancels the download and
@@ -29,6 +29,10 @@ public:
 
     // True from the start of the worker until its result has been taken.
     bool IsWorking() const { return m_worker.joinable(); }
+
+    // The worker's whole outcome, failure and detail included, once the
+    // dialog has ended with the worker's result.
+    const UpdateOutcome& Outcome() const { return m_outcome; }
 
 protected:
     void on_map() override;
@@ -53,12 +57,13 @@ private:
     std::atomic<bool> m_progressPending{false};
     std::atomic<std::uint64_t> m_received{0};
     std::atomic<std::uint64_t> m_total{0}; // 0: not announced
-    std::atomic<int> m_result{kUpdateNotRetrieved};
+    UpdateOutcome m_outcome;               // written by the worker, read once it has been joined
     std::thread m_worker;
 };
 
 // The update command's dialog part: shows the wait dialog over parent, runs
-// the update and returns how it ended. The caller reports the outcome
+// the update and returns how it ended, with the worker's failure and detail
+// when it ran. The caller reports the outcome
 // (UpdateOutcomeMessage) and, after Installed, reloads the database.
 UpdateOutcome RunDatabaseUpdate(Gtk::Window& parent, const UpdateParameters& parameters);
 

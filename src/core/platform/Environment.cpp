@@ -1,0 +1,15 @@
+#include "platform/Environment.h"
+
+#include <cstdlib>
+
+namespace vantorel {
+
+std::optional<std::string> NonEmptyEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+} // namespace vantorel
