@@ -96,8 +96,8 @@ TEST_F(ProfileManagerTest, ListsTheNamesSortedWithoutCaseWithCloseFocused) {
     std::string focusAtOpening;
     Texts tabOrder;
     RunManager([&](Gtk::Dialog& dialog) {
-        entries = m_manager.GetEntries();
-        selected = m_manager.GetSelectedIndex();
+        entries = ListEntries(dialog);
+        selected = SelectedListEntry(dialog);
         focusAtOpening = DescribeFocus(dialog);
         ASSERT_TRUE(Activate(dialog));
         for (int i = 0; i < 5; ++i) {
@@ -119,8 +119,6 @@ TEST_F(ProfileManagerTest, ListsTheNamesSortedWithoutCaseWithCloseFocused) {
     EXPECT_EQ(tabOrder, (Texts{"Available profiles", "_Add", "_Edit", "_Remove", "Close"}));
     // The list itself keeps the order in which the profiles were added.
     EXPECT_EQ(Names(), (Texts{"b", "A", "c"}));
-    // Outside DoModal there is no list to show.
-    EXPECT_TRUE(m_manager.GetEntries().empty());
 }
 
 TEST_F(ProfileManagerTest, AddWithOkAtOnceAddsAnEmptyProfile) {
@@ -133,9 +131,9 @@ TEST_F(ProfileManagerTest, AddWithOkAtOnceAddsAnEmptyProfile) {
         dialog.response(Gtk::RESPONSE_OK);
     });
     Texts entries;
-    RunManager([&](Gtk::Dialog&) {
+    RunManager([&](Gtk::Dialog& dialog) {
         m_manager.OnAdd();
-        entries = m_manager.GetEntries();
+        entries = ListEntries(dialog);
     });
 
     EXPECT_EQ(shown, Texts(8, ""));
@@ -161,7 +159,7 @@ TEST_F(ProfileManagerTest, CancelledAddsKeepNothingWhileEarlierAddsStay) {
             for (int i = 0; i < 4; ++i) {
                 m_manager.OnAdd();
             }
-            entries = m_manager.GetEntries();
+            entries = ListEntries(dialog);
             // Leaving the manager with Esc undoes nothing.
             SendKey(dialog, GDK_KEY_Escape);
         },
@@ -193,15 +191,15 @@ TEST_F(ProfileManagerTest, EditKeepsPositionSentSetAndTheHiddenCategory) {
     Texts afterEdit;
     std::optional<size_t> selectedAfterEdit = 0;
     Texts afterCancel;
-    RunManager([&](Gtk::Dialog&) {
-        ASSERT_EQ(m_manager.GetEntries(), (Texts{"alpha", "Beta", "Gamma"}));
-        ASSERT_TRUE(m_manager.SelectEntry(1));
+    RunManager([&](Gtk::Dialog& dialog) {
+        ASSERT_EQ(ListEntries(dialog), (Texts{"alpha", "Beta", "Gamma"}));
+        ASSERT_TRUE(SelectListEntry(dialog, size_t{1}));
         m_manager.OnEdit();
-        afterEdit = m_manager.GetEntries();
-        selectedAfterEdit = m_manager.GetSelectedIndex();
-        ASSERT_TRUE(m_manager.SelectEntry(0));
+        afterEdit = ListEntries(dialog);
+        selectedAfterEdit = SelectedListEntry(dialog);
+        ASSERT_TRUE(SelectListEntry(dialog, size_t{0}));
         m_manager.OnEdit();
-        afterCancel = m_manager.GetEntries();
+        afterCancel = ListEntries(dialog);
     });
 
     EXPECT_EQ(urlShown, "http://beta.example/");
@@ -233,17 +231,17 @@ TEST_F(ProfileManagerTest, EntriesOfTwoProfilesNamedSiteStandForTheFirst) {
     m_answers.push_back(showUrl(Gtk::RESPONSE_CANCEL));
     Texts afterEdit;
     Texts afterRemove;
-    RunManager([&](Gtk::Dialog&) {
-        ASSERT_EQ(m_manager.GetEntries(), (Texts{"Other", "Site", "Site"}));
+    RunManager([&](Gtk::Dialog& dialog) {
+        ASSERT_EQ(ListEntries(dialog), (Texts{"Other", "Site", "Site"}));
         // Either "Site" entry reaches the first profile named Site.
-        ASSERT_TRUE(m_manager.SelectEntry(2));
+        ASSERT_TRUE(SelectListEntry(dialog, size_t{2}));
         m_manager.OnEdit();
-        afterEdit = m_manager.GetEntries();
-        ASSERT_TRUE(m_manager.SelectEntry(2));
+        afterEdit = ListEntries(dialog);
+        ASSERT_TRUE(SelectListEntry(dialog, size_t{2}));
         m_manager.OnRemove();
-        afterRemove = m_manager.GetEntries();
+        afterRemove = ListEntries(dialog);
         // The remaining entry now stands for the second one.
-        ASSERT_TRUE(m_manager.SelectEntry(1));
+        ASSERT_TRUE(SelectListEntry(dialog, size_t{1}));
         m_manager.OnEdit();
     });
 
@@ -265,17 +263,17 @@ TEST_F(ProfileManagerTest, FocusAloneSelectsNoProfileSoRemoveRemovesNothing) {
         ASSERT_TRUE(Activate(dialog));
         SendKey(dialog, GDK_KEY_Tab);
         focused = DescribeFocus(dialog);
-        selectedByTab = m_manager.GetSelectedIndex();
+        selectedByTab = SelectedListEntry(dialog);
         ClickButton(dialog, "_Remove");
         auto* list = FindFirst<Gtk::TreeView>(dialog);
         ASSERT_NE(list, nullptr);
         list->grab_focus();
-        selectedByGrab = m_manager.GetSelectedIndex();
+        selectedByGrab = SelectedListEntry(dialog);
         ClickButton(dialog, "_Remove");
         // The user's own choice still selects: Space on the row under the cursor.
         list->grab_focus();
         SendKey(dialog, GDK_KEY_space);
-        selectedByKey = m_manager.GetSelectedIndex();
+        selectedByKey = SelectedListEntry(dialog);
     });
     EXPECT_EQ(focused, "Available profiles");
     EXPECT_EQ(selectedByTab, std::nullopt);
@@ -291,7 +289,7 @@ TEST_F(ProfileManagerTest, NothingActsWithoutSelectionOrOnDoubleClick) {
     m_manager.OnAdd();
     m_manager.OnEdit();
     m_manager.OnRemove();
-    EXPECT_FALSE(m_manager.SelectEntry(0));
+    EXPECT_EQ(Names(), (Texts{"First", "Second"}));
 
     Texts entries;
     RunManager([&](Gtk::Dialog& dialog) {
@@ -303,9 +301,9 @@ TEST_F(ProfileManagerTest, NothingActsWithoutSelectionOrOnDoubleClick) {
         auto* list = FindFirst<Gtk::TreeView>(dialog);
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->get_accessible()->get_name(), "Available profiles");
-        ASSERT_TRUE(m_manager.SelectEntry(0));
+        ASSERT_TRUE(SelectListEntry(dialog, size_t{0}));
         list->row_activated(Gtk::TreePath("0"), *list->get_column(0));
-        entries = m_manager.GetEntries();
+        entries = ListEntries(dialog);
         // A second showing while this one runs is refused.
         EXPECT_EQ(m_manager.DoModal(m_parent), Gtk::RESPONSE_NONE);
     });
@@ -331,12 +329,12 @@ TEST_F(ProfileManagerTest, ButtonsAndMnemonicsRunTheCommands) {
         ClickButton(dialog, "_Add");
         ASSERT_TRUE(Activate(dialog));
         pressAlt(dialog, GDK_KEY_a, [&] { return m_profileDataShown == 2; });
-        afterAdds = m_manager.GetEntries();
-        ASSERT_TRUE(m_manager.SelectEntry(1));
+        afterAdds = ListEntries(dialog);
+        ASSERT_TRUE(SelectListEntry(dialog, size_t{1}));
         pressAlt(dialog, GDK_KEY_e, [&] { return m_profileDataShown == 3; });
-        afterEdit = m_manager.GetEntries();
-        ASSERT_TRUE(m_manager.SelectEntry(0));
-        pressAlt(dialog, GDK_KEY_r, [&] { return m_manager.GetEntries().size() == 1; });
+        afterEdit = ListEntries(dialog);
+        ASSERT_TRUE(SelectListEntry(dialog, size_t{0}));
+        pressAlt(dialog, GDK_KEY_r, [&] { return ListEntries(dialog).size() == 1; });
     });
 
     EXPECT_EQ(m_profileDataShown, 3);
@@ -361,7 +359,7 @@ TEST_P(ProfileManagerEndingTest, KeepsEveryChange) {
     EXPECT_EQ(Names(), Texts{"New"});
 
     Texts shownAgain;
-    RunManager([&](Gtk::Dialog&) { shownAgain = m_manager.GetEntries(); });
+    RunManager([&](Gtk::Dialog& dialog) { shownAgain = ListEntries(dialog); });
     EXPECT_EQ(shownAgain, Texts{"New"});
 }
 

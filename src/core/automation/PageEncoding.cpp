@@ -1,5 +1,7 @@
 #include "automation/PageEncoding.h"
 
+#include "util/AsciiCase.h"
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -67,13 +69,6 @@ constexpr std::size_t kPrescanBytes = 1024;
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lower;
 }
 
 std::string_view TrimSpace(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "checks/DatabaseLint.h"
 
+#include "util/AsciiCase.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -35,13 +37,6 @@ std::string QualifiedName(const xmlNode& node) {
 
 bool IsElement(const xmlNode& node, const char* name) {
     return node.type == XML_ELEMENT_NODE && node.ns == nullptr && std::strcmp(Text(node.name), name) == 0;
-}
-
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lower;
 }
 
 std::string Quoted(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "checks/PageCheck.h"
 
+#include "util/AsciiCase.h"
+
 #include <algorithm>
 #include <deque>
 #include <map>
@@ -26,12 +28,6 @@ struct CurlFree {
     void operator()(char* text) const { curl_free(text); }
 };
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
-
 std::optional<std::string> UrlPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
     char* text = nullptr;
     if (curl_url_get(url, part, &text, flags) != CURLUE_OK) {
@@ -50,7 +46,7 @@ struct AddressCheck {
 
 AddressCheck CheckAddress(const std::string& address) {
     AddressCheck check;
-    const std::string lower = Lower(address);
+    const std::string lower = AsciiLower(address);
     if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) {
         check.failure = FetchFailure::Address;
         check.detail = address.empty() ? "no address" : "not an http or https address";
@@ -68,7 +64,7 @@ AddressCheck CheckAddress(const std::string& address) {
         check.detail = "not a valid address";
         return check;
     }
-    std::string name = Lower(*host);
+    std::string name = AsciiLower(*host);
     if (!name.empty() && name.back() == '.') {
         name.pop_back();
     }

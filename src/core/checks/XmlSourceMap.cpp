@@ -56,16 +56,33 @@ std::size_t XmlSourceMap::SkipPast(std::size_t from, std::string_view end) const
     return found == std::string_view::npos ? m_text.size() : found + end.size();
 }
 
+namespace {
+
+// Follows quoted text one character at a time: true while c is inside
+// quotes or opens or closes them, so the caller looks only at what is left.
+bool InQuotes(char c, char& quote) {
+    if (quote != 0) {
+        quote = c == quote ? 0 : quote;
+        return true;
+    }
+    if (c == '"' || c == '\'') {
+        quote = c;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 // Up to the '>' that ends a start tag, stepping over quoted attribute values.
 std::size_t XmlSourceMap::SkipTag(std::size_t from) const {
     char quote = 0;
     for (std::size_t at = from; at < m_text.size(); ++at) {
         const char c = m_text[at];
-        if (quote != 0) {
-            quote = c == quote ? 0 : quote;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
+        if (InQuotes(c, quote)) {
+            continue;
+        }
+        if (c == '>') {
             return at + 1;
         }
     }
@@ -79,11 +96,10 @@ std::size_t XmlSourceMap::SkipDeclaration(std::size_t from) const {
     char quote = 0;
     for (std::size_t at = from; at < m_text.size(); ++at) {
         const char c = m_text[at];
-        if (quote != 0) {
-            quote = c == quote ? 0 : quote;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (m_text.compare(at, 4, "<!--") == 0) {
+        if (InQuotes(c, quote)) {
+            continue;
+        }
+        if (m_text.compare(at, 4, "<!--") == 0) {
             at = SkipPast(at + 4, "-->") - 1;
         } else if (c == '[') {
             ++depth;

@@ -24,8 +24,6 @@ public:
     ProfileNameStore& Names() { return m_names; }
     // The selected entry and its text; false when none is selected.
     bool GetSelection(Gtk::TreeModel::iterator& row, std::string& name);
-    bool Select(size_t index);
-    std::optional<size_t> SelectedIndex();
 
 protected:
     bool on_focus(Gtk::DirectionType direction) override;
@@ -107,25 +105,6 @@ bool CProfilesConfigurator::Dialog::GetSelection(Gtk::TreeModel::iterator& row, 
     return true;
 }
 
-bool CProfilesConfigurator::Dialog::Select(size_t index) {
-    const auto selection = m_list.get_selection();
-    const auto rows = m_names.GetModel()->children();
-    if (index >= rows.size()) {
-        selection->unselect_all();
-        return false;
-    }
-    selection->select(rows[static_cast<unsigned>(index)]);
-    return true;
-}
-
-std::optional<size_t> CProfilesConfigurator::Dialog::SelectedIndex() {
-    const auto row = m_list.get_selection()->get_selected();
-    if (!row) {
-        return std::nullopt;
-    }
-    return static_cast<size_t>(m_names.GetModel()->get_path(row)[0]);
-}
-
 bool CProfilesConfigurator::Dialog::on_focus(Gtk::DirectionType direction) {
     return MoveFocusInOrder(*this, {m_buttonClose, &m_scroller, &m_buttonAdd, &m_buttonEdit, &m_buttonRemove},
                             direction) ||
@@ -198,18 +177,6 @@ void CProfilesConfigurator::OnRemove() {
     }
     m_dialog->Names().Erase(row);
     m_profiles.RemoveProfile(name);
-}
-
-std::vector<std::string> CProfilesConfigurator::GetEntries() const {
-    return m_dialog != nullptr ? m_dialog->Names().GetNames() : std::vector<std::string>{};
-}
-
-bool CProfilesConfigurator::SelectEntry(size_t index) {
-    return m_dialog != nullptr && m_dialog->Select(index);
-}
-
-std::optional<size_t> CProfilesConfigurator::GetSelectedIndex() const {
-    return m_dialog != nullptr ? m_dialog->SelectedIndex() : std::nullopt;
 }
 
 } // namespace vantorel

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,13 +41,6 @@ public:
     void OnAdd();
     void OnEdit();
     void OnRemove();
-
-    // The list's entries as shown, top to bottom (empty while not shown).
-    std::vector<std::string> GetEntries() const;
-    // Selects the entry at index, or none when index is out of range (as the
-    // user would, without running any command). False when nothing is selected.
-    bool SelectEntry(size_t index);
-    std::optional<size_t> GetSelectedIndex() const;
 
 private:
     class Dialog;
