@@ -90,8 +90,7 @@ TEST_F(HostilePageTest, APageThatLeavesDuringTheFillIsNotMarkedAndTheWindowGoesO
 
 // The page loops forever once loaded. Its fill never comes back, but the
 // window's own loop and timer go on, the fill button answers at once, and
-// another directory can be chosen and is filled. (How long the main loop is
-// held up meanwhile is measured by bench_gui_hostile.)
+// another directory can be chosen and is filled.
 TEST_F(HostilePageTest, APageThatNeverYieldsLeavesTheWindowResponsive) {
     StartWindow();
     const int fills = FinishedFillCount();
