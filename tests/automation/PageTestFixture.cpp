@@ -1,43 +1,9 @@
 #include "PageTestFixture.h"
 
+#include "automation/JsonString.h"
 #include "support/PageScript.h"
 
-#include <cstdio>
-
 namespace vantorel::test {
-
-namespace {
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
-} // namespace
-
-std::string PlanJson(const std::vector<PlanItem>& items) {
-    std::string json = "[";
-    for (const PlanItem& item : items) {
-        if (json.size() > 1) {
-            json += ",";
-        }
-        json += "{\"name\":" + JsonString(item.name) + ",\"index\":" + std::to_string(item.index) +
-                ",\"value\":" + JsonString(item.value) + "}";
-    }
-    return json + "]";
-}
 
 void PageTest::SetUp() {
     auto answer = [this](const httplib::Request& request, httplib::Response& response) {
@@ -117,12 +83,12 @@ std::string PageTest::RunPageScript(const std::string& script) {
 
 void PageTest::SubmitAndWait(const std::string& formId) {
     const int before = m_loadsFinished;
-    RunPageScript("document.getElementById(" + JsonString(formId) + ").requestSubmit(); 'sent'");
+    RunPageScript("document.getElementById(" + ToJsonString(formId) + ").requestSubmit(); 'sent'");
     ASSERT_TRUE(PumpUntil([&] { return m_loadsFinished > before; })) << "no answer page after submitting " << formId;
 }
 
 std::string PageTest::ValueOf(const std::string& id) {
-    return RunPageScript("document.getElementById(" + JsonString(id) + ").value");
+    return RunPageScript("document.getElementById(" + ToJsonString(id) + ").value");
 }
 
 std::vector<PostedForm> PageTest::Posts() {

@@ -14,19 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "automation/FillPlan.h"
 #include "automation/PageDriver.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestHttpServer.h"
 
 namespace vantorel::test {
 
-// One item of a fill plan, and the plan's JSON as the core writes it.
-struct PlanItem {
-    std::string name;
-    int index;
-    std::string value;
-};
-std::string PlanJson(const std::vector<PlanItem>& items);
+// One item of a fill plan, and the plan's JSON as the program writes it
+// (FillPlanToJson): the page driver is tested with what the program sends.
+using PlanItem = FillStep;
+inline std::string PlanJson(const FillPlan& items) {
+    return FillPlanToJson(items);
+}
 
 struct PostedForm {
     std::string path;

@@ -12,10 +12,6 @@
 
 namespace vantorel::test {
 
-namespace {
-
-} // namespace
-
 CProfile AcmeProfile() {
     return SampleProfile("acme", "Computers", "Software");
 }
@@ -63,7 +59,8 @@ bool E2eTest::StateFileSays(const std::string& profile, const std::string& direc
 }
 
 void E2eTest::StartWindow(const Clock& clock) {
-    ASSERT_TRUE(m_harness.Start(m_messages, clock, m_site.Url(m_startPath)));
+    m_ticks.Follow(clock);
+    ASSERT_TRUE(m_harness.Start(m_messages, m_ticks, m_site.Url(m_startPath)));
     ASSERT_TRUE(m_dialog->Session().HaveProfile());
 }
 
@@ -139,7 +136,7 @@ void E2eTest::SubmitAndWaitForAnswer(const std::string& answerPath) {
 }
 
 void E2eTest::LetTimerRun() {
-    PumpFor(std::chrono::milliseconds(350));
+    ASSERT_TRUE(WaitForTicks(m_ticks, 3)) << "the window's timer did not tick";
 }
 
 } // namespace vantorel::test

@@ -6,6 +6,7 @@
 
 #include "demo-site/DemoSite.h"
 #include "mainwindow/CMainDialog.h"
+#include "support/CountingClock.h"
 #include "support/ManualClock.h"
 #include "support/RecordingUserMessages.h"
 #include "profiles/CProfile.h"
@@ -71,7 +72,8 @@ protected:
     // Clicks the submission form's button and waits until the page has
     // reported the submission and the answer page (at answerPath) has loaded.
     void SubmitAndWaitForAnswer(const std::string& answerPath = "/answer/ok");
-    // Lets the window's timer tick a few times.
+    // Waits until the window's timer has ticked a few times after this call,
+    // each tick seeing the clock as it is now; fails the test when it has not.
     void LetTimerRun();
 
     // What the session reported: fills, checks, submissions.
@@ -85,6 +87,8 @@ protected:
     RecordingUserMessages m_messages;
     ManualClock m_clock{50000};
     SteadyClock m_steadyClock;
+    // The window's clock: the one StartWindow was given, its reads counted.
+    CountingClock m_ticks{m_clock};
     MainWindowHarness m_harness{m_data.Path()};
     std::unique_ptr<CMainDialog>& m_dialog = m_harness.window;
     std::string m_startPath = "/";

@@ -34,8 +34,11 @@ protected:
         EXPECT_EQ(EntryOf(directory), directory + " [sent]");
     }
 
-    // Lets the page report anything late, then says how many submissions it reported.
+    // Lets the page report anything late, then says how many submissions it
+    // reported. A script's answer comes back after every report the page sent
+    // before it.
     int SubmissionsReportedSoFar() {
+        EXPECT_EQ(RunPageScript("'flushed'"), "flushed");
         LetTimerRun();
         return m_harness.recorded.submissions;
     }

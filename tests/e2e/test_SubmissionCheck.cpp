@@ -197,25 +197,24 @@ TEST_F(SubmissionCheckTest, AnswerThatIsNotHtmlIsNotChecked) {
     m_dialog.reset();
 }
 
-// The streamed answer sends its success text last, ten seconds after the rest.
+// The streamed answer sends its success text last, when the test lets it.
 TEST_F(SubmissionCheckTest, SlowAnswerIsCheckedWhenItHasFinishedLoading) {
+    m_site.HoldStreamedAnswers();
     StartWindow();
     ChooseDirectory(demo::kVerySlowDirectory);
     ClickInPage("send");
     ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.submissions == 1 && m_site.Submissions().size() == 1; }));
     m_clock.Advance(3001);
-    // The first part of the answer is shown while the rest is still on its way.
-    bool waiting = false;
-    for (int attempt = 0; attempt < 100 && !waiting; ++attempt) {
-        waiting = RunPageScript("document.getElementById('wait') !== null ? 'shown' : 'not yet'") == "shown";
-        PumpFor(50ms);
-    }
-    ASSERT_TRUE(waiting) << "the answer's first part did not come";
+    // The first part of the answer is shown while the rest is held back.
+    ASSERT_TRUE(PumpUntil([&] {
+        return RunPageScript("document.getElementById('wait') !== null ? 'shown' : 'not yet'") == "shown";
+    })) << "the answer's first part did not come";
     LetTimerRun();
     EXPECT_EQ(m_dialog->Browser().GetReadyState(), CBrowserCtrl::READYSTATE_LOADING);
     EXPECT_EQ(FinishedCheckCount(), 0) << "checked while the answer was still loading";
     EXPECT_TRUE(m_dialog->Session().Submitted());
 
+    m_site.ReleaseHeldAnswers();
     ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() == 1; }, 30s));
     EXPECT_EQ(EntryOf(demo::kVerySlowDirectory), WithMark(demo::kVerySlowDirectory, true));
     EXPECT_TRUE(StateFileSays("acme", demo::kVerySlowDirectory));

@@ -76,11 +76,17 @@ TEST_F(ExampleDatabaseTest, ShippedDatabaseListsOnlyExampleDirectoriesAtReserved
                 EXPECT_EQ(item.value.find('%'), std::string::npos) << name << ": " << item.name;
             }
         }
-        m_db.GetDirectoryOnSubmit(name);
     }
     EXPECT_EQ(m_db.GetDirectorySubmitPage("Example Web Directory", "Computers", "Software"),
               "https://directory.example/computers/software/submit.html");
-    EXPECT_EQ(m_db.GetDirectoryOnSubmit("Example Submit Service"), "");
+    // Each directory's success text, as the check after a submission looks for
+    // it; the service has none, so any answer counts as sent.
+    std::vector<std::string> successTexts;
+    for (const std::string& name : names) {
+        successTexts.push_back(m_db.GetDirectoryOnSubmit(name));
+    }
+    EXPECT_EQ(successTexts, (Names{"Thank you: your site has been added to the review queue",
+                                   "Your link has been received", ""}));
     EXPECT_TRUE(m_messages.Messages().empty());
 }
 

@@ -65,7 +65,7 @@ bool MainDialogFixture::StateFileExists() const {
 }
 
 void MainDialogFixture::StartWindow() {
-    ASSERT_TRUE(m_harness.Start(m_messages, m_clock, m_server.Url("/start")));
+    ASSERT_TRUE(m_harness.Start(m_messages, m_ticks, m_server.Url("/start")));
 }
 
 void MainDialogFixture::UserSelectsDirectory(int index) {

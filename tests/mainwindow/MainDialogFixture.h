@@ -2,6 +2,7 @@
 
 #include "mainwindow/CMainDialog.h"
 #include "support/MainWindowHarness.h"
+#include "support/CountingClock.h"
 #include "support/ManualClock.h"
 #include "support/RecordingUserMessages.h"
 #include "support/TempDir.h"
@@ -44,6 +45,8 @@ protected:
     TestHttpServer m_server;
     RecordingUserMessages m_messages;
     ManualClock m_clock{1000};
+    // The window's clock, its reads counted: one per timer tick.
+    CountingClock m_ticks{m_clock};
     MainWindowHarness m_harness{m_data.Path()};
     std::unique_ptr<CMainDialog>& m_dialog = m_harness.window;
 

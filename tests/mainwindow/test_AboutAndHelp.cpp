@@ -2,6 +2,7 @@
 
 #include "mainwindow/CAboutDialog.h"
 #include "support/GuiTestSupport.h"
+#include "support/PageScript.h"
 
 #include <gtkmm/label.h>
 #include <webkit2/webkit2.h>
@@ -76,7 +77,10 @@ TEST_F(AboutAndHelpTest, AboutBoxShowsItsPageAndSendsTheLinkToTheDesktopBrowser)
                                         nullptr, nullptr, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }));
     EXPECT_EQ(opened[0], "https://home.example/?a=1&b=%3C2%3E");
-    PumpFor(std::chrono::milliseconds(200));
+    // A script's answer comes back from the page after the news of a load
+    // that the decision on the link would have started.
+    EXPECT_EQ(RunPageScript(about.Browser().GetWebView(), "location.href"), "vantorel://pages/about.html");
+    EXPECT_EQ(about.Browser().GetReadyState(), CBrowserCtrl::READYSTATE_COMPLETE);
     EXPECT_EQ(about.Browser().GetUri(), "vantorel://pages/about.html");
     ::unsetenv("VANTOREL_HOME_URL");
 }

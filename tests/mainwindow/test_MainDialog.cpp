@@ -9,7 +9,6 @@
 #include <gtkmm/image.h>
 #include <gtkmm/messagedialog.h>
 
-#include <atomic>
 
 namespace vantorel::test {
 namespace {
@@ -101,7 +100,10 @@ TEST_F(MainDialogTest, ChoosingADirectoryWithoutAProfileWarnsAndStaysPut) {
     EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), 1) << "the user's selection stays";
     EXPECT_FALSE(m_dialog->Session().FillPending());
     EXPECT_EQ(m_dialog->Session().CurrentDirectory(), "");
-    PumpFor(std::chrono::milliseconds(300));
+    // A navigation would have made the page a loading one at once.
+    EXPECT_EQ(m_dialog->Browser().GetReadyState(), CBrowserCtrl::READYSTATE_COMPLETE);
+    ASSERT_TRUE(WaitForTicks(m_ticks, 3));
+    EXPECT_EQ(m_dialog->Browser().GetReadyState(), CBrowserCtrl::READYSTATE_COMPLETE);
     EXPECT_EQ(m_dialog->Browser().GetUri(), m_server.Url("/start"));
     EXPECT_TRUE(RequestedPaths().empty());
 }
@@ -143,7 +145,10 @@ TEST_F(MainDialogTest, ChoosingAProfileWithoutADirectoryLeavesTheBrowser) {
     EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A [not sent]", "B c [sent]", "A [not sent]"}));
     EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), -1);
     EXPECT_FALSE(m_dialog->Session().FillPending());
-    PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(m_dialog->Browser().GetReadyState(), CBrowserCtrl::READYSTATE_COMPLETE);
+    ASSERT_TRUE(WaitForTicks(m_ticks, 3));
+    EXPECT_EQ(m_dialog->Browser().GetReadyState(), CBrowserCtrl::READYSTATE_COMPLETE);
+    EXPECT_EQ(m_dialog->Browser().GetUri(), m_server.Url("/start"));
     EXPECT_TRUE(RequestedPaths().empty());
 }
 
@@ -255,7 +260,7 @@ TEST_F(MainDialogTest, ReturnAndEscapeNeverCloseTheWindow) {
     StartWindow();
     for (guint key : {GDK_KEY_Return, GDK_KEY_Escape, GDK_KEY_KP_Enter}) {
         SendKey(*m_dialog, key);
-        PumpFor(std::chrono::milliseconds(50));
+        ASSERT_TRUE(WaitUntilIdle());
     }
     EXPECT_TRUE(m_dialog->get_visible());
     EXPECT_FALSE(StateFileExists());
@@ -332,19 +337,6 @@ TEST_F(MainDialogTest, FocusAloneOpensNoDirectory) {
     }
 }
 
-// A clock that counts how often the window reads it: once per timer tick.
-class CountingClock : public Clock {
-public:
-    uint32_t NowMs() const override {
-        ++m_reads;
-        return 5000;
-    }
-    int Reads() const { return m_reads; }
-
-private:
-    mutable std::atomic<int> m_reads{0};
-};
-
 TEST_F(MainDialogTest, TimerKeepsTickingUnderAMessageBoxShownFromATick) {
     // The automatic fill, run by a tick, meets an item of an unknown type and
     // says so in a real modal message box.
@@ -352,8 +344,7 @@ TEST_F(MainDialogTest, TimerKeepsTickingUnderAMessageBoxShownFromATick) {
                   "' onsubmit='Thanks'><item name='url' type='Dial' value='x'/></directory></r>");
     WriteStateFile(TwoProfiles("Site"));
     GtkUserMessages boxes;
-    CountingClock clock;
-    m_dialog = std::make_unique<CMainDialog>(boxes, clock);
+    m_dialog = std::make_unique<CMainDialog>(boxes, m_ticks);
     boxes.SetParent(m_dialog.get());
     m_dialog->show();
     ASSERT_TRUE(WaitForPage(m_server.Url("/start")));
@@ -364,9 +355,9 @@ TEST_F(MainDialogTest, TimerKeepsTickingUnderAMessageBoxShownFromATick) {
         if (auto* box = dynamic_cast<Gtk::MessageDialog*>(&dialog)) {
             shown = box->property_text().get_value();
         }
-        const int before = clock.Reads();
-        PumpUntil([&] { return clock.Reads() >= before + 5; }, std::chrono::seconds(10));
-        ticksWhileOpen = clock.Reads() - before;
+        const int before = m_ticks.Reads();
+        WaitForTicks(m_ticks, 5);
+        ticksWhileOpen = m_ticks.Reads() - before;
         dialog.response(Gtk::RESPONSE_OK);
     });
     UserSelectsDirectory(0);
@@ -374,8 +365,7 @@ TEST_F(MainDialogTest, TimerKeepsTickingUnderAMessageBoxShownFromATick) {
     EXPECT_EQ(shown, "unsuported control type");
     EXPECT_GE(ticksWhileOpen, 5);
     // The box was the only one: the fill branch ran once for the navigation.
-    const int after = clock.Reads();
-    EXPECT_TRUE(PumpUntil([&] { return clock.Reads() >= after + 3; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(WaitForTicks(m_ticks, 3));
     EXPECT_EQ(responder.HandledCount(), 1);
 }
 

@@ -1,5 +1,6 @@
 // Every seed of the state file fuzzer and every input a fuzzing run once
-// found at fault must keep its round trip stable.
+// found at fault (kept with hand-made edge cases of the same kind in
+// data/statefile-fuzz-regressions) must keep its round trip stable.
 
 #include "StateFileRoundTrip.h"
 #include "StateFileTestSupport.h"
@@ -27,10 +28,12 @@ TEST(StateFileCorpus, SeedsAndFoundFaultsRoundTrip) {
     std::vector<fs::path> files = FilesIn(VANTOREL_STATEFILE_SEEDS);
     const std::size_t seeds = files.size();
     ASSERT_GE(seeds, 8u);
-    if (fs::exists(VANTOREL_STATEFILE_REGRESSIONS)) {
-        const auto found = FilesIn(VANTOREL_STATEFILE_REGRESSIONS);
-        files.insert(files.end(), found.begin(), found.end());
-    }
+    // The found faults' folder is part of the sources: without it this test
+    // would check the seeds alone and still pass.
+    ASSERT_TRUE(fs::is_directory(VANTOREL_STATEFILE_REGRESSIONS)) << VANTOREL_STATEFILE_REGRESSIONS;
+    const auto found = FilesIn(VANTOREL_STATEFILE_REGRESSIONS);
+    ASSERT_FALSE(found.empty()) << VANTOREL_STATEFILE_REGRESSIONS;
+    files.insert(files.end(), found.begin(), found.end());
     for (const fs::path& file : files) {
         EXPECT_EQ(fuzz::CheckStateFileRoundTrip(test::ReadFileBytes(file)), "") << file;
     }

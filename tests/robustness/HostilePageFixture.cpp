@@ -32,7 +32,7 @@ void HostilePageTest::TearDown() {
 }
 
 void HostilePageTest::StartWindow() {
-    ASSERT_TRUE(m_harness.Start(m_messages, m_clock, m_site.Url("/")));
+    ASSERT_TRUE(m_harness.Start(m_messages, m_ticks, m_site.Url("/")));
     ASSERT_TRUE(m_dialog->Session().HaveProfile());
 }
 
@@ -80,6 +80,10 @@ bool HostilePageTest::RunSuccessCheck() {
     const int checks = FinishedCheckCount();
     m_clock.Advance(3001);
     return m_harness.WaitForChecks(checks + 1);
+}
+
+void HostilePageTest::LetTimerRun() {
+    ASSERT_TRUE(WaitForTicks(m_ticks, 3)) << "the window's timer did not tick";
 }
 
 bool HostilePageTest::MarkedSent(const std::string& directory) {

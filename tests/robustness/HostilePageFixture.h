@@ -6,6 +6,7 @@
 #include "demo-site/DemoSite.h"
 #include "mainwindow/CMainDialog.h"
 #include "support/MainWindowHarness.h"
+#include "support/CountingClock.h"
 #include "support/ManualClock.h"
 #include "support/RecordingUserMessages.h"
 #include "support/TempDir.h"
@@ -45,6 +46,9 @@ protected:
     void UserSubmits();
     // Moves the clock past the check's delay and waits for the check to finish.
     bool RunSuccessCheck();
+    // Waits until the window's timer has ticked a few times, each tick seeing
+    // the clock as it is now; fails the test when it has not.
+    void LetTimerRun();
     // Whether the profile holds the directory as sent, and its list entry says so.
     bool MarkedSent(const std::string& directory);
 
@@ -56,6 +60,8 @@ protected:
     demo::DemoSite m_site;
     RecordingUserMessages m_messages;
     ManualClock m_clock{50000};
+    // The window's clock, its reads counted: one per timer tick.
+    CountingClock m_ticks{m_clock};
     MainWindowHarness m_harness{m_data.Path()};
     std::unique_ptr<CMainDialog>& m_dialog = m_harness.window;
 };

@@ -7,7 +7,6 @@
 #include "demo-site/HostilePages.h"
 #include "support/GuiTestSupport.h"
 
-#include <glibmm/main.h>
 #include <gtkmm/button.h>
 
 #include <algorithm>
@@ -39,7 +38,7 @@ TEST_F(HostilePageTest, APageThatForgesReportsIsMarkedOnlyAfterTheRealSubmission
 
     ASSERT_TRUE(PumpUntil([&] { return RunPageScript("window.forged >= 20") == std::optional<std::string>("true"); }));
     m_clock.Advance(10000);
-    PumpFor(500ms); // several ticks of the window's timer
+    LetTimerRun();
     EXPECT_FALSE(m_dialog->Session().Submitted());
     EXPECT_FALSE(MarkedSent(demo::kHostileDomDirectory));
     EXPECT_EQ(Posts(m_site).size(), 0u);
@@ -66,7 +65,7 @@ TEST_F(HostilePageTest, APageThatSendsItselfIsNeverMarkedSent) {
 
     const int checks = FinishedCheckCount();
     m_clock.Advance(10000);
-    PumpFor(500ms);
+    LetTimerRun();
     EXPECT_FALSE(m_dialog->Session().Submitted());
     EXPECT_EQ(FinishedCheckCount(), checks);
     EXPECT_FALSE(MarkedSent(demo::kSelfSubmittingDirectory));
@@ -80,7 +79,7 @@ TEST_F(HostilePageTest, APageThatLeavesDuringTheFillIsNotMarkedAndTheWindowGoesO
     ASSERT_TRUE(WaitForPage("/answer/ok?left=1"));
     ASSERT_TRUE(WaitForFills(fills + 1));
     m_clock.Advance(10000);
-    PumpFor(500ms);
+    LetTimerRun();
     EXPECT_FALSE(m_dialog->Session().Submitted());
     EXPECT_FALSE(MarkedSent(demo::kNavigatingDirectory));
 
@@ -89,51 +88,32 @@ TEST_F(HostilePageTest, APageThatLeavesDuringTheFillIsNotMarkedAndTheWindowGoesO
     EXPECT_EQ(LastFillResult().filled, 3);
 }
 
-// The longest the main loop went without running, in milliseconds, while
-// `body` ran it.
-template <typename Body> long LongestStall(Body body) {
-    auto last = std::chrono::steady_clock::now();
-    long longest = 0;
-    sigc::connection probe = Glib::signal_timeout().connect(
-        [&] {
-            const auto now = std::chrono::steady_clock::now();
-            longest =
-                std::max<long>(longest, std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
-            last = now;
-            return true;
-        },
-        10);
-    body();
-    probe.disconnect();
-    return longest;
-}
-
 // The page loops forever once loaded. Its fill never comes back, but the
 // window's own loop and timer go on, the fill button answers at once, and
 // another directory can be chosen and is filled.
 TEST_F(HostilePageTest, APageThatNeverYieldsLeavesTheWindowResponsive) {
     StartWindow();
     const int fills = FinishedFillCount();
-    const long stall = LongestStall([&] {
-        ChooseDirectory(demo::kLoopingDirectory);
-        ASSERT_TRUE(WaitForPage("/hostile/loop/submit.html"));
-        ASSERT_TRUE(PumpUntil([&] { return !m_dialog->Session().FillPending(); })) << "the timer stopped";
-        PumpFor(3s);
-        EXPECT_FALSE(RunPageScript("1", 1s).has_value()) << "the page was expected to be busy";
-        dynamic_cast<Gtk::Button&>(*FindWidgetByName(*m_dialog, "Fill current page")).clicked();
-        PumpFor(1s);
+    ChooseDirectory(demo::kLoopingDirectory);
+    ASSERT_TRUE(WaitForPage("/hostile/loop/submit.html"));
+    ASSERT_TRUE(PumpUntil([&] { return !m_dialog->Session().FillPending(); })) << "the timer stopped";
+    // The fill has gone to the page, which does not answer; the window's timer
+    // goes on ticking all the same.
+    ASSERT_TRUE(WaitForTicks(m_ticks, 20)) << "the window stopped ticking with a busy page";
+    EXPECT_FALSE(RunPageScript("1", 1s).has_value()) << "the page was expected to be busy";
+    EXPECT_EQ(FinishedFillCount(), fills) << "the busy page's fill cannot have come back";
+    // The fill button returns, and the window goes on ticking after it.
+    dynamic_cast<Gtk::Button&>(*FindWidgetByName(*m_dialog, "Fill current page")).clicked();
+    ASSERT_TRUE(WaitForTicks(m_ticks, 5)) << "the window stopped ticking after the fill button";
+    EXPECT_EQ(m_messages.Messages(), std::vector<ShownMessage>{});
 
-        ChooseDirectory(demo::kPlainDirectory);
-        EXPECT_TRUE(m_dialog->Session().FillPending());
-        ASSERT_TRUE(WaitForPage("/plain/general/submit.html", 60s)) << "the next page did not load";
-        ASSERT_TRUE(
-            PumpUntil([&] { return FinishedFillCount() > fills && LastFillResult().ok; }, 30s))
-            << "the next page was not filled";
-    });
+    ChooseDirectory(demo::kPlainDirectory);
+    EXPECT_TRUE(m_dialog->Session().FillPending());
+    ASSERT_TRUE(WaitForPage("/plain/general/submit.html", 60s)) << "the next page did not load";
+    ASSERT_TRUE(PumpUntil([&] { return FinishedFillCount() > fills && LastFillResult().ok; }, 30s))
+        << "the next page was not filled";
     EXPECT_EQ(LastFillResult().filled, 3);
     EXPECT_EQ(RunPageScript("document.getElementById('url').value"), std::optional<std::string>(kProfileUrl));
-    RecordProperty("longest_main_loop_stall_ms", std::to_string(stall));
-    EXPECT_LT(stall, 5000) << "the main loop was held up";
     EXPECT_FALSE(MarkedSent(demo::kLoopingDirectory));
 }
 

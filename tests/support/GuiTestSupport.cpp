@@ -1,5 +1,7 @@
 #include "support/GuiTestSupport.h"
 
+#include "support/CountingClock.h"
+
 #include <gtkmm.h>
 
 #include <thread>
@@ -24,6 +26,26 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 void PumpFor(std::chrono::milliseconds duration) {
     const auto deadline = std::chrono::steady_clock::now() + duration;
     PumpUntil([&] { return std::chrono::steady_clock::now() >= deadline; }, duration + std::chrono::seconds(1));
+}
+
+bool WaitForTicks(const CountingClock& clock, int ticks, std::chrono::milliseconds timeout) {
+    // Ticks run on this thread, so none is half done now: each read counted
+    // from here on belongs to a tick that began after the call.
+    const int before = clock.Reads();
+    return PumpUntil([&] { return clock.Reads() >= before + ticks; }, timeout);
+}
+
+bool WaitUntilIdle(std::chrono::milliseconds timeout) {
+    auto reached = std::make_shared<bool>(false);
+    auto* keep = new std::shared_ptr<bool>(reached);
+    g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer flag) -> gboolean {
+            **static_cast<std::shared_ptr<bool>*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        keep, [](gpointer flag) { delete static_cast<std::shared_ptr<bool>*>(flag); });
+    return PumpUntil([&] { return *reached; }, timeout);
 }
 
 DialogResponder::DialogResponder(std::function<void(Gtk::Dialog&)> handler) : m_handler(std::move(handler)) {

@@ -16,12 +16,24 @@ class Window;
 
 namespace vantorel::test {
 
+class CountingClock;
+
 // Runs the default main context until done() holds or the time-out passes.
 // Returns done() at the end. Never sleeps longer than one short tick at a time.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // Runs the default main context for the given time.
 void PumpFor(std::chrono::milliseconds duration);
+
+// Runs the default main context until the window whose clock this is has run
+// `ticks` more timer ticks, each of them seeing the clock as it is now. False when they did not come in
+// time: a pause that proves nothing is a failure, not a pass.
+bool WaitForTicks(const CountingClock& clock, int ticks, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// Runs the default main context until it has done everything it had ready at
+// idle priority or above (a window closed by a key press is closed from an
+// idle callback). False when that did not come in time.
+bool WaitUntilIdle(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // Arranges for handler to be called, from the main loop, with each modal dialog
 // that is shown from now on (a dialog run() by the code under test), once per

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace vantorel {
 namespace {
@@ -42,12 +46,39 @@ TEST(BackgroundDatabaseCheck, RefusedDocumentStopsTheFeedOrTheFinish) {
     EXPECT_FALSE(cutOff.Finish());
 }
 
+// The threads of this process, as the system counts them.
+std::size_t ThreadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
+// A thread that has been joined leaves the system's list a moment after the
+// join returns; one left running never does.
+bool ThreadCountComesBackTo(std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ThreadCount() != count) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 TEST(BackgroundDatabaseCheck, DroppedWithoutFinishWhileBlocksWait) {
-    const std::string database = test::MakeDatabase(3000);
+    const std::string database = test::MakeDatabase(10000);
+    ASSERT_GT(database.size(), BackgroundDatabaseCheck::kMaxQueuedBytes) << "blocks must be left waiting";
+    const std::size_t threadsBefore = ThreadCount();
     auto check = std::make_unique<BackgroundDatabaseCheck>();
+    EXPECT_EQ(ThreadCount(), threadsBefore + 1) << "the check parses on a thread of its own";
     EXPECT_TRUE(FeedInBlocks(*check, database, 65536));
-    check.reset(); // returns: the thread drops the rest and ends
-    SUCCEED();
+    // Returns: the thread drops the blocks still queued and has ended, not
+    // been left behind to parse them.
+    check.reset();
+    EXPECT_TRUE(ThreadCountComesBackTo(threadsBefore));
 }
 
 } // namespace

@@ -28,8 +28,14 @@ protected:
 
     fs::path DatabasePath() const { return m_folder / "dirdata.xml"; }
 
+    // A stall time-out no answer of a busy machine's server comes near: a
+    // download that goes well never ends by it.
     UpdateParameters Parameters(const std::string& url) const {
-        return test::TestParameters(url, DatabasePath(), std::chrono::seconds(1)); // a stall ends quickly
+        return test::TestParameters(url, DatabasePath(), std::chrono::seconds(120));
+    }
+    // For the tests of a stall, which should end quickly.
+    UpdateParameters StallingParameters(const std::string& url) const {
+        return test::TestParameters(url, DatabasePath(), std::chrono::seconds(1));
     }
 
     void StartServing(const std::string& path, const std::string& body, int status = 200,
@@ -234,7 +240,7 @@ TEST_F(UpdateWorkerTest, StalledServersEndByTheTimeOut) {
     };
     for (const auto& [name, url] : servers) {
         const auto start = steady_clock::now();
-        ExpectFailure(RunUpdate(Parameters(url)), UpdateFailure::TimedOut, name);
+        ExpectFailure(RunUpdate(StallingParameters(url)), UpdateFailure::TimedOut, name);
         // Bounded by the one-second stall time-out, far below anything a hang would take.
         EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(20)) << name;
         ExpectDatabaseUntouched(name);

@@ -156,7 +156,7 @@ void DemoSite::SlowAnswer(const httplib::Request& request, httplib::Response& re
             const std::string first = SlowAnswerFirstPart();
             return sink.write(first.data(), first.size());
         }
-        if (!WaitUnlessStopping(delayMs)) {
+        if (!WaitForAnswerEnd(delayMs)) {
             return false; // drops the connection: the answer never completes
         }
         const std::string second = SlowAnswerSecondPart(fields);
@@ -169,6 +169,28 @@ void DemoSite::SlowAnswer(const httplib::Request& request, httplib::Response& re
 bool DemoSite::WaitUnlessStopping(int ms) {
     std::unique_lock<std::mutex> lock(m_mutex);
     return !m_stopSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
+}
+
+bool DemoSite::WaitForAnswerEnd(int ms) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_holding) {
+        m_stopSignal.wait(lock, [this] { return m_stopping || !m_holding; });
+        return !m_stopping;
+    }
+    return !m_stopSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
+}
+
+void DemoSite::HoldStreamedAnswers() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holding = true;
+}
+
+void DemoSite::ReleaseHeldAnswers() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holding = false;
+    }
+    m_stopSignal.notify_all();
 }
 
 void DemoSite::Start(int port) {

@@ -74,6 +74,12 @@ public:
     std::size_t TotalRequestCount() const;
     void ClearRecords();
 
+    // From now on the end of a streamed slow answer waits until
+    // ReleaseHeldAnswers() (or Stop()) instead of its delay, so that a test
+    // decides when the answer has finished loading.
+    void HoldStreamedAnswers();
+    void ReleaseHeldAnswers();
+
 private:
     void Route();
     void Answer(const httplib::Request& request, httplib::Response& response, const std::string& kind);
@@ -81,6 +87,9 @@ private:
     DemoSubmission Record(const httplib::Request& request);
     // Waits `ms` unless the site stops first; false when it stopped.
     bool WaitUnlessStopping(int ms);
+    // The wait before a streamed answer's end: its delay, or while answers
+    // are held until they are released. False when the site stopped.
+    bool WaitForAnswerEnd(int ms);
 
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
@@ -91,6 +100,7 @@ private:
     mutable std::condition_variable m_submissionSignal;
     bool m_stopping = false;
     bool m_listenEnded = false;
+    bool m_holding = false;
     std::vector<DemoSubmission> m_submissions;
     std::map<std::string, std::size_t> m_requestCounts;
 };
