@@ -1,7 +1,9 @@
-// Every seed of the two fuzzers and every input a fuzzing run once found at
-// fault must keep the fuzzers' properties: replayed here on each test run.
+// Every seed of the fuzzers and every input a fuzzing run once found at fault
+// (kept in data/<fuzzer>-regressions, with hand-made edge cases of the same
+// kind) must keep the fuzzers' properties: replayed here on each test run.
 
 #include "DirectoryDbQueries.h"
+#include "StateFileRoundTrip.h"
 #include "UpdateChunkChecks.h"
 #include "support/TempDir.h"
 
@@ -19,6 +21,12 @@ std::vector<fs::path> Inputs(const std::string& target) {
     std::vector<fs::path> files;
     for (const fs::path& folder :
          {fs::path(VANTOREL_FUZZ_SEEDS) / target, fs::path(VANTOREL_FUZZ_REGRESSIONS) / (target + "-regressions")}) {
+        // Both folders are part of the sources: without one, a replay would
+        // check less and still pass.
+        EXPECT_TRUE(fs::is_directory(folder)) << folder;
+        if (!fs::is_directory(folder)) {
+            continue;
+        }
         for (const auto& entry : fs::directory_iterator(folder)) {
             files.push_back(entry.path());
         }
@@ -40,6 +48,14 @@ TEST(FuzzCorpora, UpdateChunkInputsKeepTheStreamProperties) {
     ASSERT_GE(files.size(), 10u);
     for (const fs::path& file : files) {
         EXPECT_EQ(fuzz::CheckUpdateChunks(test::ReadFileBytes(file)), "") << file;
+    }
+}
+
+TEST(FuzzCorpora, StateFileInputsRoundTrip) {
+    const std::vector<fs::path> files = Inputs("fuzz_statefile");
+    ASSERT_GE(files.size(), 13u);
+    for (const fs::path& file : files) {
+        EXPECT_EQ(fuzz::CheckStateFileRoundTrip(test::ReadFileBytes(file)), "") << file;
     }
 }
 
