@@ -148,8 +148,7 @@ TEST_F(DirectoryLoopTest, TheWholeLoopFromTheKeyboard) {
     StartWindow();
     ASSERT_TRUE(Activate(*m_dialog));
     const int plain = IndexOf(kPlainDirectory);
-    ASSERT_GT(plain, 0);
-    List().SetCurSel(plain - 1);
+    List().SetCurSel(plain - 1); // none for the first entry
     const int fillsBefore = FinishedFillCount();
     PressNextUnsent();
     ASSERT_EQ(Session().CurrentDirectory(), kPlainDirectory);
@@ -185,18 +184,19 @@ TEST_F(DirectoryLoopTest, FindIgnoresCaseAndAccentsAndOpensOnlyWhenActivated) {
     Gtk::Window* popup = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (popup = SearchPopup()) != nullptr; }, 5s));
     TypeInto(*popup, "AFE");
-    ASSERT_TRUE(PumpUntil([&] { return List().GetCursorRow() == cafe; }, 5s)) << List().GetCursorRow();
+    EXPECT_EQ(List().GetCursorRow(), cafe);
+    EXPECT_EQ(List().GetCurSel(), cafe);
     // Finding alone opens nothing.
-    PumpFor(200ms);
     EXPECT_EQ(m_harness.recorded.opened, 0);
     EXPECT_EQ(Session().CurrentDirectory(), "");
-    EXPECT_EQ(m_site.TotalRequestCount(), 1u) << "only the start page";
 
     // Return opens the row found, as a click would.
     SendKey(*popup, GDK_KEY_Return);
     ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.opened == 1; }, 5s));
     EXPECT_EQ(Session().CurrentDirectory(), kCafeDirectory);
     EXPECT_EQ(List().GetCurSel(), cafe);
+    ASSERT_TRUE(WaitForFills(1));
+    const std::size_t requests = m_site.TotalRequestCount();
 
     // Ctrl+F, a text found in several names, the next and the previous match.
     SendKey(*m_dialog, GDK_KEY_f, GDK_CONTROL_MASK);
@@ -217,6 +217,13 @@ TEST_F(DirectoryLoopTest, FindIgnoresCaseAndAccentsAndOpensOnlyWhenActivated) {
     PumpFor(200ms);
     EXPECT_EQ(m_harness.recorded.opened, 1);
     EXPECT_EQ(Session().CurrentDirectory(), kCafeDirectory);
+    EXPECT_EQ(m_site.TotalRequestCount(), requests) << "finding loaded a page";
+
+    // Back in the list, Return opens the row the search left selected.
+    List().grab_focus();
+    SendKey(*m_dialog, GDK_KEY_Return);
+    ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.opened == 2; }, 5s));
+    EXPECT_EQ(Session().CurrentDirectory(), DirectoryNameOfEntry(List().GetText(first)));
     EXPECT_TRUE(m_messages.Messages().empty());
 }
 
@@ -277,8 +284,14 @@ TEST_F(DirectoryLoopTest, RowMenuOpenCopyAndTheCutOffEntrysTooltip) {
     EXPECT_TRUE(PumpUntil([&] { return Session().CurrentDirectory() == kPlainDirectory; }, 5s));
     EXPECT_TRUE(WaitForFills(1));
 
-    // The 220-pixel list cuts the long entries off; their tooltip tells all.
-    EXPECT_EQ(List().TooltipText(plain), List().GetText(plain) + "\n127.0.0.1");
+    // The 220-pixel list cuts the longest entry off; its tooltip tells all.
+    int longest = 0;
+    for (int i = 0; i < Count(); ++i) {
+        if (List().GetText(i).size() > List().GetText(longest).size()) {
+            longest = i;
+        }
+    }
+    EXPECT_EQ(List().TooltipText(longest), List().GetText(longest) + "\n127.0.0.1");
     EXPECT_EQ(List().TooltipText(Count()), "");
 }
 
