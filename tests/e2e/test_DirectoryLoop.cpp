@@ -8,7 +8,11 @@
 #include "support/GuiTestSupport.h"
 
 #include <atk/atk.h>
+#include <gtk/gtk.h>
+#include <gtkmm/accellabel.h>
 #include <gtkmm/clipboard.h>
+#include <gtkmm/menubar.h>
+#include <gtkmm/menuitem.h>
 #include <gtkmm/entry.h>
 
 #include <tuple>
@@ -140,6 +144,11 @@ TEST_F(DirectoryLoopTest, ProfileChangeCountsAndNextUnsentFollowTheProfile) {
     EXPECT_EQ(Status(), Progress("acme", 1));
     m_dialog->OnNextUnsentDirectory();
     EXPECT_EQ(List().GetCurSel(), 1);
+
+    // Manage Profiles closes with acme removed: bravo is current, the count is its own.
+    m_dialog->Session().Profiles().RemoveProfile("acme");
+    m_dialog->Session().OnProfilesEdited(List().GetCurSel());
+    EXPECT_EQ(Status(), Progress("bravo", 0));
 }
 
 // The loop from the keyboard: next unsent, the form filled, sent, checked,
@@ -297,6 +306,21 @@ TEST_F(DirectoryLoopTest, RowMenuOpenCopyAndTheCutOffEntrysTooltip) {
 
 TEST_F(DirectoryLoopTest, CountsFollowADatabaseUpdateAndTheNewControlsAreNamed) {
     StartWindow();
+    // The status line adds its height below: the client area keeps the template's size.
+    // The window's default height holds the menu bar and the client area as
+    // before, and the status line besides.
+    Gtk::Widget* area = List().get_parent()->get_parent();
+    auto* frame = dynamic_cast<Gtk::Box*>(m_dialog->get_child());
+    ASSERT_NE(frame, nullptr);
+    Gtk::Widget* menuBarWidget = frame->get_children().front();
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return area->get_allocated_width() == 927 &&
+                   menuBarWidget->get_allocated_height() + area->get_allocated_height() == 645;
+        },
+        5s))
+        << area->get_allocated_width() << "x" << area->get_allocated_height();
+    EXPECT_GT(m_dialog->StatusLine().get_allocated_height(), 0);
     MarkByHand(IndexOf(kPlainDirectory));
     EXPECT_EQ(Status(), Progress("acme", 1));
     // The database now lists only two directories, one of them sent.
@@ -310,6 +334,41 @@ TEST_F(DirectoryLoopTest, CountsFollowADatabaseUpdateAndTheNewControlsAreNamed) 
     EXPECT_STREQ(atk_object_get_name(status), "Progress");
     EXPECT_EQ(atk_object_get_role(status), ATK_ROLE_STATUSBAR);
     EXPECT_STREQ(atk_object_get_name(m_dialog->RowMenu().get_accessible()->gobj()), "Directory actions");
+
+    // The Directories menu shows the new commands with their shortcuts.
+    auto* menuBar = dynamic_cast<Gtk::MenuBar*>(frame->get_children().front());
+    ASSERT_NE(menuBar, nullptr);
+    std::vector<std::tuple<std::string, guint, Gdk::ModifierType>> commands;
+    for (Gtk::Widget* top : menuBar->get_children()) {
+        auto* menu = dynamic_cast<Gtk::MenuItem*>(top);
+        if (menu == nullptr || menu->get_label() != "_Directories") {
+            continue;
+        }
+        for (Gtk::Widget* child : menu->get_submenu()->get_children()) {
+            auto* item = dynamic_cast<Gtk::MenuItem*>(child);
+            auto* label = item == nullptr ? nullptr : dynamic_cast<Gtk::AccelLabel*>(item->get_child());
+            ASSERT_NE(label, nullptr);
+            // The shortcut the label shows: the one its item's accelerator closure has.
+            GClosure* closure = nullptr;
+            g_object_get(label->gobj(), "accel-closure", &closure, nullptr);
+            ASSERT_NE(closure, nullptr) << item->get_label();
+            GtkAccelGroup* group = gtk_accel_group_from_accel_closure(closure);
+            const GtkAccelKey* key =
+                group == nullptr ? nullptr
+                                 : gtk_accel_group_find(
+                                       group, [](GtkAccelKey*, GClosure* c, gpointer data) -> gboolean { return c == data; },
+                                       closure);
+            g_closure_unref(closure);
+            ASSERT_NE(key, nullptr) << item->get_label();
+            commands.emplace_back(item->get_label(), key->accel_key, static_cast<Gdk::ModifierType>(key->accel_mods));
+        }
+    }
+    const std::vector<std::tuple<std::string, guint, Gdk::ModifierType>> expected = {
+        {"_Next Unsent Directory", GDK_KEY_Page_Down, Gdk::CONTROL_MASK},
+        {"_Find…", GDK_KEY_f, Gdk::CONTROL_MASK},
+        {"_Check Submission Pages…", GDK_KEY_k, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
+    };
+    EXPECT_EQ(commands, expected);
 }
 
 } // namespace

@@ -54,14 +54,15 @@ CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
     Gtk::Window::set_default_icon_list(icons);
     BuildMenu();
     BuildControls();
-    // The client area keeps the template's size; the status line adds its own height.
+    add(m_frame);
+    show_all_children();
+    m_session.Start(Settings::Current().startPage);
+    // The client area keeps the template's size; the status line, which now
+    // holds its text, adds its own height.
     int statusMinimum = 0;
     int statusNatural = 0;
     m_statusLine.get_preferred_height(statusMinimum, statusNatural);
     set_default_size(kTemplateWidth, kTemplateHeight + statusNatural);
-    add(m_frame);
-    show_all_children();
-    m_session.Start(Settings::Current().startPage);
     StartTimer();
 }
 

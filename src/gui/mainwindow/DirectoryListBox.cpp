@@ -206,6 +206,7 @@ Gtk::TreeModel::iterator DirectoryListBox::IterAt(int index) const {
 
 void DirectoryListBox::SetStrings(const std::vector<std::string>& texts) {
     SignalGuard quiet(m_quiet);
+    m_foundNotOpened = false;
     unset_model();
     m_store->clear();
     for (const std::string& text : texts) {
@@ -257,6 +258,8 @@ int DirectoryListBox::GetCurSel() const {
 
 void DirectoryListBox::SetCurSel(int index) {
     SignalGuard quiet(m_quiet);
+    // The program's own selection is not a find's: a click on it opens nothing.
+    m_foundNotOpened = false;
     auto selection = get_selection();
     if (index < 0 || index >= GetCount()) {
         selection->unselect_all();
