@@ -124,7 +124,8 @@ TEST_F(DirectoryLoopTest, WithoutAProfileTheAnswerIsAClicksAnswer) {
     ASSERT_TRUE(Activate(*m_dialog));
     PressNextUnsent();
     ASSERT_EQ(m_messages.Messages().size(), 1u);
-    EXPECT_EQ(m_messages.Messages()[0], (ShownMessage{"Please create a profile first!", "Error", MessageIcon::Warning}));
+    EXPECT_EQ(m_messages.Messages()[0],
+              (ShownMessage{"Please create a profile first!", "Error", MessageIcon::Warning}));
     EXPECT_EQ(List().GetCurSel(), -1);
     EXPECT_EQ(m_harness.recorded.opened, 0);
 }
@@ -176,7 +177,7 @@ TEST_F(DirectoryLoopTest, FindIgnoresCaseAndAccentsAndOpensOnlyWhenActivated) {
     for (const auto& [text, entry, matches] : std::vector<std::tuple<std::string, std::string, bool>>{
              {"cafe", "Demo Caf\xC3\xA9 Directory [sent]", true},
              {"CAF\xC3\x89", "Demo Cafe Directory", true},
-             {"e\xCC\x81", "Caf\xC3\xA9", true}, // a combining accent in the search text
+             {"e\xCC\x81", "Caf\xC3\xA9", true},             // a combining accent in the search text
              {"sent", "Demo Plain Directory [sent]", false}, // the mark is not part of the name
              {"plain", "Demo Plain Directory [not sent]", true},
              {"zzz", "Demo Plain Directory", false},
@@ -267,7 +268,8 @@ TEST_F(DirectoryLoopTest, MarksByHandFromTheRowMenuAreKeptAtOnceAndSurviveAResta
     SendKey(*m_dialog, GDK_KEY_Menu);
     ASSERT_TRUE(PumpUntil([&] { return RowMenuShown(); }, 5s));
     SendKey(RowMenuWindow(), GDK_KEY_n);
-    ASSERT_TRUE(PumpUntil([&] { return EntryOf(kPlainDirectory) == std::string(kPlainDirectory) + " [not sent]"; }, 5s));
+    ASSERT_TRUE(
+        PumpUntil([&] { return EntryOf(kPlainDirectory) == std::string(kPlainDirectory) + " [not sent]"; }, 5s));
     EXPECT_FALSE(StateFileSays("acme", kPlainDirectory));
     EXPECT_EQ(Status(), Progress("acme", 0));
     EXPECT_TRUE(m_messages.Messages().empty());
@@ -354,10 +356,11 @@ TEST_F(DirectoryLoopTest, CountsFollowADatabaseUpdateAndTheNewControlsAreNamed) 
             ASSERT_NE(closure, nullptr) << item->get_label();
             GtkAccelGroup* group = gtk_accel_group_from_accel_closure(closure);
             const GtkAccelKey* key =
-                group == nullptr ? nullptr
-                                 : gtk_accel_group_find(
-                                       group, [](GtkAccelKey*, GClosure* c, gpointer data) -> gboolean { return c == data; },
-                                       closure);
+                group == nullptr
+                    ? nullptr
+                    : gtk_accel_group_find(
+                          group, [](GtkAccelKey*, GClosure* c, gpointer data) -> gboolean { return c == data; },
+                          closure);
             g_closure_unref(closure);
             ASSERT_NE(key, nullptr) << item->get_label();
             commands.emplace_back(item->get_label(), key->accel_key, static_cast<Gdk::ModifierType>(key->accel_mods));

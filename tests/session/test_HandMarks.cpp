@@ -108,8 +108,8 @@ TEST_F(HandMarks, MarkAndUnmarkReachTheStateFileAtOnceAndKeepTheSelection) {
     EXPECT_FALSE(m_session->UnmarkByHand(2, -1));
     EXPECT_FALSE(m_session->MarkSentByHand(7, -1));
 
-    EXPECT_EQ(m_recorder.marks, (std::vector<std::tuple<std::string, std::string, bool>>{
-                                    {"Site", "Beta", true}, {"Site", "Gamma", false}}));
+    EXPECT_EQ(m_recorder.marks, (std::vector<std::tuple<std::string, std::string, bool>>{{"Site", "Beta", true},
+                                                                                         {"Site", "Gamma", false}}));
     EXPECT_EQ(m_session->DirectoryEntries(), m_view.entries);
     EXPECT_TRUE(m_messages.Messages().empty());
     // Marks by hand open nothing.

@@ -37,10 +37,9 @@ TEST(SendProgress, NextUnsentGoesForwardAndWrapsRound) {
         std::optional<std::size_t> expected;
     };
     const Case cases[] = {
-        {-1, 1},  // no selection: from the top
-        {0, 1},   {1, 3}, {2, 3},
-        {3, 1},   // wraps round past the last entry
-        {4, 1},   {99, 1}, // a selection outside the list counts as none
+        {-1, 1},                          // no selection: from the top
+        {0, 1},  {1, 3},  {2, 3}, {3, 1}, // wraps round past the last entry
+        {4, 1},  {99, 1},                 // a selection outside the list counts as none
     };
     for (const Case& c : cases) {
         EXPECT_EQ(NextUnsentEntry(kList, c.selected), c.expected) << c.selected;

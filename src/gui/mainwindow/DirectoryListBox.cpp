@@ -29,8 +29,7 @@ std::string FoldForFind(const std::string& text) {
     for (const gchar* p = normalized.get(); *p != '\0';) {
         const gchar* next = g_utf8_next_char(p);
         const GUnicodeType type = g_unichar_type(g_utf8_get_char(p));
-        if (type != G_UNICODE_NON_SPACING_MARK && type != G_UNICODE_SPACING_MARK &&
-            type != G_UNICODE_ENCLOSING_MARK) {
+        if (type != G_UNICODE_NON_SPACING_MARK && type != G_UNICODE_SPACING_MARK && type != G_UNICODE_ENCLOSING_MARK) {
             bare.append(p, static_cast<std::size_t>(next - p));
         }
         p = next;
