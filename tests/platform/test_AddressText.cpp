@@ -58,5 +58,32 @@ TEST(CallbackGuard, AnExceptionIsReportedAndTheFallbackGiven) {
     EXPECT_EQ(said.find("a quiet callback"), std::string::npos) << said;
 }
 
+TEST(AddressText, OnlyWebAddressesGoToTheDesktopBrowserAndTheirHost) {
+    struct Case {
+        const char* address;
+        bool web;
+        const char* host;
+    };
+    const Case cases[] = {
+        {"http://dir.example/add?x=1", true, "dir.example"},
+        {"HTTPS://Dir.Example:8443/", true, "Dir.Example"},
+        {"https://user:pw@dir.example#top", true, "dir.example"},
+        {"http://[::1]:8080/submit", true, "[::1]"},
+        {"http://127.0.0.1:5000", true, "127.0.0.1"},
+        {"http:///path", false, ""},
+        {"https://dir.example/a b", false, "dir.example"}, // a space is never passed on
+        {"file:///etc/passwd", false, ""},
+        {"javascript:alert(1)", false, ""},
+        {"mailto:me@dir.example", false, ""},
+        {"ftp://dir.example/", false, ""},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsWebAddress(c.address), c.web) << c.address;
+        EXPECT_EQ(WebAddressHost(c.address), c.host) << c.address;
+    }
+    EXPECT_FALSE(IsWebAddress(std::string("http://dir.example/\0x", 21)));
+}
+
 } // namespace
 } // namespace vantorel

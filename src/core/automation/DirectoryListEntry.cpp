@@ -27,4 +27,12 @@ std::string SentEntryText(const std::string& entry) {
     return DirectoryNameOfEntry(entry) + std::string(kSentMark);
 }
 
+std::string NotSentEntryText(const std::string& entry) {
+    return DirectoryNameOfEntry(entry) + std::string(kNotSentMark);
+}
+
+bool EntryShowsSent(std::string_view entry) {
+    return entry.size() >= kSentMark.size() && entry.substr(entry.size() - kSentMark.size()) == kSentMark;
+}
+
 } // namespace vantorel

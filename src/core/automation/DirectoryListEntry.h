@@ -33,4 +33,12 @@ std::optional<std::size_t> FindDirectoryEntry(const std::vector<std::string>& en
 // before its first " [", followed by " [sent]".
 std::string SentEntryText(const std::string& entry);
 
+// The text that replaces an entry whose mark was taken away by hand: the
+// entry cut before its first " [", followed by " [not sent]".
+std::string NotSentEntryText(const std::string& entry);
+
+// Whether an entry shows the sent mark: while a profile is current, every
+// entry ends in exactly one of the two marks.
+bool EntryShowsSent(std::string_view entry);
+
 } // namespace vantorel

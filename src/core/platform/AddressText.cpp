@@ -1,6 +1,7 @@
 #include "platform/AddressText.h"
 
 #include <cctype>
+#include <optional>
 
 namespace vantorel {
 
@@ -80,6 +81,59 @@ bool IsScriptAddress(std::string_view address) {
         ++matched;
     }
     return matched == kScheme.size();
+}
+
+namespace {
+
+// The authority of an http or https address: what lies between "//" and the
+// path; none for any other address.
+std::optional<std::string_view> WebAuthority(std::string_view address) {
+    const auto startsWith = [&](std::string_view scheme) {
+        if (address.size() < scheme.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < scheme.size(); ++i) {
+            if (std::tolower(static_cast<unsigned char>(address[i])) != scheme[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::size_t skip = 0;
+    if (startsWith("http://")) {
+        skip = 7;
+    } else if (startsWith("https://")) {
+        skip = 8;
+    } else {
+        return std::nullopt;
+    }
+    const std::string_view rest = address.substr(skip);
+    return rest.substr(0, rest.find_first_of("/?#\\"));
+}
+
+} // namespace
+
+bool IsWebAddress(std::string_view address) {
+    if (address.find_first_of(std::string_view("\0\t\n\r ", 5)) != std::string_view::npos) {
+        return false;
+    }
+    return !WebAddressHost(address).empty();
+}
+
+std::string WebAddressHost(std::string_view address) {
+    const std::optional<std::string_view> authority = WebAuthority(address);
+    if (!authority) {
+        return {};
+    }
+    std::string_view host = *authority;
+    const std::size_t at = host.rfind('@');
+    if (at != std::string_view::npos) {
+        host = host.substr(at + 1);
+    }
+    if (!host.empty() && host.front() == '[') {
+        return std::string(host.substr(0, host.find(']') == std::string_view::npos ? host.size() : host.find(']') + 1));
+    }
+    return std::string(host.substr(0, host.find(':')));
 }
 
 } // namespace vantorel

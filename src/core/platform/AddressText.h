@@ -16,4 +16,12 @@ std::string EscapeBytesOutsideUtf8(std::string_view address);
 // ignored, letter case ignored.
 bool IsScriptAddress(std::string_view address);
 
+// Whether the address is an absolute http or https one (scheme letters in any
+// case) with a host: the only kind handed to the desktop's web browser.
+bool IsWebAddress(std::string_view address);
+
+// The host of an http or https address, without user name or port ("" for any
+// other address).
+std::string WebAddressHost(std::string_view address);
+
 } // namespace vantorel

@@ -54,6 +54,20 @@ bool SentDirectories::insert(std::string_view name) {
     return true;
 }
 
+std::size_t SentDirectories::erase(std::string_view name) {
+    const std::size_t position = LowerBound(name);
+    if (position >= m_ends.size() || At(position) != name) {
+        return 0;
+    }
+    const std::size_t offset = position == 0 ? 0 : m_ends[position - 1];
+    m_bytes.erase(offset, name.size());
+    m_ends.erase(m_ends.begin() + static_cast<std::ptrdiff_t>(position));
+    for (std::size_t i = position; i < m_ends.size(); ++i) {
+        m_ends[i] -= name.size();
+    }
+    return 1;
+}
+
 bool operator==(const SentDirectories& sent, const std::set<std::string>& names) {
     return sent.size() == names.size() && std::equal(sent.begin(), sent.end(), names.begin());
 }
@@ -216,6 +230,11 @@ bool CProfileList::MarkSent(const std::string& profileName, const std::string& d
     }
     found->m_sentDirectories.insert(directoryName);
     return true;
+}
+
+bool CProfileList::UnmarkSent(const std::string& profileName, const std::string& directoryName) {
+    const auto found = FirstBearing(m_profiles, profileName);
+    return found != m_profiles.end() && found->m_sentDirectories.erase(directoryName) != 0;
 }
 
 void CProfileList::AddProfile(const CProfile& profile) {

@@ -75,6 +75,8 @@ public:
     std::size_t count(std::string_view name) const;
     // Adds the name in its place; false when it was there already.
     bool insert(std::string_view name);
+    // Removes the name; 0 when it was not there, else 1.
+    std::size_t erase(std::string_view name);
 
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, m_ends.size()); }
@@ -153,6 +155,9 @@ public:
     // False when no profile bears the name, and also when the directory name
     // holds a line feed, which the state file cannot store (nothing changes).
     bool MarkSent(const std::string& profileName, const std::string& directoryName);
+    // Takes the mark away again; false when no profile bears the name or the
+    // directory was not marked sent for it.
+    bool UnmarkSent(const std::string& profileName, const std::string& directoryName);
     void AddProfile(const CProfile& profile);
     void UpdateProfile(const std::string& name, const CProfile& values);
     void RemoveProfile(const std::string& name);

@@ -8,6 +8,7 @@
 #include "automation/FillPlan.h"
 #include "automation/SuccessSearch.h"
 #include "platform/Settings.h"
+#include "session/SendProgress.h"
 
 namespace vantorel {
 
@@ -89,9 +90,17 @@ bool SubmissionSession::SaveStateFile() {
     return false;
 }
 
+namespace {
+
+void ShowNoProfile(UserMessages& messages) {
+    messages.Show("Please create a profile first!", "Error", MessageIcon::Warning);
+}
+
+} // namespace
+
 void SubmissionSession::OnSelchangeDirectoryList(int index) {
     if (!m_bHaveProfile) {
-        m_messages.Show("Please create a profile first!", "Error", MessageIcon::Warning);
+        ShowNoProfile(m_messages);
         return;
     }
     if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size()) {
@@ -241,6 +250,80 @@ void SubmissionSession::MarkSent(const std::string& profileName, const std::stri
     // A new mark is kept at once, whatever way the program ends later.
     SaveStateFile();
     Tell([&](SessionObserver& o) { o.OnMarkedSent(profileName, directory); });
+}
+
+void SubmissionSession::OpenNextUnsent(int selectedEntry) {
+    if (!m_bHaveProfile) {
+        // What a click on an entry answers.
+        OnSelchangeDirectoryList(selectedEntry);
+        return;
+    }
+    const std::optional<std::size_t> next = NextUnsentEntry(m_entries, selectedEntry);
+    if (!next) {
+        const std::string text = m_entries.empty()
+                                     ? std::string("The directory list is empty.")
+                                     : "Every directory is marked sent for " + m_currentProfile.m_strName + ".";
+        m_messages.Show(text, kApplicationName, MessageIcon::None);
+        return;
+    }
+    const int index = static_cast<int>(*next);
+    m_view.SelectDirectoryEntry(index);
+    OnSelchangeDirectoryList(index);
+}
+
+std::optional<std::string> SubmissionSession::DirectoryForHandMark(int index) {
+    if (!m_bHaveProfile) {
+        ShowNoProfile(m_messages);
+        return std::nullopt;
+    }
+    if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size()) {
+        return std::nullopt;
+    }
+    return DirectoryNameOfEntry(m_entries[static_cast<std::size_t>(index)]);
+}
+
+void SubmissionSession::RewriteEntry(std::size_t index, std::string text, int selectedEntry) {
+    m_entries[index] = std::move(text);
+    m_view.ReplaceDirectoryEntry(index, m_entries[index]);
+    m_view.SelectDirectoryEntry(selectedEntry);
+}
+
+bool SubmissionSession::MarkSentByHand(int index, int selectedEntry) {
+    const std::optional<std::string> directory = DirectoryForHandMark(index);
+    if (!directory || m_profiles.IsSent(m_currentProfile.m_strName, *directory)) {
+        return false;
+    }
+    if (!m_profiles.MarkSent(m_currentProfile.m_strName, *directory)) {
+        m_messages.Show("This directory's name cannot be kept in the state file, so it cannot be marked sent.",
+                        kApplicationName, MessageIcon::Warning);
+        return false;
+    }
+    const std::size_t at = static_cast<std::size_t>(index);
+    RewriteEntry(at, SentEntryText(m_entries[at]), selectedEntry);
+    // Kept at once, as an automatic mark is.
+    SaveStateFile();
+    Tell([&](SessionObserver& o) { o.OnMarkedByHand(m_currentProfile.m_strName, *directory, true); });
+    return true;
+}
+
+bool SubmissionSession::UnmarkByHand(int index, int selectedEntry) {
+    const std::optional<std::string> directory = DirectoryForHandMark(index);
+    if (!directory || !m_profiles.UnmarkSent(m_currentProfile.m_strName, *directory)) {
+        return false;
+    }
+    const std::size_t at = static_cast<std::size_t>(index);
+    RewriteEntry(at, NotSentEntryText(m_entries[at]), selectedEntry);
+    SaveStateFile();
+    Tell([&](SessionObserver& o) { o.OnMarkedByHand(m_currentProfile.m_strName, *directory, false); });
+    return true;
+}
+
+std::string SubmissionSession::SubmissionAddress(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size()) {
+        return {};
+    }
+    return m_database.GetDirectorySubmitPage(DirectoryNameOfEntry(m_entries[static_cast<std::size_t>(index)]),
+                                             m_currentProfile.m_strCategory, m_currentProfile.m_strSubcategory);
 }
 
 } // namespace vantorel

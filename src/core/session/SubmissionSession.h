@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ public:
                                  bool /*found*/) {}
     // A new sent mark was set.
     virtual void OnMarkedSent(const std::string& /*profile*/, const std::string& /*directory*/) {}
+    // The user set (sent true) or took away (sent false) a directory's mark by hand.
+    virtual void OnMarkedByHand(const std::string& /*profile*/, const std::string& /*directory*/, bool /*sent*/) {}
 };
 
 // The submission flow: the profiles and their marks, the directory database,
@@ -103,6 +106,22 @@ public:
     // The list's database file was replaced: the database is read again and
     // the list rebuilt.
     void OnDatabaseReplaced();
+
+    // The user asked for the next directory not sent for the current profile
+    // after the list's selection (selectedEntry, -1: none), going round at the
+    // end. It is selected and opened as the user's own choice would open it.
+    // With every directory sent, the user is told so and nothing changes.
+    void OpenNextUnsent(int selectedEntry);
+    // The user marks the entry at index sent, or not sent, for the current
+    // profile by hand: the entry is rewritten, selectedEntry stays selected and
+    // the state file is written at once. False when nothing changed (no
+    // profile, which the user is told, no such entry, or the mark was already
+    // so).
+    bool MarkSentByHand(int index, int selectedEntry);
+    bool UnmarkByHand(int index, int selectedEntry);
+    // The submission address of the entry at index for the current profile's
+    // category ("" when there is no such entry).
+    std::string SubmissionAddress(int index);
 
     // One tick of the window's timer: the fill branch, then the outcome branch.
     void OnTimer();
@@ -144,6 +163,11 @@ private:
     // Rebuilds the directory list with the marks of the named profile (no
     // marks while no profile is current).
     void FillDirectoryList(const std::string& profileName);
+    // Shows the entry at index with its new text and keeps selectedEntry selected.
+    void RewriteEntry(std::size_t index, std::string text, int selectedEntry);
+    // The directory of the entry at index, when there is such an entry and a
+    // profile is current; the user is told when none is.
+    std::optional<std::string> DirectoryForHandMark(int index);
     void ShowProfiles();
     template <typename Event> void Tell(Event event);
 

@@ -3,13 +3,18 @@
 #include "automation/DirectoryListEntry.h"
 #include "checks/PageCheckCommand.h"
 #include "mainwindow/CAboutDialog.h"
+#include "platform/AddressText.h"
 #include "platform/DataFolder.h"
+#include "platform/GLibPointers.h"
 #include "platform/Settings.h"
+#include "session/SendProgress.h"
 #include "update/CUpdateDialog.h"
 #include "update/UpdateOutcome.h"
 
 #include <gdkmm/pixbuf.h>
+#include <atk/atk.h>
 #include <glibmm/main.h>
+#include <gtkmm/clipboard.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 
@@ -31,9 +36,15 @@ const Clock& CMainDialog::DefaultClock() {
 }
 
 CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
-    : m_messages(messages), m_session(messages, clock, *this, StateFilePath()) {
+    : m_messages(messages), m_session(messages, clock, *this, StateFilePath()),
+      m_rowMenu(DirectoryRowMenu::Commands{
+          [this](int row) { m_listDirectories.SelectAsUser(row); },
+          [this](int row) { OpenInWebBrowser(row); },
+          [this](int row) { CopySubmissionAddress(row); },
+          [this](int row) { m_session.MarkSentByHand(row, m_listDirectories.GetCurSel()); },
+          [this](int row) { m_session.UnmarkByHand(row, m_listDirectories.GetCurSel()); },
+      }) {
     set_title(kTitle);
-    set_default_size(kTemplateWidth, kTemplateHeight);
     std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons;
     for (const char* size : {"16", "32", "48", "64", "128"}) {
         icons.push_back(
@@ -46,6 +57,12 @@ CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
     add(m_frame);
     show_all_children();
     m_session.Start(Settings::Current().startPage);
+    // The client area keeps the template's size; the status line, which now
+    // holds its text, adds its own height.
+    int statusMinimum = 0;
+    int statusNatural = 0;
+    m_statusLine.get_preferred_height(statusMinimum, statusNatural);
+    set_default_size(kTemplateWidth, kTemplateHeight + statusNatural);
     StartTimer();
 }
 
@@ -64,6 +81,8 @@ void CMainDialog::BuildMenu() {
         {"_File", "E_xit", &CMainDialog::OnFileExit},
         {"_Settings", "Manage Profiles", &CMainDialog::OnManageProfiles},
         {"_Settings", "Update Directory Database", &CMainDialog::OnUpdateDatabase},
+        {"_Directories", "_Next Unsent Directory", &CMainDialog::OnNextUnsentDirectory, "<Control>Page_Down"},
+        {"_Directories", "_Find…", &CMainDialog::OnFindDirectory, "<Control>f"},
         {"_Directories", "_Check Submission Pages…", &CMainDialog::OnCheckSubmissionPages, "<Control><Shift>k"},
         {"_Help", "User Guide", &CMainDialog::OnHelpUserGuide},
         {"_Help", "Support", &CMainDialog::OnHelpSupport},
@@ -96,6 +115,13 @@ void CMainDialog::BuildMenu() {
 void CMainDialog::BuildControls() {
     m_frame.pack_start(m_menuBar, Gtk::PACK_SHRINK);
     m_frame.pack_start(m_clientArea, Gtk::PACK_EXPAND_WIDGET);
+    m_statusLine.set_xalign(0);
+    m_statusLine.set_ellipsize(Pango::ELLIPSIZE_END);
+    m_statusLine.set_margin_start(6);
+    m_statusLine.set_margin_end(6);
+    m_statusLine.set_margin_top(2);
+    m_statusLine.set_margin_bottom(2);
+    m_frame.pack_start(m_statusLine, Gtk::PACK_SHRINK);
 
     // Tab order: browser, directory list, profile selector, fill button.
     m_clientArea.PutInOrder(m_browser.Widget(), 10, 10);
@@ -110,6 +136,8 @@ void CMainDialog::BuildControls() {
     m_clientArea.SetSizeHandler([this](int width, int height) { OnSize(width, height); });
 
     m_listDirectories.SetSelectionHandler([this] { OnSelchangeDirectoryList(); });
+    m_listDirectories.SetRowMenuHandler([this](int row, const GdkEvent* event) { OnRowMenu(row, event); });
+    m_listDirectories.SetHostSource([this](int row) { return WebAddressHost(m_session.SubmissionAddress(row)); });
     m_comboProfiles.SetSelectionHandler([this] { OnSelchangeProfileCombo(); });
     m_fillButton.signal_clicked().connect(sigc::mem_fun(*this, &CMainDialog::OnFillCurrentPage));
     m_pageDriver.signal_submitted().connect([this] { m_session.OnEvent(); });
@@ -119,6 +147,8 @@ void CMainDialog::BuildControls() {
     m_comboProfiles.get_accessible()->set_name("Profile");
     m_profileLabel.set_mnemonic_widget(m_comboProfiles);
     m_fillButton.get_accessible()->set_name("Fill current page");
+    m_statusLine.get_accessible()->set_name("Progress");
+    atk_object_set_role(m_statusLine.get_accessible()->gobj(), ATK_ROLE_STATUSBAR);
 }
 
 void CMainDialog::OnSize(int cx, int cy) {
@@ -202,6 +232,51 @@ void CMainDialog::OnCheckSubmissionPages() {
     });
 }
 
+void CMainDialog::OnNextUnsentDirectory() {
+    m_session.OpenNextUnsent(m_listDirectories.GetCurSel());
+}
+
+void CMainDialog::OnFindDirectory() {
+    m_listDirectories.StartFind();
+}
+
+void CMainDialog::OnRowMenu(int row, const GdkEvent* event) {
+    const std::vector<std::string>& entries = m_session.DirectoryEntries();
+    if (row < 0 || static_cast<std::size_t>(row) >= entries.size()) {
+        return;
+    }
+    const bool sent = EntryShowsSent(entries[static_cast<std::size_t>(row)]);
+    m_rowMenu.PopupFor(m_listDirectories, row, event, m_session.HaveProfile(), sent,
+                       IsWebAddress(m_session.SubmissionAddress(row)));
+}
+
+void CMainDialog::OpenInWebBrowser(int row) {
+    const std::string address = m_session.SubmissionAddress(row);
+    // Only web addresses go to the desktop: a database entry must not start
+    // whatever program handles some other scheme.
+    if (!IsWebAddress(address)) {
+        return;
+    }
+    GError* rawError = nullptr;
+    if (!gtk_show_uri_on_window(Gtk::Window::gobj(), address.c_str(), GDK_CURRENT_TIME, &rawError)) {
+        const GErrorPtr error(rawError);
+        const std::string reason = error ? error->message : "unknown error";
+        m_messages.Show("The web browser could not be started: " + reason, kApplicationName, MessageIcon::Error);
+    }
+}
+
+void CMainDialog::CopySubmissionAddress(int row) {
+    const std::string address = m_session.SubmissionAddress(row);
+    if (!address.empty()) {
+        Gtk::Clipboard::get()->set_text(address);
+    }
+}
+
+void CMainDialog::UpdateStatusLine() {
+    m_statusLine.set_text(ProgressText(m_session.HaveProfile(), m_session.CurrentProfile().m_strName,
+                                       CountSentEntries(m_session.DirectoryEntries())));
+}
+
 void CMainDialog::OnUpdateDatabase() {
     const UpdateOutcome outcome = RunDatabaseUpdate(*this, DefaultUpdateParameters());
     if (outcome == UpdateOutcome::Installed) {
@@ -260,12 +335,14 @@ void CMainDialog::ShowProfiles(const std::vector<std::string>& names, const std:
 
 void CMainDialog::ShowDirectoryEntries(const std::vector<std::string>& entries) {
     m_listDirectories.SetStrings(entries);
+    UpdateStatusLine();
 }
 
 void CMainDialog::ReplaceDirectoryEntry(std::size_t index, const std::string& text) {
     const int position = static_cast<int>(index);
     m_listDirectories.DeleteString(position);
     m_listDirectories.InsertString(position, text);
+    UpdateStatusLine();
 }
 
 void CMainDialog::SelectDirectoryEntry(int index) {

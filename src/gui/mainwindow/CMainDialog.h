@@ -15,6 +15,7 @@
 #include "checks/CPageCheckResultsWindow.h"
 #include "mainwindow/CBrowserCtrl.h"
 #include "mainwindow/DirectoryListBox.h"
+#include "mainwindow/DirectoryRowMenu.h"
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/ProfileSelector.h"
 #include "mainwindow/TemplateOrderLayout.h"
@@ -42,6 +43,8 @@ public:
     void OnManageProfiles();
     void OnUpdateDatabase();
     void OnCheckSubmissionPages();
+    void OnNextUnsentDirectory();
+    void OnFindDirectory();
     void OnHelpAbout();
     void OnHelpUserGuide();
     void OnHelpSupport();
@@ -55,6 +58,8 @@ public:
     CBrowserCtrl& Browser() { return m_browser; }
     DirectoryListBox& DirectoryList() { return m_listDirectories; }
     ProfileSelector& ProfileCombo() { return m_comboProfiles; }
+    Gtk::Label& StatusLine() { return m_statusLine; }
+    DirectoryRowMenu& RowMenu() { return m_rowMenu; }
 
 protected:
     bool on_delete_event(GdkEventAny* event) override;
@@ -70,6 +75,12 @@ private:
     void OnSelchangeDirectoryList();
     void OnSelchangeProfileCombo();
     void OnFillCurrentPage();
+    // The list's context menu and its commands, for the row it was opened for.
+    void OnRowMenu(int row, const GdkEvent* event);
+    void OpenInWebBrowser(int row);
+    void CopySubmissionAddress(int row);
+    // Shows how many directories the current profile has been sent to.
+    void UpdateStatusLine();
 
     // SessionView
     void Navigate(const std::string& address) override;
@@ -97,6 +108,8 @@ private:
     ProfileSelector m_comboProfiles;
     Gtk::Label m_profileLabel{"Profile:"};
     Gtk::Button m_fillButton{"_Fill current page", true};
+    Gtk::Label m_statusLine; // below the client area: the current profile's progress
+    DirectoryRowMenu m_rowMenu;
     MainLayout m_appliedLayout;
     sigc::connection m_timer;
     std::unique_ptr<CPageCheckResultsWindow> m_pageCheckResults; // the last check's results, while open

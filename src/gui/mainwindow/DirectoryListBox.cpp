@@ -1,25 +1,199 @@
 #include "mainwindow/DirectoryListBox.h"
 
+#include "automation/DirectoryListEntry.h"
 #include "mainwindow/SignalGuard.h"
+#include "platform/GLibPointers.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/tooltip.h>
+#include <pangomm/layout.h>
 
 namespace vantorel {
+
+namespace {
+
+// Text as the find compares it: accents taken off (compatibility
+// decomposition, combining marks dropped) and letter case folded. Bytes that
+// are not UTF-8 are compared as they are, ASCII letters in either case.
+std::string FoldForFind(const std::string& text) {
+    const GMemoryPtr<gchar> normalized(
+        g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_NFKD));
+    if (!normalized) {
+        std::string lower = text;
+        for (char& c : lower) {
+            c = g_ascii_tolower(c);
+        }
+        return lower;
+    }
+    std::string bare;
+    for (const gchar* p = normalized.get(); *p != '\0';) {
+        const gchar* next = g_utf8_next_char(p);
+        const GUnicodeType type = g_unichar_type(g_utf8_get_char(p));
+        if (type != G_UNICODE_NON_SPACING_MARK && type != G_UNICODE_SPACING_MARK && type != G_UNICODE_ENCLOSING_MARK) {
+            bare.append(p, static_cast<std::size_t>(next - p));
+        }
+        p = next;
+    }
+    const GMemoryPtr<gchar> folded(g_utf8_casefold(bare.data(), static_cast<gssize>(bare.size())));
+    return folded ? std::string(folded.get()) : bare;
+}
+
+} // namespace
 
 DirectoryListBox::DirectoryListBox() : m_store(Gtk::ListStore::create(m_columns)) {
     set_model(m_store);
     set_headers_visible(false);
-    set_enable_search(false);
     auto* renderer = Gtk::manage(new Gtk::CellRendererText());
     auto* column = Gtk::manage(new Gtk::TreeViewColumn("Directory", *renderer));
     column->add_attribute(renderer->property_text(), m_columns.text);
     append_column(*column);
     get_selection()->set_mode(Gtk::SELECTION_SINGLE);
     get_selection()->signal_changed().connect(sigc::mem_fun(*this, &DirectoryListBox::OnSelectionChanged));
+
+    set_enable_search(true);
+    set_search_column(m_columns.text);
+    set_search_equal_func([this](const Glib::RefPtr<Gtk::TreeModel>&, int, const Glib::ustring& key,
+                                 const Gtk::TreeModel::iterator& iter) { return OnSearchEqual(key, iter); });
+    signal_row_activated().connect(sigc::mem_fun(*this, &DirectoryListBox::OnRowActivated));
+    set_has_tooltip(true);
+    signal_query_tooltip().connect(sigc::mem_fun(*this, &DirectoryListBox::OnQueryTooltip));
+    // The Menu key and Shift+F10.
+    signal_popup_menu().connect(sigc::mem_fun(*this, &DirectoryListBox::OnPopupMenu));
 }
 
 void DirectoryListBox::OnSelectionChanged() {
+    if (m_searchMatched) {
+        // The search selects the row it found; that alone opens nothing.
+        m_searchMatched = false;
+        m_foundNotOpened = true;
+        return;
+    }
     if (m_quiet == 0 && !FocusArriving() && m_handler) {
+        m_foundNotOpened = false;
         m_handler();
     }
+}
+
+bool DirectoryListBox::FindMatches(const std::string& searchText, const std::string& entry) {
+    return FoldForFind(DirectoryNameOfEntry(entry)).find(FoldForFind(searchText)) != std::string::npos;
+}
+
+bool DirectoryListBox::OnSearchEqual(const Glib::ustring& key, const Gtk::TreeModel::iterator& iter) {
+    const Glib::ustring text = (*iter)[m_columns.text];
+    if (!FindMatches(key.raw(), text.raw())) {
+        return true; // GTK's convention: true means "no match"
+    }
+    // The search selects the row straight after this returns, within the same
+    // key press; a selection change after that is the user's again.
+    m_searchMatched = true;
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &DirectoryListBox::EndSearchStep));
+    return false;
+}
+
+void DirectoryListBox::EndSearchStep() {
+    m_searchMatched = false;
+}
+
+bool DirectoryListBox::OpenFoundRow() {
+    if (!m_foundNotOpened || GetCurSel() < 0) {
+        return false;
+    }
+    m_foundNotOpened = false;
+    if (m_handler) {
+        m_handler();
+    }
+    return true;
+}
+
+void DirectoryListBox::OnRowActivated(const Gtk::TreeModel::Path&, Gtk::TreeViewColumn*) {
+    OpenFoundRow();
+}
+
+bool DirectoryListBox::on_button_press_event(GdkEventButton* event) {
+    Gtk::TreeModel::Path path;
+    const bool onRow = get_path_at_pos(static_cast<int>(event->x), static_cast<int>(event->y), path);
+    if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_SECONDARY) {
+        if (onRow && m_rowMenuHandler) {
+            m_rowMenuHandler(path[0], reinterpret_cast<const GdkEvent*>(event));
+        }
+        return true;
+    }
+    const bool handled = FocusQuietTreeView::on_button_press_event(event);
+    // A click on the row a find selected opens it; a click elsewhere changed
+    // the selection, which opened that row already.
+    if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY && onRow && path[0] == GetCurSel()) {
+        OpenFoundRow();
+    }
+    return handled;
+}
+
+bool DirectoryListBox::OnPopupMenu() {
+    const int row = GetCursorRow();
+    if (row < 0 || !m_rowMenuHandler) {
+        return false;
+    }
+    m_rowMenuHandler(row, nullptr);
+    return true;
+}
+
+void DirectoryListBox::SelectAsUser(int index) {
+    SetCurSel(index);
+    m_foundNotOpened = false;
+    if (m_handler) {
+        m_handler();
+    }
+}
+
+void DirectoryListBox::StartFind() {
+    grab_focus();
+    gboolean started = FALSE;
+    g_signal_emit_by_name(gobj(), "start-interactive-search", &started);
+}
+
+int DirectoryListBox::GetCursorRow() {
+    Gtk::TreeModel::Path path;
+    Gtk::TreeViewColumn* column = nullptr;
+    get_cursor(path, column);
+    return path.empty() ? -1 : path[0];
+}
+
+std::string DirectoryListBox::TooltipText(int row) {
+    const std::string text = GetText(row);
+    if (text.empty()) {
+        return {};
+    }
+    const Gtk::TreeModel::Path path(std::to_string(row));
+    Gdk::Rectangle cell;
+    get_cell_area(path, *get_column(0), cell);
+    int cellX = 0;
+    int cellY = 0;
+    convert_bin_window_to_tree_coords(cell.get_x(), cell.get_y(), cellX, cellY);
+    Gdk::Rectangle visible;
+    get_visible_rect(visible);
+    int textWidth = 0;
+    int textHeight = 0;
+    create_pango_layout(text)->get_pixel_size(textWidth, textHeight);
+    const auto* renderer = get_column(0)->get_cells().front();
+    const int needed = textWidth + 2 * renderer->property_xpad().get_value();
+    if (cellX >= visible.get_x() && cellX + needed <= visible.get_x() + visible.get_width()) {
+        return {}; // the whole text shows
+    }
+    const std::string host = m_hostSource ? m_hostSource(row) : std::string();
+    return host.empty() ? text : text + "\n" + host;
+}
+
+bool DirectoryListBox::OnQueryTooltip(int x, int y, bool keyboardTip, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+    Gtk::TreeModel::Path path;
+    if (!get_tooltip_context_path(x, y, keyboardTip, path) || path.empty()) {
+        return false;
+    }
+    const std::string text = TooltipText(path[0]);
+    if (text.empty()) {
+        return false;
+    }
+    tooltip->set_text(text);
+    set_tooltip_row(tooltip, path);
+    return true;
 }
 
 Gtk::TreeModel::iterator DirectoryListBox::IterAt(int index) const {
@@ -31,6 +205,7 @@ Gtk::TreeModel::iterator DirectoryListBox::IterAt(int index) const {
 
 void DirectoryListBox::SetStrings(const std::vector<std::string>& texts) {
     SignalGuard quiet(m_quiet);
+    m_foundNotOpened = false;
     unset_model();
     m_store->clear();
     for (const std::string& text : texts) {
@@ -82,6 +257,8 @@ int DirectoryListBox::GetCurSel() const {
 
 void DirectoryListBox::SetCurSel(int index) {
     SignalGuard quiet(m_quiet);
+    // The program's own selection is not a find's: a click on it opens nothing.
+    m_foundNotOpened = false;
     auto selection = get_selection();
     if (index < 0 || index >= GetCount()) {
         selection->unselect_all();

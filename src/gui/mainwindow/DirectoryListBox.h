@@ -13,11 +13,36 @@ namespace vantorel {
 // The user's selection changes reach the handler given to SetSelectionHandler;
 // changes made through this class's own operations, or by the focus arriving,
 // never do.
+//
+// Typing in the list (or StartFind) opens the list's interactive search, which
+// finds a piece of a directory name anywhere, case and accents ignored. A find
+// moves the cursor and the selection quietly; the row found reaches the
+// handler when the user activates it (Return, a double click, or a click on
+// it once the search has ended).
 class DirectoryListBox : public FocusQuietTreeView {
 public:
     DirectoryListBox();
 
     void SetSelectionHandler(std::function<void()> handler) { m_handler = std::move(handler); }
+    // Asked for a row's context menu (right click, the Menu key or Shift+F10):
+    // the row, and the event that asked for it (null from the keyboard).
+    void SetRowMenuHandler(std::function<void(int row, const GdkEvent* event)> handler) {
+        m_rowMenuHandler = std::move(handler);
+    }
+    // Gives the host a row's tooltip names (the submission address's host).
+    void SetHostSource(std::function<std::string(int row)> source) { m_hostSource = std::move(source); }
+
+    // Selects the entry as the user's click does: the handler runs.
+    void SelectAsUser(int index);
+    // Opens the interactive search, as typing in the list does.
+    void StartFind();
+    // Whether the search text matches the entry's directory name.
+    static bool FindMatches(const std::string& searchText, const std::string& entry);
+    // The tooltip of a row: its whole text and its host when the list cuts the
+    // text off, else "" (no tooltip).
+    std::string TooltipText(int row);
+    // The row the keyboard cursor is on, -1 when none.
+    int GetCursorRow();
 
     // Replaces every entry at once (much faster than one AddString each for a
     // long list: the view is told only once).
@@ -41,12 +66,26 @@ private:
     };
 
     void OnSelectionChanged();
+    void OnRowActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn* column);
+    bool OnSearchEqual(const Glib::ustring& key, const Gtk::TreeModel::iterator& iter);
+    void EndSearchStep();
+    bool OnQueryTooltip(int x, int y, bool keyboardTip, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
+    bool on_button_press_event(GdkEventButton* event) override;
+    bool OnPopupMenu();
+    // Opens the selected row when a find moved the selection there and nothing opened it yet.
+    bool OpenFoundRow();
     Gtk::TreeModel::iterator IterAt(int index) const;
 
     Columns m_columns;
     Glib::RefPtr<Gtk::ListStore> m_store;
     std::function<void()> m_handler;
+    std::function<void(int, const GdkEvent*)> m_rowMenuHandler;
+    std::function<std::string(int)> m_hostSource;
     int m_quiet = 0; // > 0 while our own operations change the selection
+    // The search has just found a row; its selection change follows in the same step.
+    bool m_searchMatched = false;
+    // The selection is a find's, not yet opened.
+    bool m_foundNotOpened = false;
 };
 
 } // namespace vantorel

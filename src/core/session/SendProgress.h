@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+
+// How far the current profile has got through the directory list.
+struct DirectoryCounts {
+    std::size_t sent = 0;
+    std::size_t total = 0;
+
+    bool operator==(const DirectoryCounts& other) const { return sent == other.sent && total == other.total; }
+};
+
+// Counts the list's entries, and those showing the sent mark. The entries are
+// what the user sees, so the count always agrees with the list: a directory
+// listed twice counts twice, and a mark kept for a directory the database no
+// longer lists does not count.
+DirectoryCounts CountSentEntries(const std::vector<std::string>& entries);
+
+// The first entry after `selected` (-1: none is selected) that does not show
+// the sent mark, going round to the start after the last one; `selected`
+// itself comes last. None when every entry shows it, or there are none.
+std::optional<std::size_t> NextUnsentEntry(const std::vector<std::string>& entries, int selected);
+
+// The status line under the window's controls: "<profile>: 12 of 340
+// directories sent" while a profile is current, else what to do first.
+std::string ProgressText(bool haveProfile, const std::string& profileName, const DirectoryCounts& counts);
+
+} // namespace vantorel

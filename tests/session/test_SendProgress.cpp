@@ -1,0 +1,61 @@
+#include "session/SendProgress.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+namespace {
+
+const std::vector<std::string> kList = {
+    "Alpha [sent]", "Beta [not sent]", "Gamma [sent]", "Delta [not sent]", "Epsilon [sent]",
+};
+
+TEST(SendProgress, CountsTheEntriesShowingTheSentMark) {
+    struct Case {
+        std::vector<std::string> entries;
+        DirectoryCounts expected;
+    };
+    const Case cases[] = {
+        {{}, {0, 0}},
+        {kList, {3, 5}},
+        // Without a profile no entry carries a mark.
+        {{"Alpha", "Beta"}, {0, 2}},
+        // Only the mark at the end counts: a name holding " [sent]" is not sent.
+        {{"Odd [sent] name [not sent]", "Twice [sent]", "Twice [sent]"}, {2, 3}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CountSentEntries(c.entries), c.expected) << c.entries.size();
+    }
+}
+
+TEST(SendProgress, NextUnsentGoesForwardAndWrapsRound) {
+    struct Case {
+        int selected;
+        std::optional<std::size_t> expected;
+    };
+    const Case cases[] = {
+        {-1, 1},                          // no selection: from the top
+        {0, 1},  {1, 3},  {2, 3}, {3, 1}, // wraps round past the last entry
+        {4, 1},  {99, 1},                 // a selection outside the list counts as none
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NextUnsentEntry(kList, c.selected), c.expected) << c.selected;
+    }
+    // The selected entry itself comes last, when it is the only one left.
+    EXPECT_EQ(NextUnsentEntry({"A [sent]", "B [not sent]", "C [sent]"}, 1), std::optional<std::size_t>(1));
+    EXPECT_EQ(NextUnsentEntry({"A [sent]", "B [sent]"}, 0), std::nullopt);
+    EXPECT_EQ(NextUnsentEntry({}, -1), std::nullopt);
+}
+
+TEST(SendProgress, ProgressText) {
+    EXPECT_EQ(ProgressText(true, "Site", {12, 340}), "Site: 12 of 340 directories sent");
+    EXPECT_EQ(ProgressText(true, "Site", {0, 1}), "Site: 0 of 1 directory sent");
+    EXPECT_EQ(ProgressText(false, "", {0, 340}),
+              "No profile: 340 directories listed. Create a profile in Settings, Manage Profiles.");
+}
+
+} // namespace
+} // namespace vantorel
