@@ -17,7 +17,8 @@ bool HintShown(Gtk::Dialog& dialog) {
     auto* grid = FindFirst<Gtk::Grid>(dialog);
     for (Gtk::Widget* child : grid == nullptr ? std::vector<Gtk::Widget*>{} : grid->get_children()) {
         auto* label = dynamic_cast<Gtk::Label*>(child);
-        if (label != nullptr && label->get_visible() && label->get_text().find("default values") != Glib::ustring::npos) {
+        if (label != nullptr && label->get_visible() &&
+            label->get_text().find("default values") != Glib::ustring::npos) {
             return true;
         }
     }

@@ -124,17 +124,17 @@ TEST(CategoryChoicesTest, APairMatchesWhenACondNamingItWouldDecide) {
         bool matches;
     } cases[] = {
         {"Computers", "Software", true},
-        {"Computers", "", true},        // the cond with the category alone
+        {"Computers", "", true}, // the cond with the category alone
         {"Computers", "Anything", true},
         {"Arts", "Film", true},
         {"Caf\xc3\xa9", "", true},
         {"Accounting", "Regional", true}, // a subcategory used with no category
-        {"", "", true},                  // the cond with empty texts
-        {"Accounting", "", false},       // only the default cond applies
+        {"", "", true},                   // the cond with empty texts
+        {"Accounting", "", false},        // only the default cond applies
         {"computers", "Software", false},
         {"Computers ", "", false},
-        {"Valueless", "Only", false},    // a cond without value never decides
-        {"Caf\xe9", "", false},          // other bytes than the database's
+        {"Valueless", "Only", false}, // a cond without value never decides
+        {"Caf\xe9", "", false},       // other bytes than the database's
     };
     for (const auto& c : cases) {
         EXPECT_EQ(choices.MatchesAnyCond(c.category, c.subcategory), c.matches)

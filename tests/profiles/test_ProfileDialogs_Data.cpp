@@ -106,9 +106,9 @@ TEST_F(ProfileDataTest, ShowsTheFormWithOkFocusedAndFirstInTheTabOrder) {
     EXPECT_EQ(defaultButton->get_label(), "OK");
 
     EXPECT_EQ(focusAtOpening, "OK");
-    EXPECT_EQ(forward, (std::vector<std::string>{"Cancel", "Profile name", "URL", "Link title", "Site description",
-                                                 "Category", "Subcategory", "Keywords", "Email", "First name",
-                                                 "Last name", "OK"}));
+    EXPECT_EQ(forward,
+              (std::vector<std::string>{"Cancel", "Profile name", "URL", "Link title", "Site description", "Category",
+                                        "Subcategory", "Keywords", "Email", "First name", "Last name", "OK"}));
     EXPECT_EQ(backward, (std::vector<std::string>{"Last name", "First name", "Email"}));
 }
 
@@ -120,8 +120,8 @@ TEST_F(ProfileDataTest, LabelsTheFieldsWithTheCategoriesBelowTheDescription) {
     std::vector<Gtk::ComboBoxText*> dropDowns;
     for (Gtk::Widget* child : grid->get_children()) {
         const int row = TopRow(*grid, *child);
-        if (auto* label = dynamic_cast<Gtk::Label*>(child); label != nullptr && label->get_visible() &&
-                                                             label->get_text() != kHint) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(child);
+            label != nullptr && label->get_visible() && label->get_text() != kHint) {
             visibleLabels.emplace_back(row, label->get_label());
             EXPECT_EQ(label->get_use_underline(), label->get_label()[0] == '_') << label->get_label();
         } else if (auto* combo = dynamic_cast<Gtk::ComboBoxText*>(child)) {
@@ -133,9 +133,9 @@ TEST_F(ProfileDataTest, LabelsTheFieldsWithTheCategoriesBelowTheDescription) {
     for (const auto& [row, text] : visibleLabels) {
         labels.push_back(text);
     }
-    EXPECT_EQ(labels, (std::vector<std::string>{"Profile name:", "URL:", "Link title:", "Site description:",
-                                                "_Category:", "_Subcategory:", "Keywords:", "Email:",
-                                                "First name:", "Last name:"}));
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Profile name:", "URL:", "Link title:", "Site description:", "_Category:",
+                                        "_Subcategory:", "Keywords:", "Email:", "First name:", "Last name:"}));
 
     // The two drop-downs are shown, take free text, and are named by their
     // labels; with no database the category one offers the 46 categories in
@@ -284,9 +284,9 @@ TEST_F(ProfileDataChoicesTest, HintShowsWhileThePairMatchesNoCondAndNeverBlocksO
         bool hint;
     } cases[] = {
         {"Computers", "Software", false},
-        {"Computers", "", false},     // the cond with the category alone
-        {"Accounting", "", true},     // the 46 offer it, no cond uses it
-        {"Arts", "", true},           // Arts has a cond with Film only
+        {"Computers", "", false}, // the cond with the category alone
+        {"Accounting", "", true}, // the 46 offer it, no cond uses it
+        {"Arts", "", true},       // Arts has a cond with Film only
         {"Arts", "Film", false},
         {"Accounting", "Regional", false},
         {"", "", true},
