@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 
 #include "support/GuiTestSupport.h"
+#include "directorydb/DirectoryModel.h"
 #include "support/ProfileDialogActions.h"
 
 namespace vantorel {
@@ -32,8 +34,37 @@ CProfile FullProfile() {
     return profile;
 }
 
+const std::string kHint = "No directory has values of its own for this category and subcategory: "
+                          "the directories will use their default values.";
+
+int TopRow(Gtk::Grid& grid, Gtk::Widget& child) {
+    int row = 0;
+    gtk_container_child_get(GTK_CONTAINER(grid.gobj()), child.gobj(), "top-attach", &row, nullptr);
+    return row;
+}
+
+// The drop-down whose entry has this accessible name.
+Gtk::ComboBoxText& ComboOf(Gtk::Dialog& dialog, const std::string& name) {
+    Gtk::ComboBoxText* dropDown = FindDropDown(dialog, name);
+    if (dropDown == nullptr) {
+        throw std::runtime_error("no drop-down named " + name);
+    }
+    return *dropDown;
+}
+
+Gtk::Label* FindHint(Gtk::Dialog& dialog) {
+    for (Gtk::Widget* child : FindFirst<Gtk::Grid>(dialog)->get_children()) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(child); label != nullptr && label->get_text() == kHint) {
+            return label;
+        }
+    }
+    return nullptr;
+}
+
 class ProfileDataTest : public ::testing::Test {
 protected:
+    explicit ProfileDataTest(CategoryChoices choices = CategoryChoices()) : m_dialog(m_parent, std::move(choices)) {}
+
     // Runs a dialog holding values; answer acts on it once it is shown.
     int Run(const CProfile& values, std::function<void(Gtk::Dialog&)> answer) {
         m_dialog.SetProfile(values);
@@ -44,7 +75,7 @@ protected:
     }
 
     Gtk::Window m_parent;
-    CProfileData m_dialog{m_parent};
+    CProfileData m_dialog;
 };
 
 TEST_F(ProfileDataTest, ShowsTheFormWithOkFocusedAndFirstInTheTabOrder) {
@@ -53,7 +84,7 @@ TEST_F(ProfileDataTest, ShowsTheFormWithOkFocusedAndFirstInTheTabOrder) {
     std::string focusAtOpening;
     Run(CProfile(), [&](Gtk::Dialog& dialog) {
         focusAtOpening = DescribeFocus(dialog);
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 12; ++i) {
             SendKey(dialog, GDK_KEY_Tab);
             forward.push_back(DescribeFocus(dialog));
         }
@@ -75,25 +106,24 @@ TEST_F(ProfileDataTest, ShowsTheFormWithOkFocusedAndFirstInTheTabOrder) {
     EXPECT_EQ(defaultButton->get_label(), "OK");
 
     EXPECT_EQ(focusAtOpening, "OK");
-    EXPECT_EQ(forward, (std::vector<std::string>{"Cancel", "Profile name", "URL", "Link title", "Site description",
-                                                 "Keywords", "Email", "First name", "Last name", "OK"}));
+    EXPECT_EQ(forward,
+              (std::vector<std::string>{"Cancel", "Profile name", "URL", "Link title", "Site description", "Category",
+                                        "Subcategory", "Keywords", "Email", "First name", "Last name", "OK"}));
     EXPECT_EQ(backward, (std::vector<std::string>{"Last name", "First name", "Email"}));
 }
 
-TEST_F(ProfileDataTest, LabelsTheVisibleFieldsAndHidesTheCategories) {
+TEST_F(ProfileDataTest, LabelsTheFieldsWithTheCategoriesBelowTheDescription) {
     auto* grid = FindFirst<Gtk::Grid>(m_dialog);
     ASSERT_NE(grid, nullptr);
+    m_dialog.show();
     std::vector<std::pair<int, std::string>> visibleLabels;
     std::vector<Gtk::ComboBoxText*> dropDowns;
     for (Gtk::Widget* child : grid->get_children()) {
-        int row = 0;
-        gtk_container_child_get(GTK_CONTAINER(grid->gobj()), child->gobj(), "top-attach", &row, nullptr);
-        if (auto* label = dynamic_cast<Gtk::Label*>(child)) {
-            if (label->get_visible()) {
-                visibleLabels.emplace_back(row, label->get_text());
-            } else {
-                EXPECT_TRUE(label->get_text() == "Category:" || label->get_text() == "Subcategory:");
-            }
+        const int row = TopRow(*grid, *child);
+        if (auto* label = dynamic_cast<Gtk::Label*>(child);
+            label != nullptr && label->get_visible() && label->get_text() != kHint) {
+            visibleLabels.emplace_back(row, label->get_label());
+            EXPECT_EQ(label->get_use_underline(), label->get_label()[0] == '_') << label->get_label();
         } else if (auto* combo = dynamic_cast<Gtk::ComboBoxText*>(child)) {
             dropDowns.push_back(combo);
         }
@@ -103,30 +133,21 @@ TEST_F(ProfileDataTest, LabelsTheVisibleFieldsAndHidesTheCategories) {
     for (const auto& [row, text] : visibleLabels) {
         labels.push_back(text);
     }
-    EXPECT_EQ(labels, (std::vector<std::string>{"Profile name:", "URL:", "Link title:", "Site description:",
-                                                "Keywords:", "Email:", "First name:", "Last name:"}));
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Profile name:", "URL:", "Link title:", "Site description:", "_Category:",
+                                        "_Subcategory:", "Keywords:", "Email:", "First name:", "Last name:"}));
 
-    // The category and subcategory drop-downs exist but are never shown. The
-    // category one offers the 46 categories in sorted order.
+    // The two drop-downs are shown, take free text, and are named by their
+    // labels; with no database the category one offers the 46 categories in
+    // sorted order.
     ASSERT_EQ(dropDowns.size(), 2U);
-    m_dialog.show();
     for (Gtk::ComboBoxText* combo : dropDowns) {
-        EXPECT_FALSE(combo->get_visible());
+        EXPECT_TRUE(combo->get_visible());
         EXPECT_TRUE(combo->get_has_entry());
     }
-    std::vector<std::string> categories;
-    std::vector<std::string> subcategories;
-    for (auto [combo, texts] : {std::pair{dropDowns[0], &categories}, std::pair{dropDowns[1], &subcategories}}) {
-        for (const Gtk::TreeRow& row : combo->get_model()->children()) {
-            Glib::ustring text;
-            row.get_value(0, text);
-            texts->push_back(text);
-        }
-    }
-    if (categories.empty()) {
-        std::swap(categories, subcategories);
-    }
-    EXPECT_TRUE(subcategories.empty());
+    EXPECT_EQ(FindEntry(m_dialog, "Category"), ComboOf(m_dialog, "Category").get_entry());
+    EXPECT_EQ(FindEntry(m_dialog, "Subcategory"), ComboOf(m_dialog, "Subcategory").get_entry());
+    const std::vector<std::string> categories = DropDownTexts(ComboOf(m_dialog, "Category"));
     ASSERT_EQ(categories.size(), 46U);
     EXPECT_TRUE(std::is_sorted(categories.begin(), categories.end()));
     EXPECT_EQ(categories.front(), "Accounting");
@@ -134,6 +155,7 @@ TEST_F(ProfileDataTest, LabelsTheVisibleFieldsAndHidesTheCategories) {
     for (const char* separate : {"Arts", "Entertainment", "Business", "Society"}) {
         EXPECT_EQ(std::count(categories.begin(), categories.end(), separate), 1) << separate;
     }
+    EXPECT_TRUE(DropDownTexts(ComboOf(m_dialog, "Subcategory")).empty());
     m_dialog.hide();
 }
 
@@ -163,7 +185,11 @@ class ProfileDataEndingTest : public ProfileDataTest, public ::testing::WithPara
 TEST_P(ProfileDataEndingTest, TypedTextsComeBackExactlyOnlyWithOk) {
     const Ending& ending = GetParam();
     const int result = Run(FullProfile(), [&](Gtk::Dialog& dialog) {
-        TypeInto(dialog, {{"Profile name", " Renamed "}, {"URL", "  http://new.example/  "}, {"Last name", ""}});
+        TypeInto(dialog, {{"Profile name", " Renamed "},
+                          {"URL", "  http://new.example/  "},
+                          {"Category", " Own category "},
+                          {"Subcategory", ""},
+                          {"Last name", ""}});
         ending.act(dialog);
     });
 
@@ -172,9 +198,147 @@ TEST_P(ProfileDataEndingTest, TypedTextsComeBackExactlyOnlyWithOk) {
         CProfile expected = FullProfile();
         expected.m_strName = " Renamed ";
         expected.m_strUrl = "  http://new.example/  ";
+        expected.m_strCategory = " Own category ";
+        expected.m_strSubcategory = "";
         expected.m_strLastName = "";
         EXPECT_EQ(m_dialog.GetProfile(), expected);
     }
+}
+
+// A small database: a category of its own (Computers), one the program
+// offers already (Arts), a subcategory used with no category, and defaults.
+const char kDatabase[] = R"(<r>
+  <directory name="One" submiturl="http://one/S">
+    <variable name="S">
+      <cond category="Computers" subcategory="Software" value="cs"/>
+      <cond category="Computers" subcategory="Hardware" value="ch"/>
+      <cond category="Arts" subcategory="Film" value="af"/>
+      <cond subcategory="Regional" value="r"/>
+      <cond value="default"/>
+    </variable>
+  </directory>
+  <directory name="Two" submiturl="http://two/S">
+    <variable name="S"><cond category="Zoology" value="z"/><cond category="Computers" value="c"/></variable>
+  </directory>
+</r>)";
+
+CategoryChoices DatabaseChoices() {
+    const DirectoryModel::ReadOutcome outcome = DirectoryModel::ReadMemory(kDatabase);
+    if (!outcome.model) {
+        throw std::runtime_error("the test database does not read");
+    }
+    return CategoryChoices(*outcome.model);
+}
+
+class ProfileDataChoicesTest : public ProfileDataTest {
+protected:
+    ProfileDataChoicesTest() : ProfileDataTest(DatabaseChoices()) {}
+};
+
+TEST_F(ProfileDataChoicesTest, CategoryListMergesTheDatabaseAndSubcategoriesFollowTheCategory) {
+    std::vector<std::string> categories;
+    std::vector<std::vector<std::string>> subcategories;
+    std::string subcategoryAfterChanges;
+    const int result = Run(CProfile(), [&](Gtk::Dialog& dialog) {
+        Gtk::ComboBoxText& category = ComboOf(dialog, "Category");
+        Gtk::ComboBoxText& subcategory = ComboOf(dialog, "Subcategory");
+        categories = DropDownTexts(category);
+        subcategories.push_back(DropDownTexts(subcategory));
+        // Typed by hand...
+        TypeInto(dialog, {{"Category", "Computers"}});
+        subcategories.push_back(DropDownTexts(subcategory));
+        // ...a subcategory picked from its list...
+        EXPECT_TRUE(PickFromDropDown(dialog, "Subcategory", "Software"));
+        // ...and another category picked from the list: the subcategory
+        // stays as chosen, only its list changes.
+        EXPECT_TRUE(PickFromDropDown(dialog, "Category", "Arts"));
+        subcategories.push_back(DropDownTexts(subcategory));
+        TypeInto(dialog, {{"Category", "computers"}});
+        subcategories.push_back(DropDownTexts(subcategory));
+        subcategoryAfterChanges = subcategory.get_entry()->get_text();
+        dialog.response(Gtk::RESPONSE_OK);
+    });
+
+    // The 46, with Computers and Zoology added and Arts once.
+    EXPECT_EQ(categories.size(), 48U);
+    EXPECT_TRUE(std::is_sorted(categories.begin(), categories.end()));
+    EXPECT_EQ(std::adjacent_find(categories.begin(), categories.end()), categories.end());
+    for (const char* category : {"Arts", "Computers", "Zoology", "Accounting"}) {
+        EXPECT_EQ(std::count(categories.begin(), categories.end(), category), 1) << category;
+    }
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(subcategories, (std::vector<Texts>{{"Regional"},
+                                                 {"Hardware", "Regional", "Software"},
+                                                 {"Film", "Regional"},
+                                                 {"Regional"}})); // another letter case is another category
+    EXPECT_EQ(subcategoryAfterChanges, "Software");
+    EXPECT_EQ(result, Gtk::RESPONSE_OK);
+    EXPECT_EQ(m_dialog.GetProfile().m_strCategory, "computers");
+    EXPECT_EQ(m_dialog.GetProfile().m_strSubcategory, "Software");
+}
+
+TEST_F(ProfileDataChoicesTest, HintShowsWhileThePairMatchesNoCondAndNeverBlocksOk) {
+    const struct {
+        const char* category;
+        const char* subcategory;
+        bool hint;
+    } cases[] = {
+        {"Computers", "Software", false},
+        {"Computers", "", false}, // the cond with the category alone
+        {"Accounting", "", true}, // the 46 offer it, no cond uses it
+        {"Arts", "", true},       // Arts has a cond with Film only
+        {"Arts", "Film", false},
+        {"Accounting", "Regional", false},
+        {"", "", true},
+        {"Zoology", "Anything", false},
+        {"Computers ", "Software", true}, // texts compare exactly
+    };
+    std::vector<bool> shown;
+    bool belowTheFields = false;
+    const int result = Run(CProfile(), [&](Gtk::Dialog& dialog) {
+        Gtk::Label* hint = FindHint(dialog);
+        ASSERT_NE(hint, nullptr);
+        auto* grid = FindFirst<Gtk::Grid>(dialog);
+        belowTheFields = TopRow(*grid, *hint) == TopRow(*grid, ComboOf(dialog, "Subcategory")) + 1 &&
+                         TopRow(*grid, *hint) < TopRow(*grid, *FindEntry(dialog, "Keywords"));
+        for (const auto& c : cases) {
+            TypeInto(dialog, {{"Category", c.category}, {"Subcategory", c.subcategory}});
+            shown.push_back(hint->get_visible() && hint->get_mapped());
+        }
+        // The last pair matches nothing; "OK" still takes it as it stands.
+        ClickButton(dialog, "OK");
+    });
+
+    EXPECT_TRUE(belowTheFields);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(shown.at(i), cases[i].hint) << '"' << cases[i].category << "\" / \"" << cases[i].subcategory << '"';
+    }
+    EXPECT_EQ(result, Gtk::RESPONSE_OK);
+    EXPECT_EQ(m_dialog.GetProfile().m_strCategory, "Computers ");
+}
+
+TEST_F(ProfileDataChoicesTest, CategoryBytesComeBackExactlyAndTheHintJudgesThem) {
+    // Texts from an old state file: bytes that are not UTF-8, and spaces.
+    CProfile given = FullProfile();
+    given.m_strCategory = "Comp\xfcters";
+    given.m_strSubcategory = "  Soft\xffware ";
+    bool hintShown = false;
+    std::string shownCategory;
+    const int result = Run(given, [&](Gtk::Dialog& dialog) {
+        hintShown = FindHint(dialog)->get_visible();
+        shownCategory = FindEntry(dialog, "Category")->get_text();
+        dialog.response(Gtk::RESPONSE_OK);
+    });
+    EXPECT_EQ(result, Gtk::RESPONSE_OK);
+    EXPECT_TRUE(hintShown);
+    EXPECT_EQ(shownCategory, "Comp\xef\xbf\xbdters"); // shown with a replacement character
+    EXPECT_EQ(m_dialog.GetProfile(), given);
+
+    // The same texts as the database's are judged as those bytes.
+    given.m_strCategory = "Computers";
+    given.m_strSubcategory = "Software";
+    m_dialog.SetProfile(given);
+    EXPECT_FALSE(FindHint(m_dialog)->get_visible());
 }
 
 void PressEnterIn(Gtk::Dialog& dialog, const std::string& entryName) {
@@ -190,6 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"OkButton", [](Gtk::Dialog& d) { ClickButton(d, "OK"); }, Gtk::RESPONSE_OK},
         Ending{"EnterInFirstEntry", [](Gtk::Dialog& d) { PressEnterIn(d, "Profile name"); }, Gtk::RESPONSE_OK},
         Ending{"EnterInDescription", [](Gtk::Dialog& d) { PressEnterIn(d, "Site description"); }, Gtk::RESPONSE_OK},
+        Ending{"EnterInSubcategory", [](Gtk::Dialog& d) { PressEnterIn(d, "Subcategory"); }, Gtk::RESPONSE_OK},
         Ending{"EnterInLastEntry", [](Gtk::Dialog& d) { PressEnterIn(d, "Last name"); }, Gtk::RESPONSE_OK},
         Ending{"CancelButton", [](Gtk::Dialog& d) { ClickButton(d, "Cancel"); }, Gtk::RESPONSE_CANCEL},
         Ending{"EscapeKey", [](Gtk::Dialog& d) { SendKey(d, GDK_KEY_Escape); }, Gtk::RESPONSE_DELETE_EVENT},

@@ -98,4 +98,36 @@ bool SelectListEntry(Gtk::Dialog& dialog, const std::string& text) {
     return at != entries.end() && SelectListEntry(dialog, static_cast<size_t>(at - entries.begin()));
 }
 
+Gtk::ComboBoxText* FindDropDown(Gtk::Dialog& dialog, const std::string& name) {
+    // The entry sits inside the combo box's own box, next to its button.
+    for (Gtk::Widget* up = FindEntry(dialog, name); up != nullptr; up = up->get_parent()) {
+        if (auto* dropDown = dynamic_cast<Gtk::ComboBoxText*>(up)) {
+            return dropDown;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> DropDownTexts(Gtk::ComboBoxText& dropDown) {
+    std::vector<std::string> texts;
+    for (const auto& row : dropDown.get_model()->children()) {
+        texts.push_back(RowText(row, 0));
+    }
+    return texts;
+}
+
+bool PickFromDropDown(Gtk::Dialog& dialog, const std::string& name, const std::string& text) {
+    Gtk::ComboBoxText* dropDown = FindDropDown(dialog, name);
+    if (dropDown == nullptr) {
+        return false;
+    }
+    const std::vector<std::string> texts = DropDownTexts(*dropDown);
+    const auto at = std::find(texts.begin(), texts.end(), text);
+    if (at == texts.end()) {
+        return false;
+    }
+    dropDown->set_active(static_cast<int>(at - texts.begin()));
+    return true;
+}
+
 } // namespace vantorel::test

@@ -50,6 +50,13 @@ bool SelectListEntry(Gtk::Dialog& dialog, const std::string& text);
 // Selects the entry at index (none when out of range); false when nothing is selected.
 bool SelectListEntry(Gtk::Dialog& dialog, size_t index);
 
+// The drop-down (a combo box with an entry) whose entry has this accessible
+// name, or nullptr; its list's texts, top to bottom; and a pick from its list
+// as a click on the row makes it (false when the list does not offer text).
+Gtk::ComboBoxText* FindDropDown(Gtk::Dialog& dialog, const std::string& name);
+std::vector<std::string> DropDownTexts(Gtk::ComboBoxText& dropDown);
+bool PickFromDropDown(Gtk::Dialog& dialog, const std::string& name, const std::string& text);
+
 // The first descendant of root of type T, depth first, or nullptr.
 template <typename T> T* FindFirst(Gtk::Widget& root) {
     if (auto* found = dynamic_cast<T*>(&root)) {

@@ -97,6 +97,10 @@ public:
     bool GetDirectoryItems(const std::string& name, const std::string& category, const std::string& subcategory,
                            std::vector<DirectoryItem>& items);
 
+    // The loaded directories, for callers that read all of them (such as the
+    // category choices); empty before the first load and after a failed one.
+    const DirectoryModel& Model() const;
+
 private:
     struct Document;
     // Makes a read's outcome the loaded document, with the messages and

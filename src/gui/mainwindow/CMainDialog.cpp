@@ -216,6 +216,8 @@ void CMainDialog::OnFillCurrentPage() {
 }
 
 void CMainDialog::OnManageProfiles() {
+    // The database may have been updated since the last time.
+    m_profileManager.SetCategoryChoices(CategoryChoices(m_session.Database().Model()));
     m_profileManager.DoModal(*this);
     m_session.OnProfilesEdited(m_listDirectories.GetCurSel());
 }

@@ -1,11 +1,11 @@
 #include "profiles/CProfileData.h"
-#include "profiles/ProfileNameOrder.h"
 
 #include <atkmm/object.h>
 #include <gtkmm/buttonbox.h>
+#include <gtkmm/togglebutton.h>
 
 #include <algorithm>
-#include <vector>
+#include <utility>
 
 #include "profiles/ProfileDialogSupport.h"
 
@@ -27,7 +27,9 @@ struct VisibleField {
     size_t member; // index into kMembers
 };
 
-// The visible rows, top to bottom; this is also their tab order.
+// The text rows, top to bottom; this is also their tab order. The category
+// and subcategory rows, and the hint below them, come after the first
+// kRowsBeforeCategories of them.
 constexpr std::array<VisibleField, 8> kRows = {{{"Profile name:", 0},
                                                 {"URL:", 1},
                                                 {"Link title:", 2},
@@ -36,66 +38,54 @@ constexpr std::array<VisibleField, 8> kRows = {{{"Profile name:", 0},
                                                 {"Email:", 7},
                                                 {"First name:", 8},
                                                 {"Last name:", 9}}};
+constexpr size_t kRowsBeforeCategories = 4;
+constexpr int kCategoryRows = 3; // category, subcategory, hint
 
-// The categories offered by the (hidden) category drop-down, in the order they
-// are added; the drop-down shows them sorted.
-constexpr std::array<const char*, 46> kCategories = {"Accounting",
-                                                     "Aerospace and Defense",
-                                                     "Agriculture and Forestry",
-                                                     "Arts",
-                                                     "Entertainment",
-                                                     "Associations",
-                                                     "Automotive",
-                                                     "Biotechnology and Pharmaceuticals",
-                                                     "Business",
-                                                     "Society",
-                                                     "Business Services",
-                                                     "Chemicals",
-                                                     "Construction and Maintenance",
-                                                     "Consumer Goods and Services",
-                                                     "Cooperatives",
-                                                     "Customer Service",
-                                                     "Directories",
-                                                     "E-Commerce",
-                                                     "Education and Training",
-                                                     "Electronics and Electrical",
-                                                     "Employment",
-                                                     "Energy and Environment",
-                                                     "Financial Services",
-                                                     "Food and Related Products",
-                                                     "Healthcare",
-                                                     "Hospitality",
-                                                     "Human Resources",
-                                                     "Industrial Goods and Services",
-                                                     "Information Technology",
-                                                     "International Business and Trade",
-                                                     "Investing",
-                                                     "Major Companies",
-                                                     "Management",
-                                                     "Marketing and Advertising",
-                                                     "Mining and Drilling",
-                                                     "News and Media",
-                                                     "Opportunities",
-                                                     "Publishing and Printing",
-                                                     "Real Estate",
-                                                     "Resources",
-                                                     "Retail Trade",
-                                                     "Small Business",
-                                                     "Telecommunications",
-                                                     "Textiles and Nonwovens",
-                                                     "Transportation and Logistics",
-                                                     "Wholesale Trade"};
+constexpr char kNoMatchHint[] = "No directory has values of its own for this category and subcategory: "
+                                "the directories will use their default values.";
 
-// "Profile name:" names its entry "Profile name" for assistive technology.
-Glib::ustring AccessibleName(const std::string& label) {
+int GridRow(size_t row) {
+    return static_cast<int>(row < kRowsBeforeCategories ? row : row + kCategoryRows);
+}
+
+// "Profile name:" names its entry "Profile name" for assistive technology,
+// and "_Category:" names its drop-down "Category".
+Glib::ustring AccessibleName(std::string label) {
+    label.erase(std::remove(label.begin(), label.end(), '_'), label.end());
     return label.empty() || label.back() != ':' ? label : label.substr(0, label.size() - 1);
+}
+
+// A single-line text field of the dialog.
+void SetUpTextField(Gtk::Entry& entry, const std::string& label) {
+    entry.get_accessible()->set_name(AccessibleName(label));
+    // Enter in any field presses "OK".
+    entry.set_activates_default(true);
+    // A single-line field: pasted text ends at its first line break, so no
+    // profile text can hold one (the state file is line based).
+    entry.property_truncate_multiline() = true;
+    entry.set_hexpand(true);
+    entry.set_width_chars(32);
+}
+
+// Tab goes from a drop-down's entry straight to the next row, as from any
+// other field; the list opens with the mouse or Alt+Down.
+void KeepArrowOutOfTabOrder(Gtk::ComboBox& comboBox) {
+    // The entry and the arrow button share a box inside the combo box.
+    if (auto* box = dynamic_cast<Gtk::Container*>(comboBox.get_entry()->get_parent())) {
+        for (Gtk::Widget* child : box->get_children()) {
+            if (dynamic_cast<Gtk::ToggleButton*>(child) != nullptr) {
+                child->set_can_focus(false);
+            }
+        }
+    }
 }
 
 } // namespace
 
-CProfileData::CProfileData(Gtk::Window& parent)
-    : Gtk::Dialog("Profile Data", parent, true), m_frame("Profile details"), m_labelCategory("Category:"),
-      m_labelSubcategory("Subcategory:"), m_comboCategory(true), m_comboSubcategory(true) {
+CProfileData::CProfileData(Gtk::Window& parent, CategoryChoices choices)
+    : Gtk::Dialog("Profile Data", parent, true), m_frame("Profile details"), m_labelCategory("_Category:", true),
+      m_labelSubcategory("_Subcategory:", true), m_comboCategory(true), m_comboSubcategory(true),
+      m_choices(std::move(choices)) {
     set_resizable(false);
     set_border_width(6);
 
@@ -106,7 +96,7 @@ CProfileData::CProfileData(Gtk::Window& parent)
     get_content_area()->pack_start(m_frame, Gtk::PACK_EXPAND_WIDGET);
 
     BuildFields();
-    BuildCategoryDropDowns();
+    BuildCategoryDropDowns(GridRow(kRowsBeforeCategories - 1) + 1);
 
     m_buttonOk = add_button("OK", Gtk::RESPONSE_OK);
     m_buttonCancel = add_button("Cancel", Gtk::RESPONSE_CANCEL);
@@ -127,44 +117,67 @@ void CProfileData::BuildFields() {
         label.set_text(kRows[row].label);
         label.set_xalign(0.0F);
         label.set_mnemonic_widget(entry);
-        entry.get_accessible()->set_name(AccessibleName(kRows[row].label));
-        // Enter in any field presses "OK".
-        entry.set_activates_default(true);
-        // A single-line field: pasted text ends at its first line break, so no
-        // profile text can hold one (the state file is line based).
-        entry.property_truncate_multiline() = true;
-        entry.set_hexpand(true);
-        entry.set_width_chars(32);
-        m_grid.attach(label, 0, static_cast<int>(row), 1, 1);
-        m_grid.attach(entry, 1, static_cast<int>(row), 1, 1);
+        SetUpTextField(entry, kRows[row].label);
+        m_grid.attach(label, 0, GridRow(row), 1, 1);
+        m_grid.attach(entry, 1, GridRow(row), 1, 1);
         m_fields[kRows[row].member] = &entry;
     }
 }
 
-void CProfileData::BuildCategoryDropDowns() {
-    // The category and subcategory are never shown to the user; they sit in
-    // hidden drop-downs so that they come back exactly as they were given.
-    const int row = static_cast<int>(kRows.size());
-    m_grid.attach(m_labelCategory, 0, row, 1, 1);
-    m_grid.attach(m_comboCategory, 1, row, 1, 1);
-    m_grid.attach(m_labelSubcategory, 0, row + 1, 1, 1);
-    m_grid.attach(m_comboSubcategory, 1, row + 1, 1, 1);
-    for (Gtk::Widget* hidden : std::initializer_list<Gtk::Widget*>{&m_labelCategory, &m_comboCategory,
-                                                                   &m_labelSubcategory, &m_comboSubcategory}) {
-        hidden->set_no_show_all(true);
-        hidden->hide();
-    }
-    m_labelCategory.set_mnemonic_widget(m_comboCategory);
-    m_labelSubcategory.set_mnemonic_widget(m_comboSubcategory);
-
-    std::vector<std::string> sorted(kCategories.begin(), kCategories.end());
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const std::string& a, const std::string& b) { return CompareProfileNames(a, b) < 0; });
-    for (const std::string& category : sorted) {
-        m_comboCategory.append(category);
+void CProfileData::BuildCategoryDropDowns(int row) {
+    const std::pair<Gtk::Label*, Gtk::ComboBoxText*> rows[] = {{&m_labelCategory, &m_comboCategory},
+                                                               {&m_labelSubcategory, &m_comboSubcategory}};
+    for (const auto& [label, combo] : rows) {
+        label->set_xalign(0.0F);
+        label->set_mnemonic_widget(*combo->get_entry());
+        SetUpTextField(*combo->get_entry(), label->get_label());
+        KeepArrowOutOfTabOrder(*combo);
+        m_grid.attach(*label, 0, row, 1, 1);
+        m_grid.attach(*combo, 1, row, 1, 1);
+        ++row;
     }
     m_fields[kCategoryField] = m_comboCategory.get_entry();
     m_fields[kSubcategoryField] = m_comboSubcategory.get_entry();
+    for (const std::string& category : m_choices.Categories()) {
+        m_comboCategory.append(DisplayableText(category));
+    }
+
+    // The hint never takes the focus and never blocks "OK"; it is shown only
+    // while the pair matches no cond.
+    m_hint.set_text(kNoMatchHint);
+    m_hint.set_xalign(0.0F);
+    m_hint.set_line_wrap(true);
+    m_hint.set_max_width_chars(40);
+    m_hint.get_style_context()->add_class("dim-label");
+    m_hint.set_no_show_all(true);
+    m_grid.attach(m_hint, 1, row, 1, 1);
+
+    m_comboCategory.get_entry()->signal_changed().connect(sigc::mem_fun(*this, &CProfileData::OnCategoryChanged));
+    m_comboSubcategory.get_entry()->signal_changed().connect(sigc::mem_fun(*this, &CProfileData::UpdateHint));
+    OnCategoryChanged();
+}
+
+void CProfileData::OnCategoryChanged() {
+    // Clearing the list leaves the typed or chosen subcategory as it is.
+    m_comboSubcategory.remove_all();
+    for (const std::string& subcategory : m_choices.Subcategories(FieldText(kCategoryField))) {
+        m_comboSubcategory.append(DisplayableText(subcategory));
+    }
+    UpdateHint();
+}
+
+void CProfileData::UpdateHint() {
+    m_hint.set_visible(!m_choices.MatchesAnyCond(FieldText(kCategoryField), FieldText(kSubcategoryField)));
+}
+
+std::string CProfileData::FieldText(size_t i) const {
+    std::string text = m_fields[i]->get_text();
+    // An untouched field holds the displayable form of what it was given;
+    // it stands for the original bytes then.
+    if (text == DisplayableText(m_given[i]).raw()) {
+        return m_given[i];
+    }
+    return text;
 }
 
 void CProfileData::SetProfile(const CProfile& values) {
@@ -177,13 +190,7 @@ void CProfileData::SetProfile(const CProfile& values) {
 CProfile CProfileData::GetProfile() const {
     CProfile values;
     for (size_t i = 0; i < kFields; ++i) {
-        std::string text = m_fields[i]->get_text();
-        // An untouched field holds the displayable form of what it was given;
-        // give back the original bytes then.
-        if (text == DisplayableText(m_given[i]).raw()) {
-            text = m_given[i];
-        }
-        values.*kMembers[i] = std::move(text);
+        values.*kMembers[i] = FieldText(i);
     }
     return values;
 }

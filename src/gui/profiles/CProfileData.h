@@ -12,6 +12,7 @@
 #include <string>
 
 #include "profiles/CProfile.h"
+#include "profiles/CategoryChoices.h"
 
 namespace vantorel {
 
@@ -20,11 +21,13 @@ namespace vantorel {
 // back; any other answer (Cancel, Esc, the close box) means the user changed
 // nothing. Nothing is validated: every text may be empty.
 //
-// The category and subcategory have no visible field: they go through the
-// dialog unchanged.
+// The category and subcategory are drop-downs whose lists come from choices
+// (the opener builds them from the loaded database); any other text may be
+// typed. The subcategory list follows the category, and a quiet line says so
+// when the pair matches no cond, so that every directory uses its defaults.
 class CProfileData : public Gtk::Dialog {
 public:
-    explicit CProfileData(Gtk::Window& parent);
+    explicit CProfileData(Gtk::Window& parent, CategoryChoices choices = CategoryChoices());
 
     // Puts members 1 to 10 of values into the dialog (the sent set is not used).
     void SetProfile(const CProfile& values);
@@ -41,7 +44,13 @@ private:
     static constexpr size_t kFields = 10;
 
     void BuildFields();
-    void BuildCategoryDropDowns();
+    void BuildCategoryDropDowns(int row);
+    // The text of member i as GetProfile() gives it back.
+    std::string FieldText(size_t i) const;
+    // Refills the subcategory list for the category shown now.
+    void OnCategoryChanged();
+    // Shows the hint exactly when the pair shown now matches no cond.
+    void UpdateHint();
 
     Gtk::Frame m_frame;
     Gtk::Grid m_grid;
@@ -51,10 +60,13 @@ private:
     Gtk::Label m_labelSubcategory;
     Gtk::ComboBoxText m_comboCategory;
     Gtk::ComboBoxText m_comboSubcategory;
+    Gtk::Label m_hint;
+    CategoryChoices m_choices;
     Gtk::Button* m_buttonOk = nullptr;
     Gtk::Button* m_buttonCancel = nullptr;
 
     // The text field of each of members 1 to 10, and the bytes it was given.
+    // The category and subcategory fields are their drop-downs' entries.
     std::array<Gtk::Entry*, kFields> m_fields{};
     std::array<std::string, kFields> m_given;
 };

@@ -131,7 +131,7 @@ int CProfilesConfigurator::DoModal(Gtk::Window& parent) {
 }
 
 bool CProfilesConfigurator::EditProfileData(CProfile& values) {
-    CProfileData data(*m_dialog);
+    CProfileData data(*m_dialog, m_categoryChoices);
     data.SetProfile(values);
     if (data.run() != Gtk::RESPONSE_OK) {
         return false;

@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "profiles/CProfile.h"
+#include "profiles/CategoryChoices.h"
 
 namespace Gtk {
 class Window;
@@ -30,6 +32,11 @@ public:
     CProfileList& GetProfiles() { return m_profiles; }
     const CProfileList& GetProfiles() const { return m_profiles; }
 
+    // What the "Profile Data" dialog offers as categories and subcategories
+    // from now on (the built-in categories until this is called). The opener
+    // sets it from the loaded database before DoModal().
+    void SetCategoryChoices(CategoryChoices choices) { m_categoryChoices = std::move(choices); }
+
     // Shows the dialog modally over parent until "Close", Esc or the close box
     // ends it, and returns the Gtk::ResponseType it ended with. Does nothing
     // (returns Gtk::RESPONSE_NONE) while the dialog is already shown.
@@ -50,6 +57,7 @@ private:
     bool EditProfileData(CProfile& values);
 
     CProfileList& m_profiles;
+    CategoryChoices m_categoryChoices;
     Dialog* m_dialog = nullptr; // while shown: the dialog, which DoModal() owns
 };
 
