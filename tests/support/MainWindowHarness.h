@@ -23,7 +23,9 @@ public:
         lastFill = result;
     }
     void OnFormSubmitted() override { ++submissions; }
-    void OnAnswerChecked(const std::string&, const std::string&, bool, bool) override { ++checks; }
+    void OnAnswerChecked(const std::string&, const std::string&, bool, bool, const std::string&) override {
+        ++checks;
+    }
     void OnMarkedSent(const std::string&, const std::string&) override { ++marks; }
 
     int opened = 0;

@@ -47,6 +47,7 @@ std::filesystem::path DataFolder();
 
 std::filesystem::path DatabasePath();  // <data folder>/dirdata.xml
 std::filesystem::path StateFilePath(); // <data folder>/sv.dat
+std::filesystem::path HistoryFilePath(); // <data folder>/history.sqlite
 
 // The folder of the running executable (from /proc/self/exe).
 std::filesystem::path ExecutableDir();

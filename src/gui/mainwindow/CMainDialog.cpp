@@ -31,7 +31,8 @@ const Clock& CMainDialog::DefaultClock() {
 }
 
 CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
-    : m_messages(messages), m_session(messages, clock, *this, StateFilePath()) {
+    : m_messages(messages), m_history(messages, HistoryFilePath()),
+      m_session(messages, clock, *this, StateFilePath()) {
     set_title(kTitle);
     set_default_size(kTemplateWidth, kTemplateHeight);
     std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons;
@@ -45,12 +46,16 @@ CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
     BuildControls();
     add(m_frame);
     show_all_children();
+    m_session.AddObserver(m_history);
     m_session.Start(Settings::Current().startPage);
+    m_history.Open();
     StartTimer();
 }
 
 CMainDialog::~CMainDialog() {
     m_timer.disconnect();
+    m_history.Finish();
+    m_session.RemoveObserver(m_history);
 }
 
 void CMainDialog::BuildMenu() {
@@ -162,6 +167,7 @@ void CMainDialog::StartTimer() {
 bool CMainDialog::on_delete_event(GdkEventAny*) {
     m_session.SaveStateFile();
     m_timer.disconnect();
+    m_history.Finish();
     return false;
 }
 
@@ -169,6 +175,7 @@ void CMainDialog::OnFileExit() {
     // Exit keeps what the user did, like closing the window does.
     m_session.SaveStateFile();
     m_timer.disconnect();
+    m_history.Finish();
     hide();
 }
 
@@ -243,8 +250,9 @@ void CMainDialog::FillPage(const std::string& planJson) {
 void CMainDialog::ReadAnswerPage(AnswerPage done) {
     // Read with the source, from the same page: it may name the page's encoding.
     const std::string contentType = m_pageDriver.ContentType();
-    m_pageDriver.GetPageSource([done = std::move(done), contentType](bool ok, const std::string& source) {
-        done(ok, source, contentType);
+    const std::string address = m_browser.GetUri();
+    m_pageDriver.GetPageSource([done = std::move(done), contentType, address](bool ok, const std::string& source) {
+        done(ok, source, contentType, address);
     });
 }
 

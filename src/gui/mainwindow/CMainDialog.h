@@ -13,6 +13,7 @@
 
 #include "automation/PageDriver.h"
 #include "checks/CPageCheckResultsWindow.h"
+#include "history/HistoryRecorder.h"
 #include "mainwindow/CBrowserCtrl.h"
 #include "mainwindow/DirectoryListBox.h"
 #include "mainwindow/MainLayout.h"
@@ -51,6 +52,8 @@ public:
 
     // The flow, for whoever follows it (a history, the tests).
     SubmissionSession& Session() { return m_session; }
+    // The record of the submission attempts.
+    HistoryRecorder& History() { return m_history; }
     // The controls, as a user or an accessibility tool reaches them.
     CBrowserCtrl& Browser() { return m_browser; }
     DirectoryListBox& DirectoryList() { return m_listDirectories; }
@@ -83,6 +86,7 @@ private:
     void SelectDirectoryEntry(int index) override;
 
     UserMessages& m_messages;
+    HistoryRecorder m_history; // follows the session; made before it, gone after it
     CBrowserCtrl m_browser;
     PageDriver m_pageDriver{m_browser.GetWebView()};
     SubmissionSession m_session;
