@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-struct Run {
+struct RunResult {
     int status = -1;
     std::string out;
     std::string err;
@@ -45,14 +45,14 @@ protected:
     }
 
     // Runs the program with args (already quoted for the shell) on the test's data folder.
-    Run Vantorel(const std::string& args) {
+    RunResult Vantorel(const std::string& args) {
         const fs::path out = m_work / "stdout";
         const fs::path err = m_work / "stderr";
         const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY TZ=UTC VANTOREL_DATA_DIR='" + m_data.Path().string() +
                                     "' '" VANTOREL_BINARY_DIR "/src/vantorel' " + args + " >'" + out.string() +
                                     "' 2>'" + err.string() + "'";
         const int raw = std::system(command.c_str());
-        return Run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFileBytes(out), test::ReadFileBytes(err)};
+        return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFileBytes(out), test::ReadFileBytes(err)};
     }
 
     TempDir m_data;
@@ -65,18 +65,18 @@ const std::string kAcmeRows = ",Acme,Old Dir,\"sent, date unknown\",\r\n"
 const std::string kBravoRow = "1970-01-01 02:00:00,'=Bravo,\"Caf\xEF\xBF\xBD\nDir\",abandoned,https://c/\r\n";
 
 TEST_F(HistoryExportCommand, WritesTheWholeHistoryOrOneProfilesToAFileOrStandardOutput) {
-    const Run all = Vantorel("--export-history -");
+    const RunResult all = Vantorel("--export-history -");
     EXPECT_EQ(all.status, 0) << all.err;
     EXPECT_EQ(all.out, kHeader + kAcmeRows + kBravoRow);
     EXPECT_EQ(all.err, "");
 
     const fs::path file = m_work / "acme.csv";
-    const Run acme = Vantorel("--export-history --profile Acme '" + file.string() + "'");
+    const RunResult acme = Vantorel("--export-history --profile Acme '" + file.string() + "'");
     EXPECT_EQ(acme.status, 0) << acme.err;
     EXPECT_EQ(acme.out, "");
     EXPECT_EQ(test::ReadFileBytes(file), kHeader + kAcmeRows);
 
-    const Run bravo = Vantorel("--export-history --profile=\"=Bravo\" -");
+    const RunResult bravo = Vantorel("--export-history --profile=\"=Bravo\" -");
     EXPECT_EQ(bravo.status, 0) << bravo.err;
     EXPECT_EQ(bravo.out, kHeader + kBravoRow);
 }
@@ -97,12 +97,12 @@ TEST_F(HistoryExportCommand, EveryFailureSaysWhyAndExitsNonZero) {
         {"--export-history --bogus -", 2, "Unknown option --bogus"},
     };
     for (const Case& c : cases) {
-        const Run run = Vantorel(c.args);
+        const RunResult run = Vantorel(c.args);
         EXPECT_EQ(run.status, c.status) << c.args << ": " << run.err;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args << ": " << run.err;
         EXPECT_EQ(run.out, "") << c.args;
     }
-    const Run unwritable = Vantorel("--export-history " + missingFolder);
+    const RunResult unwritable = Vantorel("--export-history " + missingFolder);
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.err.find("Could not write"), std::string::npos) << unwritable.err;
 
@@ -110,7 +110,7 @@ TEST_F(HistoryExportCommand, EveryFailureSaysWhyAndExitsNonZero) {
     test::WriteFileBytes(m_data / "history.sqlite", std::string(4096, 'x'));
     fs::remove(m_data / "history.sqlite-wal");
     fs::remove(m_data / "history.sqlite-shm");
-    const Run damaged = Vantorel("--export-history '" + (m_work / "kept.csv").string() + "'");
+    const RunResult damaged = Vantorel("--export-history '" + (m_work / "kept.csv").string() + "'");
     EXPECT_EQ(damaged.status, 1);
     EXPECT_NE(damaged.err.find("history.sqlite"), std::string::npos) << damaged.err;
     EXPECT_EQ(test::ReadFileBytes(m_work / "kept.csv"), "old");
@@ -118,10 +118,10 @@ TEST_F(HistoryExportCommand, EveryFailureSaysWhyAndExitsNonZero) {
 }
 
 TEST_F(HistoryExportCommand, HelpAndVersion) {
-    const Run help = Vantorel("--help");
+    const RunResult help = Vantorel("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--export-history"), std::string::npos) << help.out;
-    const Run version = Vantorel("--version");
+    const RunResult version = Vantorel("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("vantorel ", 0), 0u) << version.out;
 }

@@ -51,6 +51,8 @@ void HistoryRecorder::Record(const Attempt& attempt, AttemptOutcome outcome, con
     std::string error;
     if (!m_store.Add(record, error)) {
         ReportFault(error);
+    } else if (m_onRecorded) {
+        m_onRecorded();
     }
 }
 

@@ -42,6 +42,9 @@ public:
     void OnAnswerChecked(const std::string& profile, const std::string& directory, bool readable, bool found,
                          const std::string& answerAddress) override;
 
+    // Runs after each record that was kept (a window that shows the history).
+    void SetRecordedHandler(std::function<void()> handler) { m_onRecorded = std::move(handler); }
+
     const HistoryStore& Store() const { return m_store; }
     const std::filesystem::path& File() const { return m_file; }
 
@@ -61,6 +64,7 @@ private:
     WallClock m_clock;
     HistoryStore m_store;
     bool m_faultReported = false;
+    std::function<void()> m_onRecorded;
     // The page opened last; a new submission from it starts a new attempt.
     std::optional<Attempt> m_attempt;
 };

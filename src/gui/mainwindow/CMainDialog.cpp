@@ -2,6 +2,7 @@
 
 #include "automation/DirectoryListEntry.h"
 #include "checks/PageCheckCommand.h"
+#include "history/HistoryReport.h"
 #include "mainwindow/CAboutDialog.h"
 #include "platform/DataFolder.h"
 #include "platform/Settings.h"
@@ -49,6 +50,11 @@ CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
     m_session.AddObserver(m_history);
     m_session.Start(Settings::Current().startPage);
     m_history.Open();
+    m_history.SetRecordedHandler([this] {
+        if (m_historyWindow && m_historyWindow->get_visible()) {
+            ShowHistoryRows();
+        }
+    });
     StartTimer();
 }
 
@@ -70,6 +76,7 @@ void CMainDialog::BuildMenu() {
         {"_Settings", "Manage Profiles", &CMainDialog::OnManageProfiles},
         {"_Settings", "Update Directory Database", &CMainDialog::OnUpdateDatabase},
         {"_Directories", "_Check Submission Pages…", &CMainDialog::OnCheckSubmissionPages, "<Control><Shift>k"},
+        {"_Directories", "_History", &CMainDialog::OnHistory, "<Control><Shift>h"},
         {"_Help", "User Guide", &CMainDialog::OnHelpUserGuide},
         {"_Help", "Support", &CMainDialog::OnHelpSupport},
         {"_Help", "_About Vantorel", &CMainDialog::OnHelpAbout},
@@ -200,13 +207,37 @@ void CMainDialog::OnManageProfiles() {
 void CMainDialog::OnCheckSubmissionPages() {
     const CProfile profile = m_session.HaveProfile() ? m_session.CurrentProfile() : CProfile();
     // A result row opens its directory as a click on its list entry does.
-    m_pageCheckResults = RunPageCheck(*this, profile, [this](const std::string& name) {
-        if (std::optional<std::size_t> entry = FindDirectoryEntry(m_listDirectories.GetAllTexts(), name)) {
-            m_listDirectories.SetCurSel(static_cast<int>(*entry));
-            OnSelchangeDirectoryList();
-            present();
-        }
-    });
+    m_pageCheckResults = RunPageCheck(*this, profile, [this](const std::string& name) { OpenDirectoryByName(name); });
+}
+
+void CMainDialog::OpenDirectoryByName(const std::string& name) {
+    if (std::optional<std::size_t> entry = FindDirectoryEntry(m_listDirectories.GetAllTexts(), name)) {
+        m_listDirectories.SetCurSel(static_cast<int>(*entry));
+        OnSelchangeDirectoryList();
+        present();
+    }
+}
+
+void CMainDialog::OnHistory() {
+    if (!m_historyWindow) {
+        m_historyWindow = std::make_unique<CHistoryWindow>(
+            *this, [this](const std::string& name) { OpenDirectoryByName(name); });
+    }
+    ShowHistoryRows();
+    m_historyWindow->present();
+}
+
+void CMainDialog::ShowHistoryRows() {
+    std::vector<AttemptRecord> records;
+    std::string note;
+    if (!m_history.Store().IsOpen()) {
+        note = "The submission history could not be opened: only the sent marks are shown.";
+    } else if (!m_history.Store().ReadAll(records, note)) {
+        note += " Only the sent marks are shown.";
+    }
+    std::vector<std::string> names;
+    m_session.Profiles().GetProfileNames(names);
+    m_historyWindow->SetRows(BuildHistoryRows(records, m_session.Profiles()), names, note);
 }
 
 void CMainDialog::OnUpdateDatabase() {

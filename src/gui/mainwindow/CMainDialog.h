@@ -13,6 +13,7 @@
 
 #include "automation/PageDriver.h"
 #include "checks/CPageCheckResultsWindow.h"
+#include "history/CHistoryWindow.h"
 #include "history/HistoryRecorder.h"
 #include "mainwindow/CBrowserCtrl.h"
 #include "mainwindow/DirectoryListBox.h"
@@ -43,6 +44,7 @@ public:
     void OnManageProfiles();
     void OnUpdateDatabase();
     void OnCheckSubmissionPages();
+    void OnHistory();
     void OnHelpAbout();
     void OnHelpUserGuide();
     void OnHelpSupport();
@@ -52,8 +54,9 @@ public:
 
     // The flow, for whoever follows it (a history, the tests).
     SubmissionSession& Session() { return m_session; }
-    // The record of the submission attempts.
+    // The record of the submission attempts, and its window once opened.
     HistoryRecorder& History() { return m_history; }
+    CHistoryWindow* HistoryWindow() { return m_historyWindow.get(); }
     // The controls, as a user or an accessibility tool reaches them.
     CBrowserCtrl& Browser() { return m_browser; }
     DirectoryListBox& DirectoryList() { return m_listDirectories; }
@@ -73,6 +76,10 @@ private:
     void OnSelchangeDirectoryList();
     void OnSelchangeProfileCombo();
     void OnFillCurrentPage();
+    // Selects the directory's list entry and opens it, as the user's click does.
+    void OpenDirectoryByName(const std::string& name);
+    // Shows the history's records and the unexplained sent marks in the History window.
+    void ShowHistoryRows();
 
     // SessionView
     void Navigate(const std::string& address) override;
@@ -104,6 +111,7 @@ private:
     MainLayout m_appliedLayout;
     sigc::connection m_timer;
     std::unique_ptr<CPageCheckResultsWindow> m_pageCheckResults; // the last check's results, while open
+    std::unique_ptr<CHistoryWindow> m_historyWindow;              // made when first opened
 };
 
 } // namespace vantorel
