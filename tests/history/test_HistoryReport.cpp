@@ -61,5 +61,24 @@ TEST_F(HistoryReport, CsvQuotesWhatNeedsItAndDefusesFormulas) {
     EXPECT_EQ(FormatHistoryCsv({}), "Date,Profile,Directory,Outcome,Address\r\n");
 }
 
+TEST_F(HistoryReport, TextThatIsNotUtf8GetsReplacementCharacters) {
+    const std::string kReplacement = "\xEF\xBF\xBD";
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"Caf\xE9!", "Caf" + kReplacement + "!"},
+        {"\xC0\xAF", kReplacement + kReplacement},       // an overlong slash
+        {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement}, // a surrogate
+        {"cut \xE2\x82", "cut " + kReplacement + kReplacement}, // each byte of a sequence cut short
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ValidUtf8(c.in), c.out) << c.in;
+    }
+}
+
 } // namespace
 } // namespace vantorel

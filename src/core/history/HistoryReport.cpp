@@ -50,7 +50,53 @@ std::string FormatLocalTime(const std::optional<std::int64_t>& time) {
     return std::string(text, length);
 }
 
+namespace {
+
+// Whether bytes are well-formed UTF-8 (no overlong forms, no surrogates, no
+// code point above U+10FFFF). Most texts are, and then need no conversion.
+bool IsWellFormedUtf8(const std::string& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* const end = p + bytes.size();
+    while (p < end) {
+        const unsigned char lead = *p;
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) < length || p[1] < low || p[1] > high) {
+            return false;
+        }
+        for (std::size_t i = 2; i < length; ++i) {
+            if (p[i] < 0x80 || p[i] > 0xBF) {
+                return false;
+            }
+        }
+        p += length;
+    }
+    return true;
+}
+
+} // namespace
+
 std::string ValidUtf8(const std::string& bytes) {
+    if (IsWellFormedUtf8(bytes)) {
+        return bytes;
+    }
     std::optional<std::string> converted = ConvertToUtf8(bytes, "UTF-8");
     return converted ? std::move(*converted) : bytes;
 }
