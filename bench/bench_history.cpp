@@ -25,9 +25,10 @@ using namespace vantorel;
 
 constexpr int kRecords = 100000;
 
-
 AttemptRecord Sample(int i) {
-    return AttemptRecord{1700000000 + i, "Profile " + std::to_string(i % 20), "Web Directory " + std::to_string(i),
+    return AttemptRecord{1700000000 + i,
+                         "Profile " + std::to_string(i % 20),
+                         "Web Directory " + std::to_string(i),
                          "https://dir" + std::to_string(i) + ".example/submit.php?cat=12",
                          i % 3 == 0 ? AttemptOutcome::Sent : AttemptOutcome::NotConfirmed,
                          "https://dir" + std::to_string(i) + ".example/thanks.html"};

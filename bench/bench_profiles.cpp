@@ -46,7 +46,6 @@ CProfileList LargeList() {
     return list;
 }
 
-
 struct Fixture {
     BenchFolder folder;
     CProfileList list = LargeList();

@@ -92,9 +92,8 @@ TEST_F(SubmissionHistoryTest, RecordsEachAttemptAndTheWindowFiltersActivatesAndE
         std::size_t rows;
     };
     const Filter filters[] = {
-        {"", "sent", "", 1},        {"", kSentDateUnknown, "", 1}, {"", "", "REJECT", 1},
-        {"", "", "demo plain", 2},  {"bravo", "", "", 0},          {"acme", "abandoned", "plain", 1},
-        {"acme", "", "", 4},
+        {"", "sent", "", 1},  {"", kSentDateUnknown, "", 1},     {"", "", "REJECT", 1}, {"", "", "demo plain", 2},
+        {"bravo", "", "", 0}, {"acme", "abandoned", "plain", 1}, {"acme", "", "", 4},
     };
     for (const Filter& f : filters) {
         window.SetProfileFilter(f.profile);

@@ -39,8 +39,8 @@ protected:
         HistoryStore store;
         fs::path aside;
         ASSERT_TRUE(store.Open(m_data / "history.sqlite", error, aside)) << error;
-        ASSERT_TRUE(store.Add({3600, "Acme", "New, \"Dir\"", "https://n/add", AttemptOutcome::Sent, "https://n/ok"},
-                              error));
+        ASSERT_TRUE(
+            store.Add({3600, "Acme", "New, \"Dir\"", "https://n/add", AttemptOutcome::Sent, "https://n/ok"}, error));
         ASSERT_TRUE(store.Add({7200, "=Bravo", "Caf\xE9\nDir", "https://c/", AttemptOutcome::Abandoned, ""}, error));
     }
 
@@ -48,9 +48,9 @@ protected:
     RunResult Vantorel(const std::string& args) {
         const fs::path out = m_work / "stdout";
         const fs::path err = m_work / "stderr";
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY TZ=UTC VANTOREL_DATA_DIR='" + m_data.Path().string() +
-                                    "' '" VANTOREL_BINARY_DIR "/src/vantorel' " + args + " >'" + out.string() +
-                                    "' 2>'" + err.string() + "'";
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY TZ=UTC VANTOREL_DATA_DIR='" +
+                                    m_data.Path().string() + "' '" VANTOREL_BINARY_DIR "/src/vantorel' " + args +
+                                    " >'" + out.string() + "' 2>'" + err.string() + "'";
         const int raw = std::system(command.c_str());
         return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFileBytes(out), test::ReadFileBytes(err)};
     }

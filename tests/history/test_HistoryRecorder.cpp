@@ -59,13 +59,13 @@ void Play(HistoryRecorder& recorder, Step step) {
 }
 
 TEST(HistoryRecorder, OneRecordForEachSubmittedAttempt) {
-    const AttemptRecord sentA{kNow, "Acme", "Dir A", "https://a.example/add", AttemptOutcome::Sent,
-                              "https://a.example/thanks"};
-    const AttemptRecord notConfirmedA{kNow, "Acme", "Dir A", "https://a.example/add", AttemptOutcome::NotConfirmed,
-                                      "https://a.example/error"};
+    const AttemptRecord sentA{
+        kNow, "Acme", "Dir A", "https://a.example/add", AttemptOutcome::Sent, "https://a.example/thanks"};
+    const AttemptRecord notConfirmedA{
+        kNow, "Acme", "Dir A", "https://a.example/add", AttemptOutcome::NotConfirmed, "https://a.example/error"};
     const AttemptRecord abandonedA{kNow, "Acme", "Dir A", "https://a.example/add", AttemptOutcome::Abandoned, ""};
-    const AttemptRecord sentB{kNow, "Bravo", "Dir B", "https://b.example/add", AttemptOutcome::Sent,
-                              "https://b.example/thanks"};
+    const AttemptRecord sentB{
+        kNow, "Bravo", "Dir B", "https://b.example/add", AttemptOutcome::Sent, "https://b.example/thanks"};
     struct Case {
         const char* name;
         std::vector<Step> steps;
@@ -74,14 +74,14 @@ TEST(HistoryRecorder, OneRecordForEachSubmittedAttempt) {
     const Case cases[] = {
         {"sent", {Step::OpenA, Step::Submit, Step::CheckAFound}, {sentA}},
         {"not confirmed", {Step::OpenA, Step::Submit, Step::CheckANotFound}, {notConfirmedA}},
-        {"another page opened first", {Step::OpenA, Step::Submit, Step::OpenB, Step::Submit, Step::CheckBFound},
+        {"another page opened first",
+         {Step::OpenA, Step::Submit, Step::OpenB, Step::Submit, Step::CheckBFound},
          {abandonedA, sentB}},
         {"window closed first", {Step::OpenA, Step::Submit, Step::Finish, Step::Finish}, {abandonedA}},
         {"never submitted", {Step::OpenA, Step::OpenB, Step::Finish}, {}},
-        {"a late check of an earlier page", {Step::OpenA, Step::Submit, Step::CheckBFound, Step::Finish},
-         {abandonedA}},
-        {"submitted again after the check", {Step::OpenA, Step::Submit, Step::CheckANotFound, Step::Submit,
-                                             Step::CheckAFound},
+        {"a late check of an earlier page", {Step::OpenA, Step::Submit, Step::CheckBFound, Step::Finish}, {abandonedA}},
+        {"submitted again after the check",
+         {Step::OpenA, Step::Submit, Step::CheckANotFound, Step::Submit, Step::CheckAFound},
          {notConfirmedA, sentA}},
         {"a submission with no page opened", {Step::Submit, Step::CheckAFound, Step::Finish}, {}},
     };
@@ -106,10 +106,9 @@ TEST(HistoryRecorder, HandMarksAreRecorded) {
     Play(recorder, Step::OpenA);
     recorder.RecordHandMark("Acme", "Dir A", true);
     recorder.RecordHandMark("Acme", "Other", false);
-    EXPECT_EQ(Records(recorder),
-              (std::vector<AttemptRecord>{
-                  {kNow, "Acme", "Dir A", "https://a.example/add", AttemptOutcome::MarkedByHand, ""},
-                  {kNow, "Acme", "Other", "", AttemptOutcome::UnmarkedByHand, ""}}));
+    EXPECT_EQ(Records(recorder), (std::vector<AttemptRecord>{
+                                     {kNow, "Acme", "Dir A", "https://a.example/add", AttemptOutcome::MarkedByHand, ""},
+                                     {kNow, "Acme", "Other", "", AttemptOutcome::UnmarkedByHand, ""}}));
 }
 
 TEST(HistoryRecorder, ADamagedHistoryIsReportedWithTheOldFilesName) {

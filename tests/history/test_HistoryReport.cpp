@@ -52,12 +52,13 @@ TEST_F(HistoryReport, CsvQuotesWhatNeedsItAndDefusesFormulas) {
         {std::nullopt, "=HYPERLINK(\"http://evil\")", "Caf\xE9", kSentDateUnknown, ""},
         {60, "+1", "-2", "@3", "\tx"},
     };
-    EXPECT_EQ(FormatHistoryCsv(rows), "Date,Profile,Directory,Outcome,Address\r\n"
-                                      "1970-01-01 00:00:00,Acme,Plain,sent,https://p/\r\n"
-                                      "1970-01-02 01:01:01,\"Say \"\"hi\"\", then\",\"Two\r\nlines\","
-                                      "not confirmed,\"https://q/?a=1,2\"\r\n"
-                                      ",\"'=HYPERLINK(\"\"http://evil\"\")\",Caf\xEF\xBF\xBD,\"sent, date unknown\",\r\n"
-                                      "1970-01-01 00:01:00,'+1,'-2,'@3,'\tx\r\n");
+    EXPECT_EQ(FormatHistoryCsv(rows),
+              "Date,Profile,Directory,Outcome,Address\r\n"
+              "1970-01-01 00:00:00,Acme,Plain,sent,https://p/\r\n"
+              "1970-01-02 01:01:01,\"Say \"\"hi\"\", then\",\"Two\r\nlines\","
+              "not confirmed,\"https://q/?a=1,2\"\r\n"
+              ",\"'=HYPERLINK(\"\"http://evil\"\")\",Caf\xEF\xBF\xBD,\"sent, date unknown\",\r\n"
+              "1970-01-01 00:01:00,'+1,'-2,'@3,'\tx\r\n");
     EXPECT_EQ(FormatHistoryCsv({}), "Date,Profile,Directory,Outcome,Address\r\n");
 }
 
@@ -71,9 +72,9 @@ TEST_F(HistoryReport, TextThatIsNotUtf8GetsReplacementCharacters) {
         {"plain", "plain"},
         {"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
         {"Caf\xE9!", "Caf" + kReplacement + "!"},
-        {"\xC0\xAF", kReplacement + kReplacement},       // an overlong slash
+        {"\xC0\xAF", kReplacement + kReplacement},                    // an overlong slash
         {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement}, // a surrogate
-        {"cut \xE2\x82", "cut " + kReplacement + kReplacement}, // each byte of a sequence cut short
+        {"cut \xE2\x82", "cut " + kReplacement + kReplacement},       // each byte of a sequence cut short
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ValidUtf8(c.in), c.out) << c.in;

@@ -40,8 +40,11 @@ private:
 AttemptRecord Hostile() {
     // Bytes that would change a query if they were ever pasted into one, and
     // bytes that are not UTF-8: kept exactly.
-    return AttemptRecord{1700000000, "Acme'); DROP TABLE attempts;--", "Caf\xE9 \"Links\", Inc.\nline 2",
-                         "https://d.example/add?a=1&b='2'", AttemptOutcome::NotConfirmed,
+    return AttemptRecord{1700000000,
+                         "Acme'); DROP TABLE attempts;--",
+                         "Caf\xE9 \"Links\", Inc.\nline 2",
+                         "https://d.example/add?a=1&b='2'",
+                         AttemptOutcome::NotConfirmed,
                          std::string("https://d.example/thanks\0x", 26)};
 }
 

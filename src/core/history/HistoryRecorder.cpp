@@ -46,8 +46,7 @@ void HistoryRecorder::Record(const Attempt& attempt, AttemptOutcome outcome, con
     if (!m_store.IsOpen()) {
         return;
     }
-    const AttemptRecord record{m_clock(), attempt.profile, attempt.directory, attempt.address, outcome,
-                               answerAddress};
+    const AttemptRecord record{m_clock(), attempt.profile, attempt.directory, attempt.address, outcome, answerAddress};
     std::string error;
     if (!m_store.Add(record, error)) {
         ReportFault(error);

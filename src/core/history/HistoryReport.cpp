@@ -29,8 +29,8 @@ std::vector<HistoryRow> BuildHistoryRows(const std::vector<AttemptRecord>& recor
     }
     for (const AttemptRecord& record : records) {
         if (profile == nullptr || record.profile == *profile) {
-            rows.push_back(HistoryRow{record.time, record.profile, record.directory,
-                                      AttemptOutcomeName(record.outcome), record.address});
+            rows.push_back(HistoryRow{record.time, record.profile, record.directory, AttemptOutcomeName(record.outcome),
+                                      record.address});
         }
     }
     return rows;

@@ -50,7 +50,8 @@ bool BindBytes(sqlite3_stmt* statement, int index, const std::string& bytes) {
 std::string ColumnBytes(sqlite3_stmt* statement, int column) {
     const void* data = sqlite3_column_blob(statement, column);
     const int size = sqlite3_column_bytes(statement, column);
-    return data == nullptr ? std::string() : std::string(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    return data == nullptr ? std::string()
+                           : std::string(static_cast<const char*>(data), static_cast<std::size_t>(size));
 }
 
 bool IsDamage(int code) {
@@ -152,8 +153,7 @@ bool HistoryStore::Open(const std::filesystem::path& file, std::string& error, s
             sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
             // WAL: readers (the export, a second window) never wait for the writer.
             // NORMAL: a commit survives the program's end without waiting for the disk.
-            if (Run(m_db, "PRAGMA journal_mode = WAL") && Run(m_db, "PRAGMA synchronous = NORMAL") &&
-                Migrate(error)) {
+            if (Run(m_db, "PRAGMA journal_mode = WAL") && Run(m_db, "PRAGMA synchronous = NORMAL") && Migrate(error)) {
                 return true;
             }
             rc = sqlite3_extended_errcode(m_db);
@@ -171,8 +171,8 @@ bool HistoryStore::Open(const std::filesystem::path& file, std::string& error, s
         std::error_code renameError;
         std::filesystem::rename(file, aside, renameError);
         if (renameError) {
-            error = "The submission history " + file.string() + " is damaged and could not be renamed aside: " +
-                    renameError.message() + ".";
+            error = "The submission history " + file.string() +
+                    " is damaged and could not be renamed aside: " + renameError.message() + ".";
             return false;
         }
         for (const char* suffix : {"-wal", "-shm"}) {
@@ -253,9 +253,9 @@ bool HistoryStore::Add(const AttemptRecord& record, std::string& error) {
         error = Describe("written");
         return false;
     }
-    const Statement insert = Prepare(m_db,
-                                     "INSERT INTO attempts (time, profile, directory, address, outcome, answer_address)"
-                                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    const Statement insert =
+        Prepare(m_db, "INSERT INTO attempts (time, profile, directory, address, outcome, answer_address)"
+                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     bool ok = insert && sqlite3_bind_int64(insert.get(), 1, record.time) == SQLITE_OK &&
               BindBytes(insert.get(), 2, record.profile) && BindBytes(insert.get(), 3, record.directory) &&
               BindBytes(insert.get(), 4, record.address) &&

@@ -68,8 +68,7 @@ public:
     // Adds one record in a transaction of its own.
     bool Add(const AttemptRecord& record, std::string& error);
     // Every record, oldest first; only one profile's when profile is given.
-    bool ReadAll(std::vector<AttemptRecord>& records, std::string& error,
-                 const std::string* profile = nullptr) const;
+    bool ReadAll(std::vector<AttemptRecord>& records, std::string& error, const std::string* profile = nullptr) const;
 
 private:
     bool Migrate(std::string& error);

@@ -171,7 +171,8 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
         Print(std::string("vantorel ") + VANTOREL_VERSION + "\n");
         return 0;
     }
-    const int commands = (options.checkDatabase ? 1 : 0) + (options.checkPages ? 1 : 0) + (options.exportHistory ? 1 : 0);
+    const int commands =
+        (options.checkDatabase ? 1 : 0) + (options.checkPages ? 1 : 0) + (options.exportHistory ? 1 : 0);
     if (commands > 1) {
         return Usage("--check-database, --check-pages and --export-history are used one at a time");
     }

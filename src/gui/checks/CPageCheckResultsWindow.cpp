@@ -2,7 +2,6 @@
 
 #include "widgets/TableWindow.h"
 
-
 namespace vantorel {
 namespace {
 

@@ -13,8 +13,8 @@ namespace {
 constexpr const char* kAll = "";
 
 // The outcomes a row can show, in the filter's order.
-const char* const kOutcomes[] = {"sent", kSentDateUnknown, "not confirmed", "abandoned", "marked by hand",
-                                 "unmarked by hand"};
+const char* const kOutcomes[] = {"sent",      kSentDateUnknown, "not confirmed",
+                                 "abandoned", "marked by hand", "unmarked by hand"};
 
 Glib::ustring Shown(const std::string& bytes) {
     return Glib::ustring(ValidUtf8(bytes));
@@ -22,8 +22,7 @@ Glib::ustring Shown(const std::string& bytes) {
 
 } // namespace
 
-CHistoryWindow::CHistoryWindow(Gtk::Window& parent, ActivateHandler onActivate)
-    : m_onActivate(std::move(onActivate)) {
+CHistoryWindow::CHistoryWindow(Gtk::Window& parent, ActivateHandler onActivate) : m_onActivate(std::move(onActivate)) {
     set_title("Submission History");
     set_transient_for(parent);
     set_default_size(900, 480);
@@ -39,8 +38,10 @@ CHistoryWindow::CHistoryWindow(Gtk::Window& parent, ActivateHandler onActivate)
     m_sorted = Gtk::TreeModelSort::create(m_filtered);
     m_view.set_model(m_sorted);
     AppendSortableColumn(m_view, "Date", m_columns.date, m_columns.sortTime.index());
-    for (const auto& [title, column] : {std::pair{"Profile", &m_columns.profile}, {"Directory", &m_columns.directory},
-                                        {"Outcome", &m_columns.outcome}, {"Address", &m_columns.address}}) {
+    for (const auto& [title, column] : {std::pair{"Profile", &m_columns.profile},
+                                        {"Directory", &m_columns.directory},
+                                        {"Outcome", &m_columns.outcome},
+                                        {"Address", &m_columns.address}}) {
         AppendSortableColumn(m_view, title, *column, column->index());
     }
     m_view.set_search_column(m_columns.directory);
@@ -127,8 +128,7 @@ bool CHistoryWindow::IsShown(const HistoryRow& row) const {
 void CHistoryWindow::Refilter() {
     m_filtered->refilter();
     const std::size_t shown = m_sorted->children().size();
-    m_count.set_text(std::to_string(shown) + (shown == 1 ? " row" : " rows") + " of " +
-                     std::to_string(m_rows.size()));
+    m_count.set_text(std::to_string(shown) + (shown == 1 ? " row" : " rows") + " of " + std::to_string(m_rows.size()));
 }
 
 void CHistoryWindow::SetProfileFilter(const std::string& profile) {

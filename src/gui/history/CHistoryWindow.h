@@ -35,8 +35,7 @@ public:
     // Shows these rows (BuildHistoryRows); note, when not empty, says why the
     // history itself could not be read. The profile filter offers the profiles
     // named and those of the rows. The filters stay as they are.
-    void SetRows(std::vector<HistoryRow> rows, const std::vector<std::string>& profileNames,
-                 const std::string& note);
+    void SetRows(std::vector<HistoryRow> rows, const std::vector<std::string>& profileNames, const std::string& note);
 
     // The filters, as the user sets them: an empty text means all.
     void SetProfileFilter(const std::string& profile);

@@ -32,8 +32,7 @@ const Clock& CMainDialog::DefaultClock() {
 }
 
 CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
-    : m_messages(messages), m_history(messages, HistoryFilePath()),
-      m_session(messages, clock, *this, StateFilePath()) {
+    : m_messages(messages), m_history(messages, HistoryFilePath()), m_session(messages, clock, *this, StateFilePath()) {
     set_title(kTitle);
     set_default_size(kTemplateWidth, kTemplateHeight);
     std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons;
@@ -220,8 +219,8 @@ void CMainDialog::OpenDirectoryByName(const std::string& name) {
 
 void CMainDialog::OnHistory() {
     if (!m_historyWindow) {
-        m_historyWindow = std::make_unique<CHistoryWindow>(
-            *this, [this](const std::string& name) { OpenDirectoryByName(name); });
+        m_historyWindow =
+            std::make_unique<CHistoryWindow>(*this, [this](const std::string& name) { OpenDirectoryByName(name); });
     }
     ShowHistoryRows();
     m_historyWindow->present();

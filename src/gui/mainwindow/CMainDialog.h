@@ -111,7 +111,7 @@ private:
     MainLayout m_appliedLayout;
     sigc::connection m_timer;
     std::unique_ptr<CPageCheckResultsWindow> m_pageCheckResults; // the last check's results, while open
-    std::unique_ptr<CHistoryWindow> m_historyWindow;              // made when first opened
+    std::unique_ptr<CHistoryWindow> m_historyWindow;             // made when first opened
 };
 
 } // namespace vantorel

@@ -16,8 +16,7 @@ void AppendSortableColumn(Gtk::TreeView& view, const char* title, const Gtk::Tre
 }
 
 void LayOutTableWindow(Gtk::Box& layout, Gtk::Box& toolbar, std::initializer_list<Gtk::Widget*> left,
-                       std::initializer_list<Gtk::Button*> right, Gtk::ScrolledWindow& scroller,
-                       Gtk::TreeView& view) {
+                       std::initializer_list<Gtk::Button*> right, Gtk::ScrolledWindow& scroller, Gtk::TreeView& view) {
     std::size_t placed = 0;
     for (Gtk::Widget* widget : left) {
         ++placed;

@@ -21,8 +21,7 @@ void AppendSortableColumn(Gtk::TreeView& view, const char* title, const Gtk::Tre
 // room), the buttons at the right end in the order given; then the toolbar and
 // the scrolled view into layout.
 void LayOutTableWindow(Gtk::Box& layout, Gtk::Box& toolbar, std::initializer_list<Gtk::Widget*> left,
-                       std::initializer_list<Gtk::Button*> right, Gtk::ScrolledWindow& scroller,
-                       Gtk::TreeView& view);
+                       std::initializer_list<Gtk::Button*> right, Gtk::ScrolledWindow& scroller, Gtk::TreeView& view);
 
 // The Export button's work: asks for a file with the file chooser (suggesting
 // suggestedName, confirming an overwrite), hands it to write, and shows
