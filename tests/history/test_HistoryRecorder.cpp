@@ -24,6 +24,9 @@ constexpr std::int64_t kNow = 1700000000;
 
 std::vector<AttemptRecord> Records(const HistoryRecorder& recorder) {
     std::vector<AttemptRecord> records;
+    if (recorder.NotStarted()) {
+        return records; // nothing was ever recorded, so there is no file
+    }
     std::string error;
     EXPECT_TRUE(recorder.Store().ReadAll(records, error)) << error;
     return records;
@@ -94,6 +97,8 @@ TEST(HistoryRecorder, OneRecordForEachSubmittedAttempt) {
             Play(recorder, step);
         }
         EXPECT_EQ(Records(recorder), c.expected) << c.name;
+        // The file is made by the first record, not before.
+        EXPECT_EQ(std::filesystem::exists(dir / "history.sqlite"), !c.expected.empty()) << c.name;
         EXPECT_TRUE(messages.Messages().empty()) << c.name;
     }
 }

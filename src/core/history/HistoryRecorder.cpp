@@ -19,6 +19,15 @@ HistoryRecorder::HistoryRecorder(UserMessages& messages, std::filesystem::path f
     : m_messages(messages), m_file(std::move(file)), m_clock(std::move(clock)) {}
 
 void HistoryRecorder::Open() {
+    std::error_code ignored;
+    m_deferred = !std::filesystem::exists(m_file, ignored);
+    if (!m_deferred) {
+        OpenNow();
+    }
+}
+
+void HistoryRecorder::OpenNow() {
+    m_deferred = false;
     std::string error;
     std::filesystem::path movedAside;
     const bool opened = m_store.Open(m_file, error, movedAside);
@@ -43,6 +52,9 @@ void HistoryRecorder::ReportFault(const std::string& reason) {
 }
 
 void HistoryRecorder::Record(const Attempt& attempt, AttemptOutcome outcome, const std::string& answerAddress) {
+    if (m_deferred) {
+        OpenNow();
+    }
     if (!m_store.IsOpen()) {
         return;
     }

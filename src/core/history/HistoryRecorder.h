@@ -27,9 +27,13 @@ class HistoryRecorder : public SessionObserver {
 public:
     HistoryRecorder(UserMessages& messages, std::filesystem::path file, WallClock clock = SystemWallClock());
 
-    // Opens the history; a fault is reported (once) and the recorder then
-    // keeps nothing. A damaged file is renamed aside and the user told its name.
+    // Opens the history when its file exists; a new file is created only with
+    // the first record, so a run that submits nothing leaves nothing behind.
+    // A fault is reported (once) and the recorder then keeps nothing. A
+    // damaged file is renamed aside and the user told its name.
     void Open();
+    // Whether the history has no file yet (nothing was ever recorded).
+    bool NotStarted() const { return m_deferred; }
     // The window closes: an attempt that was submitted and not checked is abandoned.
     void Finish();
     // A sent mark set (marked true) or cleared by the user's hand.
@@ -56,6 +60,7 @@ private:
         bool submitted = false;
     };
 
+    void OpenNow();
     void Record(const Attempt& attempt, AttemptOutcome outcome, const std::string& answerAddress);
     void ReportFault(const std::string& reason);
 
@@ -64,6 +69,7 @@ private:
     WallClock m_clock;
     HistoryStore m_store;
     bool m_faultReported = false;
+    bool m_deferred = false; // Open found no file: the first record creates it
     std::function<void()> m_onRecorded;
     // The page opened last; a new submission from it starts a new attempt.
     std::optional<Attempt> m_attempt;

@@ -229,7 +229,9 @@ void CMainDialog::OnHistory() {
 void CMainDialog::ShowHistoryRows() {
     std::vector<AttemptRecord> records;
     std::string note;
-    if (!m_history.Store().IsOpen()) {
+    if (m_history.NotStarted()) {
+        // Nothing recorded yet: the sent marks are the whole story.
+    } else if (!m_history.Store().IsOpen()) {
         note = "The submission history could not be opened: only the sent marks are shown.";
     } else if (!m_history.Store().ReadAll(records, note)) {
         note += " Only the sent marks are shown.";
