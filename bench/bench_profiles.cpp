@@ -4,6 +4,8 @@
 #include "profiles/StateFile.h"
 #include "profiles/StateFileOps.h"
 
+#include "BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -43,26 +45,6 @@ CProfileList LargeList() {
     }
     return list;
 }
-
-// A folder on the same disk as the user's data would be, removed at exit.
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vantorel-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        m_path = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 struct Fixture {
     BenchFolder folder;

@@ -23,7 +23,7 @@ public:
         lastFill = result;
     }
     void OnFormSubmitted() override { ++submissions; }
-    void OnAnswerChecked(const std::string&, const std::string&, bool, bool) override { ++checks; }
+    void OnAnswerChecked(const std::string&, const std::string&, bool, bool, const std::string&) override { ++checks; }
     void OnMarkedSent(const std::string&, const std::string&) override { ++marks; }
 
     int opened = 0;
@@ -53,8 +53,7 @@ public:
 
     // Waits until the browser shows this address (or it with a query) and has
     // finished loading it.
-    bool WaitForAddress(const std::string& address,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+    bool WaitForAddress(const std::string& address, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
     bool WaitForFills(int count, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
     bool WaitForChecks(int count, std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 

@@ -128,4 +128,8 @@ fs::path StateFilePath() {
     return DataFolder() / "sv.dat";
 }
 
+fs::path HistoryFilePath() {
+    return DataFolder() / "history.sqlite";
+}
+
 } // namespace vantorel

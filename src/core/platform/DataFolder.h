@@ -45,8 +45,9 @@ DataFolderInputs CurrentDataFolderInputs();
 // DataFolderProblem, which the program asks first).
 std::filesystem::path DataFolder();
 
-std::filesystem::path DatabasePath();  // <data folder>/dirdata.xml
-std::filesystem::path StateFilePath(); // <data folder>/sv.dat
+std::filesystem::path DatabasePath();    // <data folder>/dirdata.xml
+std::filesystem::path StateFilePath();   // <data folder>/sv.dat
+std::filesystem::path HistoryFilePath(); // <data folder>/history.sqlite
 
 // The folder of the running executable (from /proc/self/exe).
 std::filesystem::path ExecutableDir();

@@ -220,7 +220,8 @@ void SubmissionSession::CheckSubmitResult() {
     const std::string profileName = m_currentProfile.m_strName;
     std::weak_ptr<bool> alive = m_alive;
     m_view.ReadAnswerPage([this, alive, directory, profileName](bool ok, const std::string& source,
-                                                                const std::string& contentType) {
+                                                                const std::string& contentType,
+                                                                const std::string& address) {
         if (alive.expired()) {
             return;
         }
@@ -231,7 +232,7 @@ void SubmissionSession::CheckSubmitResult() {
             found = true;
             MarkSent(profileName, directory);
         }
-        Tell([&](SessionObserver& o) { o.OnAnswerChecked(profileName, directory, ok, found); });
+        Tell([&](SessionObserver& o) { o.OnAnswerChecked(profileName, directory, ok, found, address); });
     });
 }
 

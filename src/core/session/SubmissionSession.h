@@ -22,9 +22,10 @@ namespace vantorel {
 // and the selector; the session decides what they show and when.
 class SessionView {
 public:
-    // The answer page's bytes as the server sent them, and its Content-Type;
-    // ok is false when the page's data could not be had.
-    using AnswerPage = std::function<void(bool ok, const std::string& source, const std::string& contentType)>;
+    // The answer page's bytes as the server sent them, its Content-Type and its
+    // address; ok is false when the page's data could not be had.
+    using AnswerPage = std::function<void(bool ok, const std::string& source, const std::string& contentType,
+                                          const std::string& address)>;
 
     virtual ~SessionView() = default;
 
@@ -62,9 +63,9 @@ public:
     // The hooked form was sent.
     virtual void OnFormSubmitted() {}
     // An answer page was checked for the directory's success text: found, not
-    // found, or not read at all (readable false).
+    // found, or not read at all (readable false). answerAddress is the page's address.
     virtual void OnAnswerChecked(const std::string& /*profile*/, const std::string& /*directory*/, bool /*readable*/,
-                                 bool /*found*/) {}
+                                 bool /*found*/, const std::string& /*answerAddress*/) {}
     // A new sent mark was set.
     virtual void OnMarkedSent(const std::string& /*profile*/, const std::string& /*directory*/) {}
     // The user set (sent true) or took away (sent false) a directory's mark by hand.

@@ -2,6 +2,7 @@
 
 #include "checks/DatabaseLint.h"
 #include "checks/PageCheck.h"
+#include "history/HistoryExport.h"
 #include "platform/DataFolder.h"
 #include "profiles/StateFile.h"
 
@@ -28,6 +29,7 @@ struct ErrorFree {
 struct Options {
     gboolean checkDatabase = FALSE;
     gboolean checkPages = FALSE;
+    gboolean exportHistory = FALSE;
     gboolean version = FALSE;
     char* profile = nullptr;
     char* format = nullptr;
@@ -93,6 +95,33 @@ int CheckPages(const std::string& file, const char* profileName, bool json) {
     return PageChecksExitStatus(results);
 }
 
+int ExportHistory(const std::vector<std::string>& files, const char* profileName) {
+    if (files.size() != 1) {
+        return Usage("--export-history takes one output file (- for standard output)");
+    }
+    const std::string problem = DataFolderProblem();
+    if (!problem.empty()) {
+        std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
+        return 1;
+    }
+    const std::string profile = profileName != nullptr ? profileName : "";
+    std::string csv;
+    std::string error;
+    if (!ExportHistoryCsv(HistoryFilePath(), StateFilePath(), profileName != nullptr ? &profile : nullptr, csv,
+                          error) ||
+        (files[0] != "-" && !WriteExportFile(files[0], csv, error))) {
+        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
+        return 1;
+    }
+    if (files[0] == "-") {
+        if (std::fwrite(csv.data(), 1, csv.size(), stdout) != csv.size() || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "vantorel: could not write the history to standard output\n");
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 std::optional<int> RunCommandLine(int argc, char** argv) {
@@ -108,8 +137,12 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
         {"check-pages", 0, 0, G_OPTION_ARG_NONE, &options.checkPages,
          "Fetch every directory's submission page and check its form; exit status 0 when every directory is ok",
          nullptr},
+        {"export-history", 0, 0, G_OPTION_ARG_NONE, &options.exportHistory,
+         "Write the submission history as CSV to FILE (- for standard output); exit status 0 when written", nullptr},
         {"profile", 0, 0, G_OPTION_ARG_STRING, &options.profile,
-         "With --check-pages: resolve the addresses for this profile's category and subcategory", "NAME"},
+         "With --check-pages: resolve the addresses for this profile's category and subcategory; with "
+         "--export-history: export only this profile's history",
+         "NAME"},
         {"format", 0, 0, G_OPTION_ARG_STRING, &options.format, "Output format of the checks: text (default) or json",
          "FORMAT"},
         {"version", 0, 0, G_OPTION_ARG_NONE, &options.version, "Show the version and exit", nullptr},
@@ -119,7 +152,7 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     std::unique_ptr<GOptionContext, ContextFree> context(
         g_option_context_new("- submit a web site to web directories"));
     g_option_context_set_summary(context.get(),
-                                 "Without options the window starts. The checks run without a display.");
+                                 "Without options the window starts. The checks and the export run without a display.");
     g_option_context_add_main_entries(context.get(), entries, nullptr);
     // GLib's parser takes out what it reads, so it works on a copy.
     std::unique_ptr<char*, StrvFree> copy(g_new0(char*, argc + 1));
@@ -138,14 +171,16 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
         Print(std::string("vantorel ") + VANTOREL_VERSION + "\n");
         return 0;
     }
-    if (options.checkDatabase && options.checkPages) {
-        return Usage("--check-database and --check-pages are used one at a time");
+    const int commands =
+        (options.checkDatabase ? 1 : 0) + (options.checkPages ? 1 : 0) + (options.exportHistory ? 1 : 0);
+    if (commands > 1) {
+        return Usage("--check-database, --check-pages and --export-history are used one at a time");
     }
-    if (!options.checkDatabase && !options.checkPages) {
+    if (commands == 0) {
         return Usage("unexpected arguments; the window takes none");
     }
-    if (options.profile != nullptr && !options.checkPages) {
-        return Usage("--profile goes with --check-pages");
+    if (options.profile != nullptr && !options.checkPages && !options.exportHistory) {
+        return Usage("--profile goes with --check-pages or --export-history");
     }
     const std::string format = options.format != nullptr ? options.format : "text";
     if (format != "text" && format != "json") {
@@ -154,6 +189,9 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     std::vector<std::string> files;
     for (char** file = options.files; file != nullptr && *file != nullptr; ++file) {
         files.emplace_back(*file);
+    }
+    if (options.exportHistory) {
+        return ExportHistory(files, options.profile);
     }
     if (files.size() > 1) {
         return Usage("one database file at most");

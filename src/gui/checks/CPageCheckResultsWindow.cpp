@@ -1,7 +1,6 @@
 #include "checks/CPageCheckResultsWindow.h"
 
-#include <gtkmm/filechooserdialog.h>
-#include <gtkmm/messagedialog.h>
+#include "widgets/TableWindow.h"
 
 namespace vantorel {
 namespace {
@@ -54,16 +53,8 @@ CPageCheckResultsWindow::CPageCheckResultsWindow(Gtk::Window& parent, std::vecto
     m_exportButton.signal_clicked().connect(sigc::mem_fun(*this, &CPageCheckResultsWindow::OnExport));
     m_closeButton.signal_clicked().connect(sigc::mem_fun(*this, &CPageCheckResultsWindow::hide));
 
-    m_toolbar.pack_start(m_filterLabel, Gtk::PACK_SHRINK);
-    m_toolbar.pack_start(m_filter, Gtk::PACK_SHRINK);
-    m_toolbar.pack_start(m_counts, Gtk::PACK_EXPAND_WIDGET);
-    m_toolbar.pack_end(m_closeButton, Gtk::PACK_SHRINK);
-    m_toolbar.pack_end(m_exportButton, Gtk::PACK_SHRINK);
-    m_scroller.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-    m_scroller.set_shadow_type(Gtk::SHADOW_IN);
-    m_scroller.add(m_view);
-    m_layout.pack_start(m_toolbar, Gtk::PACK_SHRINK);
-    m_layout.pack_start(m_scroller, Gtk::PACK_EXPAND_WIDGET);
+    LayOutTableWindow(m_layout, m_toolbar, {&m_filterLabel, &m_filter, &m_counts}, {&m_exportButton, &m_closeButton},
+                      m_scroller, m_view);
     add(m_layout);
     show_all_children();
     m_view.grab_focus();
@@ -71,10 +62,7 @@ CPageCheckResultsWindow::CPageCheckResultsWindow(Gtk::Window& parent, std::vecto
 
 void CPageCheckResultsWindow::AddColumn(const char* title, const Gtk::TreeModelColumn<Glib::ustring>& column,
                                         int sortColumn) {
-    const int count = m_view.append_column(title, column);
-    Gtk::TreeViewColumn* added = m_view.get_column(count - 1);
-    added->set_sort_column(sortColumn);
-    added->set_resizable(true);
+    AppendSortableColumn(m_view, title, column, sortColumn);
 }
 
 void CPageCheckResultsWindow::SetStatusFilter(std::optional<PageStatus> status) {
@@ -112,22 +100,8 @@ bool CPageCheckResultsWindow::ExportCsv(const std::string& path, std::string& er
 }
 
 void CPageCheckResultsWindow::OnExport() {
-    Gtk::FileChooserDialog chooser(*this, "Export Check Results", Gtk::FILE_CHOOSER_ACTION_SAVE);
-    chooser.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
-    chooser.add_button("_Save", Gtk::RESPONSE_ACCEPT);
-    chooser.set_do_overwrite_confirmation(true);
-    chooser.set_current_name("submission-pages.csv");
-    if (chooser.run() != Gtk::RESPONSE_ACCEPT) {
-        return;
-    }
-    const std::string path = chooser.get_filename();
-    chooser.hide();
-    std::string error;
-    if (!ExportCsv(path, error)) {
-        Gtk::MessageDialog message(*this, "The results could not be exported", false, Gtk::MESSAGE_ERROR);
-        message.set_secondary_text(path + ": " + error);
-        message.run();
-    }
+    ExportThroughChooser(*this, "Export Check Results", "submission-pages.csv", "The results could not be exported",
+                         [this](const std::string& path, std::string& error) { return ExportCsv(path, error); });
 }
 
 } // namespace vantorel

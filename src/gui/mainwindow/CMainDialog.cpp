@@ -2,6 +2,7 @@
 
 #include "automation/DirectoryListEntry.h"
 #include "checks/PageCheckCommand.h"
+#include "history/HistoryReport.h"
 #include "mainwindow/CAboutDialog.h"
 #include "platform/AddressText.h"
 #include "platform/DataFolder.h"
@@ -36,7 +37,8 @@ const Clock& CMainDialog::DefaultClock() {
 }
 
 CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
-    : m_messages(messages), m_session(messages, clock, *this, StateFilePath()),
+    : m_messages(messages), m_history(messages, HistoryFilePath()),
+      m_session(messages, clock, *this, StateFilePath()),
       m_rowMenu(DirectoryRowMenu::Commands{
           [this](int row) { m_listDirectories.SelectAsUser(row); },
           [this](int row) { OpenInWebBrowser(row); },
@@ -56,6 +58,7 @@ CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
     BuildControls();
     add(m_frame);
     show_all_children();
+    m_session.AddObserver(m_history);
     m_session.Start(Settings::Current().startPage);
     // The client area keeps the template's size; the status line, which now
     // holds its text, adds its own height.
@@ -63,11 +66,19 @@ CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
     int statusNatural = 0;
     m_statusLine.get_preferred_height(statusMinimum, statusNatural);
     set_default_size(kTemplateWidth, kTemplateHeight + statusNatural);
+    m_history.Open();
+    m_history.SetRecordedHandler([this] {
+        if (m_historyWindow && m_historyWindow->get_visible()) {
+            ShowHistoryRows();
+        }
+    });
     StartTimer();
 }
 
 CMainDialog::~CMainDialog() {
     m_timer.disconnect();
+    m_history.Finish();
+    m_session.RemoveObserver(m_history);
 }
 
 void CMainDialog::BuildMenu() {
@@ -84,6 +95,7 @@ void CMainDialog::BuildMenu() {
         {"_Directories", "_Next Unsent Directory", &CMainDialog::OnNextUnsentDirectory, "<Control>Page_Down"},
         {"_Directories", "_Find…", &CMainDialog::OnFindDirectory, "<Control>f"},
         {"_Directories", "_Check Submission Pages…", &CMainDialog::OnCheckSubmissionPages, "<Control><Shift>k"},
+        {"_Directories", "_History", &CMainDialog::OnHistory, "<Control><Shift>h"},
         {"_Help", "User Guide", &CMainDialog::OnHelpUserGuide},
         {"_Help", "Support", &CMainDialog::OnHelpSupport},
         {"_Help", "_About Vantorel", &CMainDialog::OnHelpAbout},
@@ -192,6 +204,7 @@ void CMainDialog::StartTimer() {
 bool CMainDialog::on_delete_event(GdkEventAny*) {
     m_session.SaveStateFile();
     m_timer.disconnect();
+    m_history.Finish();
     return false;
 }
 
@@ -199,6 +212,7 @@ void CMainDialog::OnFileExit() {
     // Exit keeps what the user did, like closing the window does.
     m_session.SaveStateFile();
     m_timer.disconnect();
+    m_history.Finish();
     hide();
 }
 
@@ -225,13 +239,39 @@ void CMainDialog::OnManageProfiles() {
 void CMainDialog::OnCheckSubmissionPages() {
     const CProfile profile = m_session.HaveProfile() ? m_session.CurrentProfile() : CProfile();
     // A result row opens its directory as a click on its list entry does.
-    m_pageCheckResults = RunPageCheck(*this, profile, [this](const std::string& name) {
-        if (std::optional<std::size_t> entry = FindDirectoryEntry(m_listDirectories.GetAllTexts(), name)) {
-            m_listDirectories.SetCurSel(static_cast<int>(*entry));
-            OnSelchangeDirectoryList();
-            present();
-        }
-    });
+    m_pageCheckResults = RunPageCheck(*this, profile, [this](const std::string& name) { OpenDirectoryByName(name); });
+}
+
+void CMainDialog::OpenDirectoryByName(const std::string& name) {
+    if (std::optional<std::size_t> entry = FindDirectoryEntry(m_listDirectories.GetAllTexts(), name)) {
+        m_listDirectories.SetCurSel(static_cast<int>(*entry));
+        OnSelchangeDirectoryList();
+        present();
+    }
+}
+
+void CMainDialog::OnHistory() {
+    if (!m_historyWindow) {
+        m_historyWindow =
+            std::make_unique<CHistoryWindow>(*this, [this](const std::string& name) { OpenDirectoryByName(name); });
+    }
+    ShowHistoryRows();
+    m_historyWindow->present();
+}
+
+void CMainDialog::ShowHistoryRows() {
+    std::vector<AttemptRecord> records;
+    std::string note;
+    if (m_history.NotStarted()) {
+        // Nothing recorded yet: the sent marks are the whole story.
+    } else if (!m_history.Store().IsOpen()) {
+        note = "The submission history could not be opened: only the sent marks are shown.";
+    } else if (!m_history.Store().ReadAll(records, note)) {
+        note += " Only the sent marks are shown.";
+    }
+    std::vector<std::string> names;
+    m_session.Profiles().GetProfileNames(names);
+    m_historyWindow->SetRows(BuildHistoryRows(records, m_session.Profiles()), names, note);
 }
 
 void CMainDialog::OnNextUnsentDirectory() {
@@ -320,8 +360,9 @@ void CMainDialog::FillPage(const std::string& planJson) {
 void CMainDialog::ReadAnswerPage(AnswerPage done) {
     // Read with the source, from the same page: it may name the page's encoding.
     const std::string contentType = m_pageDriver.ContentType();
-    m_pageDriver.GetPageSource([done = std::move(done), contentType](bool ok, const std::string& source) {
-        done(ok, source, contentType);
+    const std::string address = m_browser.GetUri();
+    m_pageDriver.GetPageSource([done = std::move(done), contentType, address](bool ok, const std::string& source) {
+        done(ok, source, contentType, address);
     });
 }
 

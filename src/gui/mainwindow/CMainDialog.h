@@ -13,6 +13,8 @@
 
 #include "automation/PageDriver.h"
 #include "checks/CPageCheckResultsWindow.h"
+#include "history/CHistoryWindow.h"
+#include "history/HistoryRecorder.h"
 #include "mainwindow/CBrowserCtrl.h"
 #include "mainwindow/DirectoryListBox.h"
 #include "mainwindow/DirectoryRowMenu.h"
@@ -45,6 +47,7 @@ public:
     void OnCheckSubmissionPages();
     void OnNextUnsentDirectory();
     void OnFindDirectory();
+    void OnHistory();
     void OnHelpAbout();
     void OnHelpUserGuide();
     void OnHelpSupport();
@@ -54,6 +57,9 @@ public:
 
     // The flow, for whoever follows it (a history, the tests).
     SubmissionSession& Session() { return m_session; }
+    // The record of the submission attempts, and its window once opened.
+    HistoryRecorder& History() { return m_history; }
+    CHistoryWindow* HistoryWindow() { return m_historyWindow.get(); }
     // The controls, as a user or an accessibility tool reaches them.
     CBrowserCtrl& Browser() { return m_browser; }
     DirectoryListBox& DirectoryList() { return m_listDirectories; }
@@ -81,6 +87,10 @@ private:
     void CopySubmissionAddress(int row);
     // Shows how many directories the current profile has been sent to.
     void UpdateStatusLine();
+    // Selects the directory's list entry and opens it, as the user's click does.
+    void OpenDirectoryByName(const std::string& name);
+    // Shows the history's records and the unexplained sent marks in the History window.
+    void ShowHistoryRows();
 
     // SessionView
     void Navigate(const std::string& address) override;
@@ -94,6 +104,7 @@ private:
     void SelectDirectoryEntry(int index) override;
 
     UserMessages& m_messages;
+    HistoryRecorder m_history; // follows the session; made before it, gone after it
     CBrowserCtrl m_browser;
     PageDriver m_pageDriver{m_browser.GetWebView()};
     SubmissionSession m_session;
@@ -113,6 +124,7 @@ private:
     MainLayout m_appliedLayout;
     sigc::connection m_timer;
     std::unique_ptr<CPageCheckResultsWindow> m_pageCheckResults; // the last check's results, while open
+    std::unique_ptr<CHistoryWindow> m_historyWindow;             // made when first opened
 };
 
 } // namespace vantorel

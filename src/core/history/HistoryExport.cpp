@@ -1,0 +1,53 @@
+#include "history/HistoryExport.h"
+
+#include <cstring>
+#include <vector>
+
+#include "history/HistoryReport.h"
+#include "history/HistoryStore.h"
+#include "platform/ReplacementFile.h"
+#include "profiles/StateFile.h"
+
+namespace vantorel {
+
+bool ExportHistoryCsv(const std::filesystem::path& historyFile, const std::filesystem::path& stateFile,
+                      const std::string* profile, std::string& csv, std::string& error) {
+    std::error_code ignored;
+    std::vector<AttemptRecord> records;
+    if (std::filesystem::exists(historyFile, ignored)) {
+        HistoryStore store;
+        if (!store.OpenForReading(historyFile, error) || !store.ReadAll(records, error, profile)) {
+            return false;
+        }
+    }
+    CProfileList profiles;
+    if (std::filesystem::exists(stateFile, ignored)) {
+        std::string lastProfile;
+        if (!ReadStateFile(stateFile, lastProfile, profiles)) {
+            error = "The profiles in " + stateFile.string() + " cannot be read.";
+            return false;
+        }
+    }
+    if (profile != nullptr && records.empty()) {
+        CProfile found;
+        if (!profiles.FindProfile(*profile, found)) {
+            error = "No profile named \"" + *profile + "\" in " + stateFile.string() + " or in the history.";
+            return false;
+        }
+    }
+    csv = FormatHistoryCsv(BuildHistoryRows(records, profiles, profile));
+    return true;
+}
+
+bool WriteExportFile(const std::filesystem::path& file, const std::string& text, std::string& error) {
+    ReplacementFile replacement;
+    if (replacement.Create(file) && replacement.Write(text.data(), text.size()) && replacement.Install()) {
+        return true;
+    }
+    const ReplaceFailure& failure = replacement.Failure();
+    error = "Could not write " + file.string() + ": " +
+            (failure.error != 0 ? std::strerror(failure.error) : "the file could not be created") + ".";
+    return false;
+}
+
+} // namespace vantorel

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vantorel {
+
+// The export's rows gathered from the history file and the sent marks of the
+// state file, as CSV (see FormatHistoryCsv); only one profile's when profile
+// is given. A history file that does not exist yet holds no records; a state
+// file that does not exist holds no marks. False with a message for the user
+// in error when either cannot be read, or when no profile of that name is
+// known to either.
+bool ExportHistoryCsv(const std::filesystem::path& historyFile, const std::filesystem::path& stateFile,
+                      const std::string* profile, std::string& csv, std::string& error);
+
+// Writes text to the file through a replacement (the old file stays whole
+// until the new one is complete). False with a message for the user in error.
+bool WriteExportFile(const std::filesystem::path& file, const std::string& text, std::string& error);
+
+} // namespace vantorel

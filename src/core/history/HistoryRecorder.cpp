@@ -1,0 +1,110 @@
+#include "history/HistoryRecorder.h"
+
+#include <chrono>
+#include <utility>
+
+#include "platform/Settings.h"
+
+namespace vantorel {
+
+WallClock SystemWallClock() {
+    return [] {
+        return static_cast<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
+    };
+}
+
+HistoryRecorder::HistoryRecorder(UserMessages& messages, std::filesystem::path file, WallClock clock)
+    : m_messages(messages), m_file(std::move(file)), m_clock(std::move(clock)) {}
+
+void HistoryRecorder::Open() {
+    std::error_code ignored;
+    m_deferred = !std::filesystem::exists(m_file, ignored);
+    if (!m_deferred) {
+        OpenNow();
+    }
+}
+
+void HistoryRecorder::OpenNow() {
+    m_deferred = false;
+    std::string error;
+    std::filesystem::path movedAside;
+    const bool opened = m_store.Open(m_file, error, movedAside);
+    if (!movedAside.empty()) {
+        m_messages.Show("The submission history was damaged. It was kept as " + movedAside.string() +
+                            " and a new history was started.",
+                        kApplicationName, MessageIcon::Warning);
+    }
+    if (!opened) {
+        ReportFault(error);
+    }
+}
+
+void HistoryRecorder::ReportFault(const std::string& reason) {
+    if (m_faultReported) {
+        return;
+    }
+    m_faultReported = true;
+    m_messages.Show(reason + "\n\nSubmissions and sent marks go on as before; sv.dat keeps the marks. "
+                             "This run's attempts are not added to the history.",
+                    kApplicationName, MessageIcon::Warning);
+}
+
+void HistoryRecorder::Record(const Attempt& attempt, AttemptOutcome outcome, const std::string& answerAddress) {
+    if (m_deferred) {
+        OpenNow();
+    }
+    if (!m_store.IsOpen()) {
+        return;
+    }
+    const AttemptRecord record{m_clock(), attempt.profile, attempt.directory, attempt.address, outcome, answerAddress};
+    std::string error;
+    if (!m_store.Add(record, error)) {
+        ReportFault(error);
+    } else if (m_onRecorded) {
+        m_onRecorded();
+    }
+}
+
+void HistoryRecorder::OnDirectoryOpened(const std::string& profile, const std::string& directory,
+                                        const std::string& address) {
+    if (m_attempt && m_attempt->submitted) {
+        Record(*m_attempt, AttemptOutcome::Abandoned, std::string());
+    }
+    m_attempt = Attempt{profile, directory, address, false};
+}
+
+void HistoryRecorder::OnFormSubmitted() {
+    if (m_attempt) {
+        m_attempt->submitted = true;
+    }
+}
+
+void HistoryRecorder::OnAnswerChecked(const std::string& profile, const std::string& directory, bool /*readable*/,
+                                      bool found, const std::string& answerAddress) {
+    // The check credits the directory and profile that were current when it
+    // began; an attempt begun since then is left alone.
+    if (!m_attempt || !m_attempt->submitted || m_attempt->profile != profile || m_attempt->directory != directory) {
+        return;
+    }
+    Record(*m_attempt, found ? AttemptOutcome::Sent : AttemptOutcome::NotConfirmed, answerAddress);
+    m_attempt->submitted = false;
+}
+
+void HistoryRecorder::Finish() {
+    if (m_attempt && m_attempt->submitted) {
+        Record(*m_attempt, AttemptOutcome::Abandoned, std::string());
+        m_attempt->submitted = false;
+    }
+}
+
+void HistoryRecorder::RecordHandMark(const std::string& profile, const std::string& directory, bool marked) {
+    const std::string address = m_attempt && m_attempt->profile == profile && m_attempt->directory == directory
+                                    ? m_attempt->address
+                                    : std::string();
+    Record(Attempt{profile, directory, address, false},
+           marked ? AttemptOutcome::MarkedByHand : AttemptOutcome::UnmarkedByHand, std::string());
+}
+
+} // namespace vantorel

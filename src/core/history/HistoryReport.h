@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "history/HistoryStore.h"
+#include "profiles/CProfile.h"
+
+namespace vantorel {
+
+// The outcome shown for a sent mark that the history holds no record of (a
+// mark set before the history existed).
+inline constexpr const char* kSentDateUnknown = "sent, date unknown";
+
+// One row of the history as the window shows it and an export writes it.
+struct HistoryRow {
+    std::optional<std::int64_t> time; // none: the date is unknown
+    std::string profile;
+    std::string directory;
+    std::string outcome;
+    std::string address;
+
+    bool operator==(const HistoryRow& other) const {
+        return time == other.time && profile == other.profile && directory == other.directory &&
+               outcome == other.outcome && address == other.address;
+    }
+};
+
+// The whole story: first every sent mark of the profiles that no record
+// explains (no "sent" or "marked by hand" record of that profile and
+// directory), in the profiles' order, then the records, oldest first. Only
+// the named profile's when profile is given.
+std::vector<HistoryRow> BuildHistoryRows(const std::vector<AttemptRecord>& records, const CProfileList& profiles,
+                                         const std::string* profile = nullptr);
+
+// "YYYY-MM-DD HH:MM:SS" in the local time zone; empty for an unknown date.
+std::string FormatLocalTime(const std::optional<std::int64_t>& time);
+
+// Text that can be shown and exported as UTF-8: each byte that is not part of
+// valid UTF-8 becomes U+FFFD.
+std::string ValidUtf8(const std::string& bytes);
+
+// The rows as CSV (RFC 4180): a header row, CRLF line ends, every field in
+// UTF-8, a field with a quote, comma or line break quoted with its quotes
+// doubled. A field that a spreadsheet would take for a formula (it begins with
+// =, +, -, @, a tab or a carriage return) gets a leading apostrophe, so it is
+// shown as text and never run.
+std::string FormatHistoryCsv(const std::vector<HistoryRow>& rows);
+
+} // namespace vantorel

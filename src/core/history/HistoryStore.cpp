@@ -1,0 +1,307 @@
+#include "history/HistoryStore.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <memory>
+#include <system_error>
+
+namespace vantorel {
+
+namespace {
+
+// How long a write waits for another program (a second instance) that holds
+// the database, before it gives up and the fault is reported.
+constexpr int kBusyTimeoutMs = 250;
+
+struct StatementFree {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFree>;
+
+Statement Prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return Statement(statement);
+}
+
+// Runs a statement of the program's own, which takes no values and whose
+// result rows, if any, are not needed.
+bool Run(sqlite3* db, const char* sql) {
+    const Statement statement = Prepare(db, sql);
+    if (!statement) {
+        return false;
+    }
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW) {
+        rc = sqlite3_step(statement.get());
+    }
+    return rc == SQLITE_DONE;
+}
+
+bool BindBytes(sqlite3_stmt* statement, int index, const std::string& bytes) {
+    // A blob keeps the bytes exactly as they are, whatever their encoding.
+    return sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+std::string ColumnBytes(sqlite3_stmt* statement, int column) {
+    const void* data = sqlite3_column_blob(statement, column);
+    const int size = sqlite3_column_bytes(statement, column);
+    return data == nullptr ? std::string()
+                           : std::string(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+bool IsDamage(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// The versions of the schema, each reached from the one before it.
+const char* const kMigrations[] = {
+    // 1: the attempts.
+    "CREATE TABLE attempts ("
+    " id INTEGER PRIMARY KEY,"
+    " time INTEGER NOT NULL,"
+    " profile BLOB NOT NULL,"
+    " directory BLOB NOT NULL,"
+    " address BLOB NOT NULL,"
+    " outcome TEXT NOT NULL,"
+    " answer_address BLOB NOT NULL)",
+    // 2: a profile's attempts are looked up together (the export of one profile).
+    "CREATE INDEX attempts_by_profile ON attempts (profile, time)",
+};
+static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == HistoryStore::kSchemaVersion,
+              "one migration for each schema version");
+
+const char* const kSetVersion[] = {"PRAGMA user_version = 1", "PRAGMA user_version = 2"};
+
+// A name beside the damaged file that nothing holds yet.
+std::filesystem::path AsideName(const std::filesystem::path& file) {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
+    const std::string base = file.string() + ".damaged-" + stamp;
+    std::filesystem::path candidate = base;
+    std::error_code ignored;
+    for (int n = 2; std::filesystem::exists(candidate, ignored) && n < 1000; ++n) {
+        candidate = base + "-" + std::to_string(n);
+    }
+    return candidate;
+}
+
+} // namespace
+
+const char* AttemptOutcomeName(AttemptOutcome outcome) {
+    switch (outcome) {
+    case AttemptOutcome::Sent:
+        return "sent";
+    case AttemptOutcome::NotConfirmed:
+        return "not confirmed";
+    case AttemptOutcome::Abandoned:
+        return "abandoned";
+    case AttemptOutcome::MarkedByHand:
+        return "marked by hand";
+    case AttemptOutcome::UnmarkedByHand:
+        return "unmarked by hand";
+    }
+    return "";
+}
+
+std::optional<AttemptOutcome> AttemptOutcomeFromName(const std::string& name) {
+    for (AttemptOutcome outcome : {AttemptOutcome::Sent, AttemptOutcome::NotConfirmed, AttemptOutcome::Abandoned,
+                                   AttemptOutcome::MarkedByHand, AttemptOutcome::UnmarkedByHand}) {
+        if (name == AttemptOutcomeName(outcome)) {
+            return outcome;
+        }
+    }
+    return std::nullopt;
+}
+
+HistoryStore::~HistoryStore() {
+    Close();
+}
+
+void HistoryStore::Close() {
+    if (m_db != nullptr) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+std::string HistoryStore::Describe(const char* what) const {
+    std::string text = "The submission history " + m_file.string() + " could not be " + what;
+    if (m_db != nullptr) {
+        text += ": ";
+        text += sqlite3_errmsg(m_db);
+    }
+    return text + ".";
+}
+
+bool HistoryStore::Open(const std::filesystem::path& file, std::string& error, std::filesystem::path& movedAside) {
+    Close();
+    m_file = file;
+    movedAside.clear();
+    for (int round = 0; round < 2; ++round) {
+        int rc = sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(m_db, 1);
+            sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+            // WAL: readers (the export, a second window) never wait for the writer.
+            // NORMAL: a commit survives the program's end without waiting for the disk.
+            if (Run(m_db, "PRAGMA journal_mode = WAL") && Run(m_db, "PRAGMA synchronous = NORMAL") && Migrate(error)) {
+                return true;
+            }
+            rc = sqlite3_extended_errcode(m_db);
+        }
+        const bool damaged = IsDamage(rc) && round == 0;
+        if (error.empty()) {
+            error = Describe("opened");
+        }
+        Close();
+        if (!damaged) {
+            return false;
+        }
+        // A damaged history is kept for whoever wants to look at it; a new one starts.
+        const std::filesystem::path aside = AsideName(file);
+        std::error_code renameError;
+        std::filesystem::rename(file, aside, renameError);
+        if (renameError) {
+            error = "The submission history " + file.string() +
+                    " is damaged and could not be renamed aside: " + renameError.message() + ".";
+            return false;
+        }
+        for (const char* suffix : {"-wal", "-shm"}) {
+            std::error_code ignored;
+            std::filesystem::rename(file.string() + suffix, aside.string() + suffix, ignored);
+        }
+        movedAside = aside;
+        error.clear();
+    }
+    return false;
+}
+
+bool HistoryStore::OpenForReading(const std::filesystem::path& file, std::string& error) {
+    Close();
+    m_file = file;
+    if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        error = Describe("read");
+        Close();
+        return false;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    const Statement version = Prepare(m_db, "PRAGMA user_version");
+    if (!version || sqlite3_step(version.get()) != SQLITE_ROW) {
+        error = Describe("read");
+        Close();
+        return false;
+    }
+    const int found = sqlite3_column_int(version.get(), 0);
+    if (found < 1 || found > kSchemaVersion) {
+        error = "The submission history " + file.string() + " has a schema this version does not know (" +
+                std::to_string(found) + ").";
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool HistoryStore::Migrate(std::string& error) {
+    const Statement version = Prepare(m_db, "PRAGMA user_version");
+    if (!version || sqlite3_step(version.get()) != SQLITE_ROW) {
+        error = Describe("read");
+        return false;
+    }
+    const int found = sqlite3_column_int(version.get(), 0);
+    if (found == kSchemaVersion) {
+        return true;
+    }
+    if (found < 0 || found > kSchemaVersion) {
+        error = "The submission history " + m_file.string() + " was written by a newer version of the program.";
+        return false;
+    }
+    if (!Run(m_db, "BEGIN IMMEDIATE")) {
+        error = Describe("updated");
+        return false;
+    }
+    for (int step = found; step < kSchemaVersion; ++step) {
+        if (!Run(m_db, kMigrations[step]) || !Run(m_db, kSetVersion[step])) {
+            error = Describe("updated");
+            Run(m_db, "ROLLBACK");
+            return false;
+        }
+    }
+    if (!Run(m_db, "COMMIT")) {
+        error = Describe("updated");
+        Run(m_db, "ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+bool HistoryStore::Add(const AttemptRecord& record, std::string& error) {
+    if (m_db == nullptr) {
+        error = "The submission history is not open.";
+        return false;
+    }
+    if (!Run(m_db, "BEGIN IMMEDIATE")) {
+        error = Describe("written");
+        return false;
+    }
+    const Statement insert =
+        Prepare(m_db, "INSERT INTO attempts (time, profile, directory, address, outcome, answer_address)"
+                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    bool ok = insert && sqlite3_bind_int64(insert.get(), 1, record.time) == SQLITE_OK &&
+              BindBytes(insert.get(), 2, record.profile) && BindBytes(insert.get(), 3, record.directory) &&
+              BindBytes(insert.get(), 4, record.address) &&
+              sqlite3_bind_text(insert.get(), 5, AttemptOutcomeName(record.outcome), -1, SQLITE_STATIC) == SQLITE_OK &&
+              BindBytes(insert.get(), 6, record.answerAddress) && sqlite3_step(insert.get()) == SQLITE_DONE;
+    ok = ok && Run(m_db, "COMMIT");
+    if (!ok) {
+        error = Describe("written");
+        Run(m_db, "ROLLBACK");
+    }
+    return ok;
+}
+
+bool HistoryStore::ReadAll(std::vector<AttemptRecord>& records, std::string& error, const std::string* profile) const {
+    records.clear();
+    if (m_db == nullptr) {
+        error = "The submission history is not open.";
+        return false;
+    }
+    const char* const all = "SELECT time, profile, directory, address, outcome, answer_address FROM attempts"
+                            " ORDER BY time, id";
+    const char* const one = "SELECT time, profile, directory, address, outcome, answer_address FROM attempts"
+                            " WHERE profile = ?1 ORDER BY time, id";
+    const Statement select = Prepare(m_db, profile != nullptr ? one : all);
+    if (!select || (profile != nullptr && !BindBytes(select.get(), 1, *profile))) {
+        error = Describe("read");
+        return false;
+    }
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+        AttemptRecord record;
+        record.time = sqlite3_column_int64(select.get(), 0);
+        record.profile = ColumnBytes(select.get(), 1);
+        record.directory = ColumnBytes(select.get(), 2);
+        record.address = ColumnBytes(select.get(), 3);
+        const std::optional<AttemptOutcome> outcome = AttemptOutcomeFromName(ColumnBytes(select.get(), 4));
+        record.outcome = outcome.value_or(AttemptOutcome::NotConfirmed);
+        record.answerAddress = ColumnBytes(select.get(), 5);
+        records.push_back(std::move(record));
+    }
+    if (rc != SQLITE_DONE) {
+        error = Describe("read");
+        records.clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace vantorel

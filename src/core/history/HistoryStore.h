@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace vantorel {
+
+// How one submission attempt ended.
+enum class AttemptOutcome {
+    Sent,           // the answer page held the directory's success text
+    NotConfirmed,   // the answer page lacked it, or could not be read
+    Abandoned,      // another directory or profile was chosen, or the window closed, before the check
+    MarkedByHand,   // the user set the sent mark
+    UnmarkedByHand, // the user cleared the sent mark
+};
+
+// The outcome's name as the user reads it, in the table and in exports; also
+// its stored value.
+const char* AttemptOutcomeName(AttemptOutcome outcome);
+std::optional<AttemptOutcome> AttemptOutcomeFromName(const std::string& name);
+
+// One attempt as it is kept. Texts are bytes as the profile, the database and
+// the pages gave them; nothing is converted.
+struct AttemptRecord {
+    std::int64_t time = 0; // seconds since 1970-01-01 UTC
+    std::string profile;
+    std::string directory;
+    std::string address; // the submission page opened
+    AttemptOutcome outcome = AttemptOutcome::NotConfirmed;
+    std::string answerAddress; // the page that answered the submission; empty when none was read
+
+    bool operator==(const AttemptRecord& other) const {
+        return time == other.time && profile == other.profile && directory == other.directory &&
+               address == other.address && outcome == other.outcome && answerAddress == other.answerAddress;
+    }
+};
+
+// The submission history: an SQLite database in WAL mode whose schema version
+// is kept in PRAGMA user_version and brought up to date on opening. Values are
+// only ever bound to prepared statements. Each call reports its fault in
+// words for the user; none throws.
+class HistoryStore {
+public:
+    static constexpr int kSchemaVersion = 2;
+
+    HistoryStore() = default;
+    ~HistoryStore();
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+
+    // Opens or creates the database for reading and writing. A file that is
+    // not a database, or a damaged one, is renamed aside (never deleted) and a
+    // new one is started; movedAside then names the old file. False, with the
+    // reason in error, when there is no usable history (a read-only folder, a
+    // database locked by another program for too long, a full disk).
+    bool Open(const std::filesystem::path& file, std::string& error, std::filesystem::path& movedAside);
+    // Opens an existing database for reading only; nothing is created,
+    // migrated or renamed. False with the reason when it cannot be read.
+    bool OpenForReading(const std::filesystem::path& file, std::string& error);
+    bool IsOpen() const { return m_db != nullptr; }
+    void Close();
+
+    // Adds one record in a transaction of its own.
+    bool Add(const AttemptRecord& record, std::string& error);
+    // Every record, oldest first; only one profile's when profile is given.
+    bool ReadAll(std::vector<AttemptRecord>& records, std::string& error, const std::string* profile = nullptr) const;
+
+private:
+    bool Migrate(std::string& error);
+    std::string Describe(const char* what) const;
+
+    sqlite3* m_db = nullptr;
+    std::filesystem::path m_file;
+};
+
+} // namespace vantorel

@@ -1,0 +1,141 @@
+// The submission history through the real window and the demo site: each
+// attempt's record, the History window's filters, its row activation and its
+// export.
+
+#include "E2eFixture.h"
+
+#include "history/CHistoryWindow.h"
+#include "history/HistoryReport.h"
+#include "profiles/StateFile.h"
+#include "support/GuiTestSupport.h"
+
+#include <sstream>
+
+namespace vantorel::test {
+namespace {
+
+using demo::kPlainDirectory;
+using demo::kRejectingDirectory;
+
+class SubmissionHistoryTest : public E2eTest {
+protected:
+    void SetUp() override {
+        E2eTest::SetUp();
+        // A mark from before the history existed.
+        CProfileList profiles;
+        CProfile acme = AcmeProfile();
+        acme.m_sentDirectories = {"Gone Directory"};
+        profiles.AddProfile(acme);
+        profiles.AddProfile(BravoProfile());
+        std::ostringstream out;
+        WriteStateStream(out, acme.m_strName, profiles);
+        WriteFileBytes(m_data / "sv.dat", out.str());
+    }
+
+    // Chooses the directory, submits its form and waits for the check (or,
+    // check false, leaves the answer unchecked). Returns the page opened.
+    std::string Attempt(const std::string& directory, const std::string& answer, bool check) {
+        ChooseDirectory(directory);
+        const std::string opened = m_dialog->Browser().GetUri();
+        const int checks = FinishedCheckCount();
+        SubmitAndWaitForAnswer(answer);
+        if (check) {
+            m_clock.Advance(3001);
+            EXPECT_TRUE(PumpUntil([&] { return FinishedCheckCount() == checks + 1; }));
+        }
+        return opened;
+    }
+
+    std::vector<AttemptRecord> Records() const {
+        std::vector<AttemptRecord> records;
+        std::string error;
+        EXPECT_TRUE(m_dialog->History().Store().ReadAll(records, error)) << error;
+        return records;
+    }
+};
+
+TEST_F(SubmissionHistoryTest, RecordsEachAttemptAndTheWindowFiltersActivatesAndExportsIt) {
+    StartWindow();
+    const std::string plainPage = Attempt(kPlainDirectory, "/answer/ok", true);
+    const std::string rejectingPage = Attempt(kRejectingDirectory, "/answer/rejected", true);
+    Attempt(kPlainDirectory, "/answer/ok", false);
+    ChooseDirectory(kRejectingDirectory); // before the check: the last attempt is abandoned
+
+    const std::vector<AttemptRecord> records = Records();
+    ASSERT_EQ(records.size(), 3u);
+    const AttemptOutcome outcomes[] = {AttemptOutcome::Sent, AttemptOutcome::NotConfirmed, AttemptOutcome::Abandoned};
+    const char* directories[] = {kPlainDirectory, kRejectingDirectory, kPlainDirectory};
+    const std::string pages[] = {plainPage, rejectingPage, plainPage};
+    const std::string answers[] = {m_site.Url("/answer/ok"), m_site.Url("/answer/rejected"), ""};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(records[i].profile, "acme") << i;
+        EXPECT_EQ(records[i].directory, directories[i]) << i;
+        EXPECT_EQ(records[i].address, pages[i]) << i;
+        EXPECT_EQ(records[i].outcome, outcomes[i]) << i;
+        EXPECT_EQ(records[i].answerAddress, answers[i]) << i;
+    }
+    EXPECT_TRUE(StateFileSays("acme", kPlainDirectory));
+    EXPECT_TRUE(m_messages.Messages().empty());
+
+    // The Directories menu's shortcut opens the window.
+    SendKey(*m_dialog, GDK_KEY_H, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->HistoryWindow() && m_dialog->HistoryWindow()->get_visible(); }));
+    CHistoryWindow& window = *m_dialog->HistoryWindow();
+    ASSERT_EQ(window.ShownRows().size(), 4u);
+    EXPECT_EQ(window.ShownRows()[0], (HistoryRow{std::nullopt, "acme", "Gone Directory", kSentDateUnknown, ""}));
+    EXPECT_EQ(window.Count().get_text(), "4 rows of 4");
+
+    struct Filter {
+        const char* profile;
+        const char* outcome;
+        const char* text;
+        std::size_t rows;
+    };
+    const Filter filters[] = {
+        {"", "sent", "", 1},  {"", kSentDateUnknown, "", 1},     {"", "", "REJECT", 1}, {"", "", "demo plain", 2},
+        {"bravo", "", "", 0}, {"acme", "abandoned", "plain", 1}, {"acme", "", "", 4},
+    };
+    for (const Filter& f : filters) {
+        window.SetProfileFilter(f.profile);
+        window.SetOutcomeFilter(f.outcome);
+        window.SetDirectoryFilter(f.text);
+        EXPECT_EQ(window.ShownRows().size(), f.rows) << f.profile << "/" << f.outcome << "/" << f.text;
+        EXPECT_EQ(window.Count().get_text(), std::to_string(f.rows) + (f.rows == 1 ? " row" : " rows") + " of 4");
+    }
+
+    // The export writes the rows shown, as shown.
+    window.SetProfileFilter("");
+    window.SetOutcomeFilter("");
+    window.SetDirectoryFilter("Demo");
+    const std::filesystem::path exported = m_data / "export.csv";
+    std::string error;
+    ASSERT_TRUE(window.ExportCsv(exported.string(), error)) << error;
+    std::string expected = "Date,Profile,Directory,Outcome,Address\r\n";
+    for (std::size_t i = 0; i < 3; ++i) {
+        expected += FormatLocalTime(records[i].time) + ",acme," + directories[i] + "," +
+                    AttemptOutcomeName(outcomes[i]) + "," + pages[i] + "\r\n";
+    }
+    EXPECT_EQ(ReadFileBytes(exported), expected);
+
+    // Activating a row opens its directory in the main window.
+    window.SetOutcomeFilter("not confirmed");
+    ASSERT_EQ(window.ShownRows().size(), 1u);
+    const int fills = FinishedFillCount();
+    window.View().row_activated(Gtk::TreePath("0"), *window.View().get_column(0));
+    EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), IndexOf(kRejectingDirectory));
+    EXPECT_TRUE(WaitForFills(fills + 1));
+    EXPECT_EQ(m_dialog->Browser().GetUri(), rejectingPage);
+}
+
+TEST_F(SubmissionHistoryTest, ClosingTheWindowAbandonsAnUncheckedSubmission) {
+    StartWindow();
+    const std::string page = Attempt(kPlainDirectory, "/answer/ok", false);
+    m_dialog->OnFileExit();
+    const std::vector<AttemptRecord> records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].outcome, AttemptOutcome::Abandoned);
+    EXPECT_EQ(records[0].address, page);
+}
+
+} // namespace
+} // namespace vantorel::test

@@ -1,0 +1,130 @@
+// The history export as the command line runs it: the real program, without a display.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "history/HistoryStore.h"
+#include "profiles/StateFile.h"
+#include "support/TempDir.h"
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class HistoryExportCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CProfileList profiles;
+        CProfile acme;
+        acme.m_strName = "Acme";
+        acme.m_sentDirectories = {"Old Dir"};
+        CProfile bravo;
+        bravo.m_strName = "=Bravo";
+        profiles.AddProfile(acme);
+        profiles.AddProfile(bravo);
+        std::string error;
+        ASSERT_TRUE(WriteStateFile(m_data / "sv.dat", "Acme", profiles, error)) << error;
+        HistoryStore store;
+        fs::path aside;
+        ASSERT_TRUE(store.Open(m_data / "history.sqlite", error, aside)) << error;
+        ASSERT_TRUE(
+            store.Add({3600, "Acme", "New, \"Dir\"", "https://n/add", AttemptOutcome::Sent, "https://n/ok"}, error));
+        ASSERT_TRUE(store.Add({7200, "=Bravo", "Caf\xE9\nDir", "https://c/", AttemptOutcome::Abandoned, ""}, error));
+    }
+
+    // Runs the program with args (already quoted for the shell) on the test's data folder.
+    RunResult Vantorel(const std::string& args) {
+        const fs::path out = m_work / "stdout";
+        const fs::path err = m_work / "stderr";
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY TZ=UTC VANTOREL_DATA_DIR='" +
+                                    m_data.Path().string() + "' '" VANTOREL_BINARY_DIR "/src/vantorel' " + args +
+                                    " >'" + out.string() + "' 2>'" + err.string() + "'";
+        const int raw = std::system(command.c_str());
+        return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFileBytes(out), test::ReadFileBytes(err)};
+    }
+
+    TempDir m_data;
+    TempDir m_work;
+};
+
+const std::string kHeader = "Date,Profile,Directory,Outcome,Address\r\n";
+const std::string kAcmeRows = ",Acme,Old Dir,\"sent, date unknown\",\r\n"
+                              "1970-01-01 01:00:00,Acme,\"New, \"\"Dir\"\"\",sent,https://n/add\r\n";
+const std::string kBravoRow = "1970-01-01 02:00:00,'=Bravo,\"Caf\xEF\xBF\xBD\nDir\",abandoned,https://c/\r\n";
+
+TEST_F(HistoryExportCommand, WritesTheWholeHistoryOrOneProfilesToAFileOrStandardOutput) {
+    const RunResult all = Vantorel("--export-history -");
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.out, kHeader + kAcmeRows + kBravoRow);
+    EXPECT_EQ(all.err, "");
+
+    const fs::path file = m_work / "acme.csv";
+    const RunResult acme = Vantorel("--export-history --profile Acme '" + file.string() + "'");
+    EXPECT_EQ(acme.status, 0) << acme.err;
+    EXPECT_EQ(acme.out, "");
+    EXPECT_EQ(test::ReadFileBytes(file), kHeader + kAcmeRows);
+
+    const RunResult bravo = Vantorel("--export-history --profile=\"=Bravo\" -");
+    EXPECT_EQ(bravo.status, 0) << bravo.err;
+    EXPECT_EQ(bravo.out, kHeader + kBravoRow);
+}
+
+TEST_F(HistoryExportCommand, EveryFailureSaysWhyAndExitsNonZero) {
+    test::WriteFileBytes(m_work / "kept.csv", "old");
+    struct Case {
+        const char* args;
+        int status;
+        const char* said;
+    };
+    const std::string missingFolder = "'" + (m_work / "missing" / "out.csv").string() + "'";
+    const Case cases[] = {
+        {"--export-history", 2, "--export-history takes one output file"},
+        {"--export-history a.csv b.csv", 2, "--export-history takes one output file"},
+        {"--export-history --check-database -", 2, "used one at a time"},
+        {"--export-history --profile Nobody -", 1, "No profile named \"Nobody\""},
+        {"--export-history --bogus -", 2, "Unknown option --bogus"},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = Vantorel(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << ": " << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.args;
+    }
+    const RunResult unwritable = Vantorel("--export-history " + missingFolder);
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("Could not write"), std::string::npos) << unwritable.err;
+
+    // A damaged history is reported and left exactly where it is: the export only reads.
+    test::WriteFileBytes(m_data / "history.sqlite", std::string(4096, 'x'));
+    fs::remove(m_data / "history.sqlite-wal");
+    fs::remove(m_data / "history.sqlite-shm");
+    const RunResult damaged = Vantorel("--export-history '" + (m_work / "kept.csv").string() + "'");
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_NE(damaged.err.find("history.sqlite"), std::string::npos) << damaged.err;
+    EXPECT_EQ(test::ReadFileBytes(m_work / "kept.csv"), "old");
+    EXPECT_EQ(test::ReadFileBytes(m_data / "history.sqlite"), std::string(4096, 'x'));
+}
+
+TEST_F(HistoryExportCommand, HelpAndVersion) {
+    const RunResult help = Vantorel("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--export-history"), std::string::npos) << help.out;
+    const RunResult version = Vantorel("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("vantorel ", 0), 0u) << version.out;
+}
+
+} // namespace
+} // namespace vantorel

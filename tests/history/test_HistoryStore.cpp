@@ -1,0 +1,212 @@
+#include "history/HistoryStore.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// A connection of its own, as another program (a second instance) has one.
+class RawConnection {
+public:
+    explicit RawConnection(const fs::path& file) { sqlite3_open(file.c_str(), &m_db); }
+    ~RawConnection() { sqlite3_close(m_db); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+    bool Exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    int UserVersion() {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &statement, nullptr);
+        sqlite3_step(statement);
+        const int version = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        return version;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+AttemptRecord Hostile() {
+    // Bytes that would change a query if they were ever pasted into one, and
+    // bytes that are not UTF-8: kept exactly.
+    return AttemptRecord{1700000000,
+                         "Acme'); DROP TABLE attempts;--",
+                         "Caf\xE9 \"Links\", Inc.\nline 2",
+                         "https://d.example/add?a=1&b='2'",
+                         AttemptOutcome::NotConfirmed,
+                         std::string("https://d.example/thanks\0x", 26)};
+}
+
+bool OpenStore(HistoryStore& store, const fs::path& file, std::string* movedAside = nullptr) {
+    std::string error;
+    fs::path aside;
+    const bool opened = store.Open(file, error, aside);
+    if (movedAside != nullptr) {
+        *movedAside = aside.string();
+    }
+    EXPECT_TRUE(opened) << error;
+    return opened;
+}
+
+std::vector<AttemptRecord> ReadAll(const HistoryStore& store, const std::string* profile = nullptr) {
+    std::vector<AttemptRecord> records;
+    std::string error;
+    EXPECT_TRUE(store.ReadAll(records, error, profile)) << error;
+    return records;
+}
+
+TEST(HistoryStore, KeepsEveryByteAndFiltersByProfile) {
+    TempDir dir;
+    HistoryStore store;
+    ASSERT_TRUE(OpenStore(store, dir / "history.sqlite"));
+    const AttemptRecord first = Hostile();
+    const AttemptRecord second{1700000100, "Bravo", "Dir", "https://x/", AttemptOutcome::Sent, "https://x/ok"};
+    std::string error;
+    ASSERT_TRUE(store.Add(first, error)) << error;
+    ASSERT_TRUE(store.Add(second, error)) << error;
+    EXPECT_EQ(ReadAll(store), (std::vector<AttemptRecord>{first, second}));
+    const std::string bravo = "Bravo";
+    EXPECT_EQ(ReadAll(store, &bravo), (std::vector<AttemptRecord>{second}));
+
+    // Reopened: WAL mode and the current schema version.
+    store.Close();
+    RawConnection raw(dir / "history.sqlite");
+    EXPECT_EQ(raw.UserVersion(), HistoryStore::kSchemaVersion);
+    HistoryStore again;
+    ASSERT_TRUE(OpenStore(again, dir / "history.sqlite"));
+    EXPECT_EQ(ReadAll(again).size(), 2u);
+}
+
+TEST(HistoryStore, MigratesFromVersionOne) {
+    TempDir dir;
+    const fs::path file = dir / "history.sqlite";
+    {
+        RawConnection raw(file);
+        ASSERT_TRUE(raw.Exec("CREATE TABLE attempts (id INTEGER PRIMARY KEY, time INTEGER NOT NULL,"
+                             " profile BLOB NOT NULL, directory BLOB NOT NULL, address BLOB NOT NULL,"
+                             " outcome TEXT NOT NULL, answer_address BLOB NOT NULL);"
+                             "INSERT INTO attempts VALUES (1, 42, X'41636D65', X'446972', X'', 'sent', X'');"
+                             "PRAGMA user_version = 1;"));
+    }
+    HistoryStore store;
+    ASSERT_TRUE(OpenStore(store, file));
+    EXPECT_EQ(ReadAll(store), (std::vector<AttemptRecord>{{42, "Acme", "Dir", "", AttemptOutcome::Sent, ""}}));
+    store.Close();
+    RawConnection raw(file);
+    EXPECT_EQ(raw.UserVersion(), 2);
+}
+
+TEST(HistoryStore, RefusesANewerSchemaAndLeavesItAlone) {
+    TempDir dir;
+    const fs::path file = dir / "history.sqlite";
+    {
+        RawConnection raw(file);
+        ASSERT_TRUE(raw.Exec("CREATE TABLE future (x); PRAGMA user_version = 99;"));
+    }
+    HistoryStore store;
+    std::string error;
+    fs::path aside;
+    EXPECT_FALSE(store.Open(file, error, aside));
+    EXPECT_NE(error.find("newer version"), std::string::npos) << error;
+    EXPECT_TRUE(aside.empty());
+    RawConnection raw(file);
+    EXPECT_EQ(raw.UserVersion(), 99);
+}
+
+TEST(HistoryStore, TwoInstancesShareTheHistory) {
+    TempDir dir;
+    HistoryStore one;
+    HistoryStore two;
+    ASSERT_TRUE(OpenStore(one, dir / "history.sqlite"));
+    ASSERT_TRUE(OpenStore(two, dir / "history.sqlite"));
+    std::string error;
+    ASSERT_TRUE(one.Add({1, "A", "D1", "", AttemptOutcome::Sent, ""}, error)) << error;
+    ASSERT_TRUE(two.Add({2, "B", "D2", "", AttemptOutcome::Abandoned, ""}, error)) << error;
+    EXPECT_EQ(ReadAll(one).size(), 2u);
+    EXPECT_EQ(ReadAll(two).size(), 2u);
+}
+
+TEST(HistoryStore, AWriteWhileAnotherProgramHoldsTheLockFailsWithAReason) {
+    TempDir dir;
+    HistoryStore store;
+    ASSERT_TRUE(OpenStore(store, dir / "history.sqlite"));
+    RawConnection other(dir / "history.sqlite");
+    ASSERT_TRUE(other.Exec("BEGIN EXCLUSIVE"));
+    std::string error;
+    EXPECT_FALSE(store.Add({1, "A", "D", "", AttemptOutcome::Sent, ""}, error));
+    EXPECT_NE(error.find("could not be written"), std::string::npos) << error;
+    ASSERT_TRUE(other.Exec("COMMIT"));
+    error.clear();
+    EXPECT_TRUE(store.Add({2, "A", "D", "", AttemptOutcome::Sent, ""}, error)) << error;
+    EXPECT_EQ(ReadAll(store).size(), 1u);
+}
+
+TEST(HistoryStore, ADamagedFileIsRenamedAsideAndANewOneStarted) {
+    TempDir dir;
+    const fs::path file = dir / "history.sqlite";
+    const std::string garbage(8192, '\x5A');
+    test::WriteFileBytes(file, garbage);
+    HistoryStore store;
+    std::string aside;
+    ASSERT_TRUE(OpenStore(store, file, &aside));
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(fs::path(aside).parent_path(), dir.Path());
+    EXPECT_NE(aside.find("history.sqlite.damaged-"), std::string::npos);
+    EXPECT_EQ(test::ReadFileBytes(aside), garbage);
+    std::string error;
+    EXPECT_TRUE(store.Add({1, "A", "D", "", AttemptOutcome::Sent, ""}, error)) << error;
+    EXPECT_EQ(ReadAll(store).size(), 1u);
+}
+
+TEST(HistoryStore, NoFolderToWriteInIsReportedNotThrown) {
+    TempDir dir;
+    test::WriteFileBytes(dir / "plain-file", "x");
+    struct Case {
+        const char* name;
+        fs::path file;
+        bool needsNonRoot;
+    };
+    const fs::path readOnly = dir / "read-only";
+    fs::create_directory(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    const Case cases[] = {
+        {"folder is a file", dir / "plain-file" / "history.sqlite", false},
+        {"folder is missing", dir / "missing" / "history.sqlite", false},
+        {"folder is read-only", readOnly / "history.sqlite", true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsNonRoot && ::geteuid() == 0) {
+            continue; // root may write into read-only folders
+        }
+        HistoryStore store;
+        std::string error;
+        fs::path aside;
+        EXPECT_FALSE(store.Open(c.file, error, aside)) << c.name;
+        EXPECT_NE(error.find(c.file.string()), std::string::npos) << c.name << ": " << error;
+        EXPECT_TRUE(aside.empty()) << c.name;
+        EXPECT_FALSE(store.Add({1, "A", "D", "", AttemptOutcome::Sent, ""}, error)) << c.name;
+    }
+    fs::permissions(readOnly, fs::perms::owner_all);
+}
+
+TEST(HistoryStore, OutcomeNamesRoundTrip) {
+    for (AttemptOutcome outcome : {AttemptOutcome::Sent, AttemptOutcome::NotConfirmed, AttemptOutcome::Abandoned,
+                                   AttemptOutcome::MarkedByHand, AttemptOutcome::UnmarkedByHand}) {
+        EXPECT_EQ(AttemptOutcomeFromName(AttemptOutcomeName(outcome)), outcome);
+    }
+    EXPECT_FALSE(AttemptOutcomeFromName("sent, date unknown"));
+}
+
+} // namespace
+} // namespace vantorel
