@@ -48,7 +48,10 @@ protected:
     RunResult Vantorel(const std::string& args) {
         const fs::path out = m_work / "stdout";
         const fs::path err = m_work / "stderr";
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY TZ=UTC VANTOREL_DATA_DIR='" +
+        // In a sanitizer build the program itself carries no suppressions for
+        // the libraries' own leaks at exit: its exit status is what is tested.
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY TZ=UTC ASAN_OPTIONS=detect_leaks=0 "
+                                    "VANTOREL_DATA_DIR='" +
                                     m_data.Path().string() + "' '" VANTOREL_BINARY_DIR "/src/vantorel' " + args +
                                     " >'" + out.string() + "' 2>'" + err.string() + "'";
         const int raw = std::system(command.c_str());
