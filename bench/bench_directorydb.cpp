@@ -11,6 +11,8 @@
 #include "directorydb/CDirectoryDatabase.h"
 #include "platform/UserMessages.h"
 
+#include "BenchMedian.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -142,15 +144,6 @@ using Clock = std::chrono::steady_clock;
 std::map<std::string, std::vector<double>>& Timings() {
     static std::map<std::string, std::vector<double>> timings;
     return timings;
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void BM_LoadFile(benchmark::State& state) {

@@ -7,6 +7,8 @@
 #include "mainwindow/CMainDialog.h"
 #include "platform/UserMessages.h"
 
+#include "BenchMedian.h"
+
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -79,15 +81,6 @@ fs::path PrepareDataFolder() {
 // Every start-up of each kind in this run, to a loaded start page, in seconds.
 std::vector<double> g_programStartups;
 std::vector<double> g_bareStartups;
-
-double Median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 void PumpUntilComplete(vantorel::CMainDialog& dialog) {
     while (dialog.Browser().GetReadyState() != vantorel::CBrowserCtrl::READYSTATE_COMPLETE) {
