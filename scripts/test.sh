@@ -25,5 +25,7 @@ cd "$build_dir"
 if [[ -n "${DISPLAY:-}" ]]; then
     ctest --output-on-failure -j2 "$@"
 else
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j2 "$@"
+    # -noreset: Xvfb otherwise resets whenever its last client leaves, and a test
+    # that connects during the reset gets "cannot open display".
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j2 "$@"
 fi

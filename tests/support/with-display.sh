@@ -9,4 +9,5 @@ done
 if [[ -n "${DISPLAY:-}" ]]; then
     exec "$@"
 fi
-exec xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+# -noreset keeps the server from resetting between clients.
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
