@@ -144,8 +144,9 @@ TEST_F(UserPathTest, DatabaseUpdateFromTheMenuRebuildsTheListWithItsMarksOnABlan
 }
 
 // The user sent the form of a directory, and the update removed that
-// directory before its check came: the blank page proves nothing, and the
-// directory the database no longer knows is not marked sent.
+// directory before its check came: the check's time comes on the blank page,
+// which is no answer; nothing is read, said or marked, and the list stays the
+// new one.
 TEST_F(UserPathTest, ACheckStillWaitingForADirectoryTheUpdateRemovedMarksNothing) {
     WriteDatabase("<r>" + OldDirectory("Gone Directory", kGeneralPage, kSuccessText) + "</r>");
     StartAndFollowChecks();
@@ -158,11 +159,13 @@ TEST_F(UserPathTest, ACheckStillWaitingForADirectoryTheUpdateRemovedMarksNothing
     EXPECT_EQ(m_messages.Messages()[0].text, "Update successful");
     ASSERT_TRUE(WaitForAddress("about:blank"));
     EXPECT_TRUE(Session().Submitted()) << "the update leaves the waiting check as it is";
+    LetTimerRun();
+    EXPECT_TRUE(Session().Submitted()) << "the check waits for its time";
 
-    RunTheCheck();
-    ASSERT_EQ(m_checks.checks.size(), 1u);
-    EXPECT_EQ(m_checks.checks[0].directory, "Gone Directory");
-    EXPECT_FALSE(m_checks.checks[0].found);
+    m_clock.Advance(10000);
+    ASSERT_TRUE(PumpUntil([&] { return !Session().Submitted(); })) << "the check's time did not come";
+    LetTimerRun();
+    EXPECT_TRUE(m_checks.checks.empty()) << "the blank page was read as an answer";
     EXPECT_EQ(m_harness.recorded.marks, 0);
     EXPECT_FALSE(StateFileSays("acme", "Gone Directory"));
     EXPECT_EQ(StateFileBytes(), InitialStateFile());
