@@ -142,9 +142,11 @@ const std::vector<MenuCase>& MenuCases() {
              EXPECT_TRUE(t.Window().DirectoryList().has_focus());
          }},
         {"_Directories", "_Check Submission Pages…",
-         [](MenuItemTest& t, const std::function<void()>& choose) {
-             EXPECT_EQ(t.TitleOfTheDialogShownBy(choose, Gtk::RESPONSE_CANCEL), "Check Submission Pages");
-             EXPECT_EQ(ShownWindowTitled("Submission Page Check"), nullptr) << "a cancelled check shows no results";
+         [](MenuItemTest&, const std::function<void()>& choose) {
+             // The progress dialog runs until every page of the demo site is checked.
+             choose();
+             EXPECT_TRUE(PumpUntil([] { return ShownWindowTitled("Submission Page Check") != nullptr; }))
+                 << "no results window";
          }},
         {"_Directories", "_History",
          [](MenuItemTest&, const std::function<void()>& choose) {
