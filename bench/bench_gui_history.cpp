@@ -86,11 +86,13 @@ double PlainFillSeconds(const std::vector<HistoryRow>& rows) {
     return seconds;
 }
 
-// Seconds until the window's first frame is drawn; false in drawn when it never was.
-double OpenWindowSeconds(Gtk::Window& parent, const std::vector<HistoryRow>& rows, bool& drawn) {
+// Seconds until the window's first frame is drawn; false in drawn when it
+// never was. filled: the seconds until SetRows returned.
+double OpenWindowSeconds(Gtk::Window& parent, const std::vector<HistoryRow>& rows, bool& drawn, double& filled) {
     const auto start = Clock::now();
     CHistoryWindow window(parent, nullptr);
     window.SetRows(rows, {}, "");
+    filled = std::chrono::duration<double>(Clock::now() - start).count();
     drawn = false;
     auto after = window.View().signal_draw().connect_notify(
         [&](const Cairo::RefPtr<Cairo::Context>&) { drawn = true; }, true);
@@ -108,11 +110,13 @@ double OpenWindowSeconds(Gtk::Window& parent, const std::vector<HistoryRow>& row
 void BM_OpenHistoryWindow(benchmark::State& state) {
     const std::vector<HistoryRow> rows = Rows();
     Gtk::Window parent;
-    std::vector<double> windowSeconds, plainSeconds;
+    std::vector<double> windowSeconds, plainSeconds, filledSeconds;
     for (auto _ : state) {
         plainSeconds.push_back(PlainFillSeconds(rows));
         bool drawn = false;
-        const double seconds = OpenWindowSeconds(parent, rows, drawn);
+        double filled = 0;
+        const double seconds = OpenWindowSeconds(parent, rows, drawn, filled);
+        filledSeconds.push_back(filled);
         if (!drawn) {
             state.SkipWithError("the window was not drawn");
             break;
@@ -125,6 +129,7 @@ void BM_OpenHistoryWindow(benchmark::State& state) {
     state.counters["rows"] = kRecords;
     if (!windowSeconds.empty()) {
         state.counters["window_median_ms"] = Median(windowSeconds) * 1000.0;
+        state.counters["set_rows_median_ms"] = Median(filledSeconds) * 1000.0;
         state.counters["plain_store_median_ms"] = Median(plainSeconds) * 1000.0;
         state.counters["window_to_plain"] = Median(windowSeconds) / Median(plainSeconds);
     }

@@ -47,20 +47,11 @@ const Directory kDirectories[] = {
 };
 constexpr std::size_t kCount = std::size(kDirectories);
 
-// The text a column's cell shows for a row of a tree view, as drawn.
-std::string CellText(Gtk::TreeView& view, int column, const Gtk::TreeModel::iterator& row) {
-    Gtk::TreeViewColumn* shown = view.get_column(column);
-    shown->cell_set_cell_data(view.get_model(), row, false, false);
-    auto* cell = dynamic_cast<Gtk::CellRendererText*>(shown->get_first_cell());
-    return cell == nullptr ? std::string() : cell->property_text().get_value().raw();
-}
-
 // The results window's rows as shown, top to bottom: status, directory, details.
 std::vector<std::vector<std::string>> ShownTable(CPageCheckResultsWindow& window) {
-    std::vector<std::vector<std::string>> table;
-    Gtk::TreeView& view = window.View();
-    for (const Gtk::TreeModel::iterator& row : view.get_model()->children()) {
-        table.push_back({CellText(view, 0, row), CellText(view, 1, row), CellText(view, 2, row)});
+    std::vector<std::vector<std::string>> table = ShownCells(window.View());
+    for (std::vector<std::string>& row : table) {
+        row.resize(3);
     }
     return table;
 }

@@ -81,5 +81,87 @@ TEST_F(HistoryReport, TextThatIsNotUtf8GetsReplacementCharacters) {
     }
 }
 
+// The export looks at a field's bytes many at a time; a byte that needs quotes
+// or is not UTF-8 counts wherever it stands, in short fields and long ones.
+TEST_F(HistoryReport, EveryByteOfEveryLengthIsSeenByTheCsv) {
+    const std::string kReplacement = "\xEF\xBF\xBD";
+    struct Byte {
+        char c;
+        bool quoted;
+        std::string written; // what the byte becomes in the field
+    };
+    const Byte bytes[] = {{'"', true, "\"\""}, {',', true, ","}, {'\r', true, "\r"}, {'\n', true, "\n"},
+                          {'\xE9', false, kReplacement}, {'x', false, "x"}};
+    for (std::size_t length = 1; length <= 40; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const Byte& b : bytes) {
+                std::string field(length, 'a');
+                field[at] = b.c;
+                std::string written = std::string(at, 'a') + b.written + std::string(length - at - 1, 'a');
+                if (at == 0 && (b.c == '\r')) {
+                    written.insert(written.begin(), '\''); // a carriage return first looks like a formula
+                }
+                if (b.quoted) {
+                    written = "\"" + written + "\"";
+                }
+                const std::vector<HistoryRow> rows = {{std::nullopt, field, "d", "sent", field}};
+                EXPECT_EQ(FormatHistoryCsv(rows), "Date,Profile,Directory,Outcome,Address\r\n," + written +
+                                                      ",d,sent," + written + "\r\n")
+                    << length << " " << at << " " << int(b.c);
+            }
+        }
+    }
+}
+
+// The export writes its dates without asking the C library for each; they must
+// still be the local dates FormatLocalTime gives, in every zone, across the
+// changes of daylight saving time, and in zones whose offset is not whole
+// hours or not even whole minutes.
+TEST(HistoryCsvDates, EveryDateIsTheLocalTimeOfItsZone) {
+    const char* const zones[] = {"UTC",
+                                 "Europe/Berlin",
+                                 "America/New_York",
+                                 "Australia/Lord_Howe", // daylight saving time moves the clock by 30 minutes
+                                 "Asia/Kathmandu",      // +05:45
+                                 "America/St_Johns",    // -03:30, -02:30
+                                 "Europe/Amsterdam"};   // +00:19:32 until 1937
+    std::vector<std::int64_t> times;
+    // Around the changes of 2024 (March/April and October/November, both
+    // hemispheres), every 7 minutes and 13 seconds across the day.
+    for (const std::int64_t day : {1711843200LL, 1712448000LL, 1728172800LL, 1730505600LL, 1730592000LL}) {
+        for (std::int64_t t = day - 86400; t < day + 86400; t += 433) {
+            times.push_back(t);
+        }
+    }
+    // Amsterdam's summer time of 1930, with its odd offset, and its end.
+    for (std::int64_t t = -1238414400; t < -1238414400 + 86400; t += 97) {
+        times.push_back(t);
+    }
+    // Out of order, far apart, before 1970, and beyond the years of four digits.
+    for (const std::int64_t t : {1700000000LL, 0LL, -1LL, 1700003599LL, -86401LL, 4102444800LL, -30610224001LL,
+                                 -30610224000LL, 253402300799LL, 253402300800LL, -62135596800LL}) {
+        times.push_back(t);
+    }
+    std::vector<HistoryRow> rows;
+    for (const std::int64_t t : times) {
+        rows.push_back(HistoryRow{t, "p", "d", "sent", "a"});
+    }
+    for (const char* zone : zones) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        std::string expected = "Date,Profile,Directory,Outcome,Address\r\n";
+        for (const std::int64_t t : times) {
+            std::string date = FormatLocalTime(t);
+            if (!date.empty() && date.front() == '-') {
+                date.insert(date.begin(), '\''); // a year before 0 looks like a formula
+            }
+            expected += date + ",p,d,sent,a\r\n";
+        }
+        EXPECT_EQ(FormatHistoryCsv(rows), expected) << zone;
+    }
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+}
+
 } // namespace
 } // namespace vantorel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,22 @@ std::vector<HistoryRow> BuildHistoryRows(const std::vector<AttemptRecord>& recor
 
 // "YYYY-MM-DD HH:MM:SS" in the local time zone; empty for an unknown date.
 std::string FormatLocalTime(const std::optional<std::int64_t>& time);
+
+// FormatLocalTime for the many times of a table: the same texts, with the C
+// library asked for the zone's offset about twice an hour of times met rather
+// than for every time.
+class LocalTimeFormatter {
+public:
+    // The text stays valid until the next call.
+    const std::string& Format(std::int64_t time);
+
+private:
+    std::string m_text;
+    std::int64_t m_hour = INT64_MIN; // the hour (since 1970) whose offset is known
+    long m_offset = 0;
+    bool m_steady = false; // the offset holds for the whole hour
+    std::int64_t m_day = INT64_MIN; // the local day whose date m_text holds
+};
 
 // Text that can be shown and exported as UTF-8: each byte that is not part of
 // valid UTF-8 becomes U+FFFD.
