@@ -110,14 +110,23 @@ void RunAgainstFwrite(benchmark::State& state, const std::function<std::string()
     const std::string exportPath = (folder.Path() / "history.csv").string();
     const std::string plainPath = (folder.Path() / "plain.csv").string();
     std::vector<double> exportMs, plainMs;
+    bool plainFirst = false;
     for (auto _ : state) {
-        plainMs.push_back(MillisecondsOf([&] { WritePlain(plainPath, input.csv); }));
+        // Which goes first alternates: the second write of an iteration may
+        // meet the page cache still writing back the first.
+        plainFirst = !plainFirst;
+        if (plainFirst) {
+            plainMs.push_back(MillisecondsOf([&] { WritePlain(plainPath, input.csv); }));
+        }
         std::size_t written = 0;
         const double ms = MillisecondsOf([&] {
             const std::string csv = makeCsv();
             written = csv.size();
             WritePlain(exportPath, csv);
         });
+        if (!plainFirst) {
+            plainMs.push_back(MillisecondsOf([&] { WritePlain(plainPath, input.csv); }));
+        }
         if (written != input.csv.size()) {
             state.SkipWithError("the export wrote other bytes");
             break;
@@ -142,7 +151,7 @@ void BM_ExportCsv(benchmark::State& state) {
     const ExportInput& input = Input();
     RunAgainstFwrite(state, [&] { return FormatHistoryCsv(input.rows); });
 }
-BENCHMARK(BM_ExportCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_ExportCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 // The whole of --export-history for information: reading the 100,000 records
 // from history.sqlite and the state file, the rows, the CSV, the file.

@@ -344,7 +344,14 @@ std::string FormatHistoryCsv(const std::vector<HistoryRow>& rows) {
     LocalTimeFormatter dates;
     for (const HistoryRow& row : rows) {
         if (row.time) {
-            out.Field(dates.Format(*row.time));
+            // Digits, dashes, colons and a space need no quotes and are no
+            // formula; a year before 1000 (FormatLocalTime's own text) may be.
+            const std::string& date = dates.Format(*row.time);
+            if (!date.empty() && date.front() >= '1' && date.front() <= '9') {
+                out.Put(date);
+            } else {
+                out.Field(date);
+            }
         }
         for (const std::string* field : {&row.profile, &row.directory, &row.outcome, &row.address}) {
             out.Put(',');
