@@ -104,7 +104,8 @@ double MillisecondsOf(const std::function<void()>& work) {
 // Each iteration writes the export and, in turn, the same bytes with plain
 // fwrite, so both meet the same load on a shared machine. The time is the
 // export's; the counters give the medians of both and their ratio.
-void RunAgainstFwrite(benchmark::State& state, const std::function<std::string()>& makeCsv) {
+// exportTo writes the export to the file and gives the bytes written.
+void RunAgainstFwrite(benchmark::State& state, const std::function<std::size_t(const std::string&)>& exportTo) {
     const ExportInput& input = Input();
     BenchFolder folder;
     const std::string exportPath = (folder.Path() / "history.csv").string();
@@ -119,11 +120,7 @@ void RunAgainstFwrite(benchmark::State& state, const std::function<std::string()
             plainMs.push_back(MillisecondsOf([&] { WritePlain(plainPath, input.csv); }));
         }
         std::size_t written = 0;
-        const double ms = MillisecondsOf([&] {
-            const std::string csv = makeCsv();
-            written = csv.size();
-            WritePlain(exportPath, csv);
-        });
+        const double ms = MillisecondsOf([&] { written = exportTo(exportPath); });
         if (!plainFirst) {
             plainMs.push_back(MillisecondsOf([&] { WritePlain(plainPath, input.csv); }));
         }
@@ -143,30 +140,44 @@ void RunAgainstFwrite(benchmark::State& state, const std::function<std::string()
     }
 }
 
-// The export as the History window and --export-history make it from the rows
-// in memory: the CSV text (quoting, formula defusing, UTF-8 checks, local
-// dates), then written to the file. The history file's reading is outside the
-// span, as the plain fwrite reads nothing either.
+// The export as the History window makes it from the rows in memory: the CSV
+// (quoting, formula defusing, UTF-8 checks, local dates) made and written a
+// piece at a time. The history file's reading is outside the span, as the
+// plain fwrite reads nothing either; so is the flush to disk the window's
+// export adds, as the plain fwrite does none.
 void BM_ExportCsv(benchmark::State& state) {
     const ExportInput& input = Input();
-    RunAgainstFwrite(state, [&] { return FormatHistoryCsv(input.rows); });
+    RunAgainstFwrite(state, [&](const std::string& path) {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        if (out == nullptr) {
+            throw std::runtime_error("cannot write " + path);
+        }
+        std::size_t written = 0;
+        FormatHistoryCsv(input.rows, [&](std::string_view piece) {
+            written += std::fwrite(piece.data(), 1, piece.size(), out);
+            return true;
+        });
+        std::fclose(out);
+        return written;
+    });
 }
 BENCHMARK(BM_ExportCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 // The whole of --export-history for information: reading the 100,000 records
-// from history.sqlite and the state file, the rows, the CSV, the file.
+// from history.sqlite and the state file, the rows, the CSV as one text, the file.
 void BM_ExportFromHistoryFile(benchmark::State& state) {
     BenchFolder history;
     const fs::path file = history.Path() / "history.sqlite";
     FillHistory(file);
     const fs::path stateFile = history.Path() / "sv.dat";
-    RunAgainstFwrite(state, [&] {
+    RunAgainstFwrite(state, [&](const std::string& path) {
         std::string csv;
         std::string error;
         if (!ExportHistoryCsv(file, stateFile, nullptr, csv, error)) {
             throw std::runtime_error(error);
         }
-        return csv;
+        WritePlain(path, csv);
+        return csv.size();
     });
 }
 BENCHMARK(BM_ExportFromHistoryFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);

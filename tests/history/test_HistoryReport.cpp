@@ -1,5 +1,8 @@
 #include "history/HistoryReport.h"
 
+#include "history/HistoryExport.h"
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
@@ -111,6 +114,42 @@ TEST_F(HistoryReport, EveryByteOfEveryLengthIsSeenByTheCsv) {
             }
         }
     }
+}
+
+// The export made and written a piece at a time is the same text, however the
+// pieces fall; a sink that fails stops it.
+TEST_F(HistoryReport, TheCsvInPiecesIsTheSameText) {
+    std::vector<HistoryRow> rows;
+    for (int i = 0; i < 12000; ++i) {
+        rows.push_back({1700000000 + 61 * i, "Profile \"" + std::to_string(i % 7) + "\"", std::string(i % 90, 'd'),
+                        i % 2 == 0 ? "sent" : "=not", "https://dir" + std::to_string(i) + ".example/?a=1,2"});
+    }
+    const std::string whole = FormatHistoryCsv(rows);
+    ASSERT_GT(whole.size(), 3 * kHistoryCsvPiece);
+    std::string pieces;
+    std::size_t count = 0;
+    EXPECT_TRUE(FormatHistoryCsv(rows, [&](std::string_view piece) {
+        EXPECT_LE(piece.size(), kHistoryCsvPiece);
+        pieces.append(piece);
+        ++count;
+        return true;
+    }));
+    EXPECT_EQ(pieces, whole);
+    EXPECT_GT(count, 3u);
+
+    count = 0;
+    EXPECT_FALSE(FormatHistoryCsv(rows, [&](std::string_view) { return ++count < 2; }));
+    EXPECT_EQ(count, 2u);
+
+    // Written to a file: the same bytes; into a folder that is not there: an
+    // error, and no file.
+    test::TempDir folder;
+    std::string error;
+    ASSERT_TRUE(WriteHistoryCsvFile(folder / "history.csv", rows, error)) << error;
+    EXPECT_EQ(test::ReadFileBytes(folder / "history.csv"), whole);
+    EXPECT_FALSE(WriteHistoryCsvFile(folder / "missing" / "history.csv", rows, error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 }
 
 // The export writes its dates without asking the C library for each; they must

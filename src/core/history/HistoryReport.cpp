@@ -112,10 +112,12 @@ std::string ValidUtf8(const std::string& bytes) {
 
 namespace {
 
-// The CSV text, written into one buffer that grows by doubling.
+// The CSV text, written into one buffer: without a sink the buffer grows by
+// doubling and holds the whole text; with one, each time it is full it is
+// handed to the sink and used again.
 class CsvWriter {
 public:
-    explicit CsvWriter(std::size_t expected) { m_out.resize(expected); }
+    CsvWriter(std::size_t size, const HistoryCsvSink* sink) : m_sink(sink) { m_out.resize(size); }
 
     void Put(char c) {
         Room(1);
@@ -144,6 +146,16 @@ public:
     std::string Finish() {
         m_out.resize(m_used);
         return std::move(m_out);
+    }
+    // Hands what is left to the sink; false when the sink failed, now or before.
+    bool Flush() {
+        if (m_failed || m_used == 0) {
+            m_used = 0; // after a failure, the rest is dropped
+            return !m_failed;
+        }
+        m_failed = !(*m_sink)(std::string_view(m_out.data(), m_used));
+        m_used = 0;
+        return !m_failed;
     }
 
 private:
@@ -229,11 +241,19 @@ private:
     }
 
     void Room(std::size_t size) {
+        if (m_out.size() - m_used >= size) {
+            return;
+        }
+        if (m_sink != nullptr) {
+            Flush();
+        }
         if (m_out.size() - m_used < size) {
             m_out.resize(std::max(m_out.size() * 2, m_used + size));
         }
     }
 
+    const HistoryCsvSink* m_sink;
+    bool m_failed = false;
     std::string m_out;
     std::size_t m_used = 0;
 };
@@ -332,15 +352,12 @@ const std::string& LocalTimeFormatter::Format(std::int64_t time) {
     return m_text;
 }
 
-std::string FormatHistoryCsv(const std::vector<HistoryRow>& rows) {
-    static constexpr std::string_view kHeader = "Date,Profile,Directory,Outcome,Address\r\n";
-    // One buffer for the whole text, as large as can be foreseen.
-    std::size_t size = kHeader.size();
-    for (const HistoryRow& row : rows) {
-        size += 19 + 6 + row.profile.size() + row.directory.size() + row.outcome.size() + row.address.size();
-    }
-    CsvWriter out(size + size / 32);
-    out.Put(kHeader);
+namespace {
+
+constexpr std::string_view kCsvHeader = "Date,Profile,Directory,Outcome,Address\r\n";
+
+void WriteCsvRows(CsvWriter& out, const std::vector<HistoryRow>& rows) {
+    out.Put(kCsvHeader);
     LocalTimeFormatter dates;
     for (const HistoryRow& row : rows) {
         if (row.time) {
@@ -359,7 +376,25 @@ std::string FormatHistoryCsv(const std::vector<HistoryRow>& rows) {
         }
         out.Put("\r\n");
     }
+}
+
+} // namespace
+
+std::string FormatHistoryCsv(const std::vector<HistoryRow>& rows) {
+    // One buffer for the whole text, as large as can be foreseen.
+    std::size_t size = kCsvHeader.size();
+    for (const HistoryRow& row : rows) {
+        size += 19 + 6 + row.profile.size() + row.directory.size() + row.outcome.size() + row.address.size();
+    }
+    CsvWriter out(size + size / 32, nullptr);
+    WriteCsvRows(out, rows);
     return out.Finish();
+}
+
+bool FormatHistoryCsv(const std::vector<HistoryRow>& rows, const HistoryCsvSink& sink) {
+    CsvWriter out(kHistoryCsvPiece, &sink);
+    WriteCsvRows(out, rows);
+    return out.Flush();
 }
 
 } // namespace vantorel

@@ -2,8 +2,10 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "history/HistoryStore.h"
@@ -65,5 +67,13 @@ std::string ValidUtf8(const std::string& bytes);
 // =, +, -, @, a tab or a carriage return) gets a leading apostrophe, so it is
 // shown as text and never run.
 std::string FormatHistoryCsv(const std::vector<HistoryRow>& rows);
+
+// The same text handed to sink in pieces of about kHistoryCsvPiece bytes, in
+// order, so that a file can be written without the whole text in memory. The
+// sink returns false when it failed; nothing more is handed to it then, and
+// the result is false.
+using HistoryCsvSink = std::function<bool(std::string_view piece)>;
+inline constexpr std::size_t kHistoryCsvPiece = 256 * 1024;
+bool FormatHistoryCsv(const std::vector<HistoryRow>& rows, const HistoryCsvSink& sink);
 
 } // namespace vantorel

@@ -233,7 +233,7 @@ void CHistoryWindow::OnRowActivated(const Gtk::TreeModel::Path& path, Gtk::TreeV
 }
 
 bool CHistoryWindow::ExportCsv(const std::string& path, std::string& error) const {
-    return WriteExportFile(path, FormatHistoryCsv(ShownRows()), error);
+    return WriteHistoryCsvFile(path, ShownRows(), error);
 }
 
 void CHistoryWindow::OnExport() {
