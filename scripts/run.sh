@@ -7,18 +7,25 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 usage() {
     cat <<'EOF'
-usage: scripts/run.sh [--own-data] [--no-build] [--help]
+usage: scripts/run.sh [--own-data] [--damaged-database] [--no-build] [--help]
 
 Installs the Debian packages that are missing (scripts/setup.sh), builds
 Vantorel and the demo directory site, and starts Vantorel on the demo: the demo
 directory site runs on 127.0.0.1 and the data folder is <build>/demo-data,
 whose dirdata.xml lists the demo directories at that site. Your demo profiles
 and sent marks (<build>/demo-data/sv.dat) are kept from one run to the next.
-Closing Vantorel stops the demo site. Nothing needs the network.
+Beside it, dirdata-damaged.xml is a damaged copy of that database: four more
+directories whose pages went wrong, for the submission page check
+(vantorel --check-pages <build>/demo-data/dirdata-damaged.xml while the demo
+runs). Closing Vantorel stops the demo site. Nothing needs the network.
 
   --own-data  start Vantorel on your own data folder, without the demo site:
               $VANTOREL_DATA_DIR when you set it, otherwise
               $XDG_DATA_HOME/vantorel (by default ~/.local/share/vantorel)
+  --damaged-database
+              start the demo on the damaged copy of its database, to see what
+              Directories > Check Submission Pages reports; Settings > Update
+              Directory Database brings the intact one back
   --no-build  install and build nothing; start what is already built
   --help      show this text and exit
 
@@ -27,6 +34,7 @@ EOF
 }
 
 own_data=0
+damaged=0
 build=1
 for argument in "$@"; do
     case "$argument" in
@@ -35,6 +43,7 @@ for argument in "$@"; do
         exit 0
         ;;
     --own-data) own_data=1 ;;
+    --damaged-database) damaged=1 ;;
     --no-build) build=0 ;;
     *)
         echo "run.sh: unknown option: $argument" >&2
@@ -117,8 +126,14 @@ fi
 # The demo.
 demo_dir="$(realpath -m "$build_dir/demo-data")"
 mkdir -p "$demo_dir"
-# The site writes the database pointing at its port, then prints the port.
-coproc demo_site { exec "$site" --write-dirdata "$demo_dir/dirdata.xml"; }
+# The site writes the database pointing at its port and its damaged copy,
+# then prints the port.
+if ((damaged)); then
+    coproc demo_site { exec "$site" --write-damaged-dirdata "$demo_dir/dirdata.xml"; }
+else
+    coproc demo_site { exec "$site" --write-dirdata "$demo_dir/dirdata.xml" \
+        --write-damaged-dirdata "$demo_dir/dirdata-damaged.xml"; }
+fi
 # shellcheck disable=SC2154 # set by coproc
 site_pid=$demo_site_PID
 port=""

@@ -319,6 +319,48 @@ TEST_F(DemoSiteTest, WrittenDirdataLoadsIntoTheDirectoryDatabase) {
     EXPECT_TRUE(messages.Messages().empty());
 }
 
+// The damaged copy lists every example directory as the demo's database does,
+// then the damaged ones, whose pages lost a field, have no form, are parked or
+// are gone.
+TEST_F(DemoSiteTest, TheDamagedCopyAddsPagesThatWentWrong) {
+    test::TempDir folder;
+    m_site.WriteDamagedDirdata(folder / "dirdata.xml");
+    const std::string bytes = test::ReadFileBytes(folder / "dirdata.xml");
+    EXPECT_EQ(bytes, m_site.DamagedDirdataXml());
+    const std::string intact = m_site.DirdataXml();
+    const std::size_t directoriesStart = intact.find("<r>\n");
+    const std::size_t directoriesEnd = intact.rfind("</r>");
+    EXPECT_NE(bytes.find(intact.substr(directoriesStart, directoriesEnd - directoriesStart)), std::string::npos);
+    const auto served = Client().Get("/dirdata-damaged.xml");
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->body, bytes);
+
+    struct Page {
+        const char* name;
+        int status;
+        bool form;
+        const char* shows;
+    };
+    const Page pages[] = {
+        {kLostFieldDirectory, 200, true, "name=\"description\""},
+        {kClosedDirectory, 200, false, "takes no new sites"},
+        {kParkedDirectory, 200, true, "This domain is for sale"},
+        {kGoneDirectory, 404, false, "Not Found"},
+    };
+    ASSERT_EQ(DamagedDirectories().size(), std::size(pages));
+    for (std::size_t i = 0; i < std::size(pages); ++i) {
+        const DemoDirectory& directory = DamagedDirectories()[i];
+        EXPECT_EQ(directory.name, pages[i].name);
+        EXPECT_NE(bytes.find("submiturl=\"" + m_site.Url(directory.submitPath) + "\""), std::string::npos);
+        const auto page = Client().Get(directory.submitPath);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, pages[i].status) << directory.name;
+        EXPECT_EQ(page->body.find("<form") != std::string::npos, pages[i].form) << directory.name;
+        EXPECT_NE(page->body.find(pages[i].shows), std::string::npos) << directory.name;
+        EXPECT_EQ(page->body.find("name=\"title\""), std::string::npos) << directory.name;
+    }
+}
+
 TEST_F(DemoSiteTest, StartTwiceOrOnAPortInUseFails) {
     EXPECT_THROW(m_site.Start(), std::runtime_error);
     DemoSite other;

@@ -1,5 +1,8 @@
 #include "history/HistoryReport.h"
 
+#include "history/HistoryExport.h"
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
@@ -79,6 +82,124 @@ TEST_F(HistoryReport, TextThatIsNotUtf8GetsReplacementCharacters) {
     for (const Case& c : cases) {
         EXPECT_EQ(ValidUtf8(c.in), c.out) << c.in;
     }
+}
+
+// The export looks at a field's bytes many at a time; a byte that needs quotes
+// or is not UTF-8 counts wherever it stands, in short fields and long ones.
+TEST_F(HistoryReport, EveryByteOfEveryLengthIsSeenByTheCsv) {
+    const std::string kReplacement = "\xEF\xBF\xBD";
+    struct Byte {
+        char c;
+        bool quoted;
+        std::string written; // what the byte becomes in the field
+    };
+    const Byte bytes[] = {{'"', true, "\"\""}, {',', true, ","}, {'\r', true, "\r"}, {'\n', true, "\n"},
+                          {'\xE9', false, kReplacement}, {'x', false, "x"}};
+    for (std::size_t length = 1; length <= 40; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const Byte& b : bytes) {
+                std::string field(length, 'a');
+                field[at] = b.c;
+                std::string written = std::string(at, 'a') + b.written + std::string(length - at - 1, 'a');
+                if (at == 0 && (b.c == '\r')) {
+                    written.insert(written.begin(), '\''); // a carriage return first looks like a formula
+                }
+                if (b.quoted) {
+                    written = "\"" + written + "\"";
+                }
+                const std::vector<HistoryRow> rows = {{std::nullopt, field, "d", "sent", field}};
+                EXPECT_EQ(FormatHistoryCsv(rows), "Date,Profile,Directory,Outcome,Address\r\n," + written +
+                                                      ",d,sent," + written + "\r\n")
+                    << length << " " << at << " " << int(b.c);
+            }
+        }
+    }
+}
+
+// The export made and written a piece at a time is the same text, however the
+// pieces fall; a sink that fails stops it.
+TEST_F(HistoryReport, TheCsvInPiecesIsTheSameText) {
+    std::vector<HistoryRow> rows;
+    for (int i = 0; i < 12000; ++i) {
+        rows.push_back({1700000000 + 61 * i, "Profile \"" + std::to_string(i % 7) + "\"", std::string(i % 90, 'd'),
+                        i % 2 == 0 ? "sent" : "=not", "https://dir" + std::to_string(i) + ".example/?a=1,2"});
+    }
+    const std::string whole = FormatHistoryCsv(rows);
+    ASSERT_GT(whole.size(), 3 * kHistoryCsvPiece);
+    std::string pieces;
+    std::size_t count = 0;
+    EXPECT_TRUE(FormatHistoryCsv(rows, [&](std::string_view piece) {
+        EXPECT_LE(piece.size(), kHistoryCsvPiece);
+        pieces.append(piece);
+        ++count;
+        return true;
+    }));
+    EXPECT_EQ(pieces, whole);
+    EXPECT_GT(count, 3u);
+
+    count = 0;
+    EXPECT_FALSE(FormatHistoryCsv(rows, [&](std::string_view) { return ++count < 2; }));
+    EXPECT_EQ(count, 2u);
+
+    // Written to a file: the same bytes; into a folder that is not there: an
+    // error, and no file.
+    test::TempDir folder;
+    std::string error;
+    ASSERT_TRUE(WriteHistoryCsvFile(folder / "history.csv", rows, error)) << error;
+    EXPECT_EQ(test::ReadFileBytes(folder / "history.csv"), whole);
+    EXPECT_FALSE(WriteHistoryCsvFile(folder / "missing" / "history.csv", rows, error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+}
+
+// The export writes its dates without asking the C library for each; they must
+// still be the local dates FormatLocalTime gives, in every zone, across the
+// changes of daylight saving time, and in zones whose offset is not whole
+// hours or not even whole minutes.
+TEST(HistoryCsvDates, EveryDateIsTheLocalTimeOfItsZone) {
+    const char* const zones[] = {"UTC",
+                                 "Europe/Berlin",
+                                 "America/New_York",
+                                 "Australia/Lord_Howe", // daylight saving time moves the clock by 30 minutes
+                                 "Asia/Kathmandu",      // +05:45
+                                 "America/St_Johns",    // -03:30, -02:30
+                                 "Europe/Amsterdam"};   // +00:19:32 until 1937
+    std::vector<std::int64_t> times;
+    // Around the changes of 2024 (March/April and October/November, both
+    // hemispheres), every 7 minutes and 13 seconds across the day.
+    for (const std::int64_t day : {1711843200LL, 1712448000LL, 1728172800LL, 1730505600LL, 1730592000LL}) {
+        for (std::int64_t t = day - 86400; t < day + 86400; t += 433) {
+            times.push_back(t);
+        }
+    }
+    // Amsterdam's summer time of 1930, with its odd offset, and its end.
+    for (std::int64_t t = -1238414400; t < -1238414400 + 86400; t += 97) {
+        times.push_back(t);
+    }
+    // Out of order, far apart, before 1970, and beyond the years of four digits.
+    for (const std::int64_t t : {1700000000LL, 0LL, -1LL, 1700003599LL, -86401LL, 4102444800LL, -30610224001LL,
+                                 -30610224000LL, 253402300799LL, 253402300800LL, -62135596800LL}) {
+        times.push_back(t);
+    }
+    std::vector<HistoryRow> rows;
+    for (const std::int64_t t : times) {
+        rows.push_back(HistoryRow{t, "p", "d", "sent", "a"});
+    }
+    for (const char* zone : zones) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        std::string expected = "Date,Profile,Directory,Outcome,Address\r\n";
+        for (const std::int64_t t : times) {
+            std::string date = FormatLocalTime(t);
+            if (!date.empty() && date.front() == '-') {
+                date.insert(date.begin(), '\''); // a year before 0 looks like a formula
+            }
+            expected += date + ",p,d,sent,a\r\n";
+        }
+        EXPECT_EQ(FormatHistoryCsv(rows), expected) << zone;
+    }
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 # kept from one run to the next; and however the demo ends (the window closes,
 # Ctrl+C in the terminal, the script is stopped) the program closes cleanly,
 # the site stops and no process is left behind. With --own-data the program
-# starts alone on the user's data folder and Ctrl+C closes it cleanly too.
+# starts alone on the user's data folder and Ctrl+C closes it cleanly too. The
+# damaged copy of the database lies beside the demo's, or is the demo's with
+# --damaged-database.
 #   test_run_demo.sh <source folder> <vantorel> <vantorel-demo-site>
 set -euo pipefail
 source_dir=$1
@@ -33,10 +35,11 @@ trap cleanup EXIT
 # waits until the site serves and the program handles SIGTERM. Sets run_pid,
 # site_pid, program_pid and port. (A command started with & here would ignore
 # SIGINT, and a script that starts ignoring it cannot trap it: env gives it
-# back its default, as a terminal's foreground job has it.)
+# back its default, as a terminal's foreground job has it.) Options for run.sh
+# may follow.
 start_demo() {
     HOME="$home" VANTOREL_BUILD_DIR="$build" env --default-signal=INT setsid "$source_dir/scripts/run.sh" --no-build \
-        >"$work/run.log" 2>&1 &
+        "$@" >"$work/run.log" 2>&1 &
     run_pid=$!
     wait_until 30 grep -q "^Demo directory site: " "$work/run.log" || {
         cat "$work/run.log"
@@ -86,6 +89,9 @@ first_port=$port
 kill -TERM "$program_pid"
 expect_end 0
 file_is "$demo/sv.dat" $'\n0\n' || fail "sv.dat after a first run: $(od -c "$demo/sv.dat")"
+grep -q "submiturl=\"http://127.0.0.1:$port/damaged/gone/submit.html\"" "$demo/dirdata-damaged.xml" ||
+    fail "the damaged copy of the database does not point at the site"
+grep -q "Demo Gone Directory" "$demo/dirdata.xml" && fail "the demo's own database lists the damaged directories"
 
 echo "2. A profile made in the demo is still there next time; Ctrl+C ends the demo."
 profile=$'Demo\n1\nDemo\nhttp://site.example/\nMy site\nAbout my site\nComputers\nSoftware\nkeys\nme@site.example\nAnn\nLee\n1\nDemo Plain Directory\n'
@@ -101,7 +107,14 @@ start_demo
 kill -TERM "$run_pid"
 expect_end 143
 file_is "$demo/sv.dat" "$profile" || fail "sv.dat was not kept: $(od -c "$demo/sv.dat")"
-echo "4. --own-data: no demo site, the user's own data folder; Ctrl+C closes the program cleanly."
+echo "4. --damaged-database: the demo starts on the damaged copy."
+start_demo --damaged-database
+grep -q "submiturl=\"http://127.0.0.1:$port/damaged/parked/\"" "$demo/dirdata.xml" ||
+    fail "the demo does not start on the damaged copy"
+kill -TERM "$program_pid"
+expect_end 0
+
+echo "5. --own-data: no demo site, the user's own data folder; Ctrl+C closes the program cleanly."
 HOME="$home" VANTOREL_BUILD_DIR="$build" env --default-signal=INT setsid "$source_dir/scripts/run.sh" --own-data \
     --no-build >"$work/run.log" 2>&1 &
 run_pid=$!

@@ -150,4 +150,18 @@ Gtk::Widget* FindWidgetByName(Gtk::Widget& root, const std::string& name) {
     return nullptr;
 }
 
+std::vector<std::vector<std::string>> ShownCells(Gtk::TreeView& view) {
+    std::vector<std::vector<std::string>> table;
+    for (const Gtk::TreeModel::iterator& row : view.get_model()->children()) {
+        std::vector<std::string> cells;
+        for (Gtk::TreeViewColumn* column : view.get_columns()) {
+            column->cell_set_cell_data(view.get_model(), row, false, false);
+            auto* cell = dynamic_cast<Gtk::CellRendererText*>(column->get_first_cell());
+            cells.push_back(cell == nullptr ? std::string() : cell->property_text().get_value().raw());
+        }
+        table.push_back(std::move(cells));
+    }
+    return table;
+}
+
 } // namespace vantorel::test

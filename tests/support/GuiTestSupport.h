@@ -10,6 +10,7 @@
 
 namespace Gtk {
 class Dialog;
+class TreeView;
 class Widget;
 class Window;
 } // namespace Gtk
@@ -68,5 +69,9 @@ bool Activate(Gtk::Window& window);
 
 // Finds a descendant widget by its accessible name or label text, depth first.
 Gtk::Widget* FindWidgetByName(Gtk::Widget& root, const std::string& name);
+
+// The texts a tree view shows, row by row from the top, a text column's cell
+// each, as drawn (through the columns' cell renderers, sorted and filtered).
+std::vector<std::vector<std::string>> ShownCells(Gtk::TreeView& view);
 
 } // namespace vantorel::test

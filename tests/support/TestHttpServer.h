@@ -9,8 +9,9 @@
 
 namespace vantorel::test {
 
-// A real HTTP server on 127.0.0.1, on a port the system picks, serving from its
-// own thread. Register handlers on Server() before Start().
+// A real HTTP server on 127.0.0.1 (or another loopback address), on a port the
+// system picks, serving from its own thread. Register handlers on Server()
+// before Start().
 class TestHttpServer {
 public:
     // One request per connection: a browser's idle keep-alive connection would
@@ -22,10 +23,13 @@ public:
 
     httplib::Server& Server() { return m_server; }
 
-    void Start() {
-        m_port = m_server.bind_to_any_port("127.0.0.1");
+    // Every address of 127.0.0.0/8 is this machine's on Linux: a server of
+    // its own on each of several addresses makes several hosts for a client.
+    void Start(const std::string& address = "127.0.0.1") {
+        m_address = address;
+        m_port = m_server.bind_to_any_port(address);
         if (m_port <= 0) {
-            throw std::runtime_error("cannot bind a port on 127.0.0.1");
+            throw std::runtime_error("cannot bind a port on " + address);
         }
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         // The socket listens already. Waiting for the accept loop matters for
@@ -45,11 +49,14 @@ public:
     }
 
     int Port() const { return m_port; }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://" + m_address + ":" + std::to_string(m_port) + path;
+    }
 
 private:
     httplib::Server m_server;
     std::thread m_thread;
+    std::string m_address = "127.0.0.1";
     int m_port = 0;
 };
 

@@ -90,6 +90,18 @@ std::vector<DemoDirectory> MakeDirectories() {
     return directories;
 }
 
+// The same fields as the other directories; each page has lost something.
+std::vector<DemoDirectory> MakeDamagedDirectories() {
+    const std::vector<DemoItem> items = {Edit("url", "#url#"), Edit("title", "#title#"),
+                                         Edit("description", "#desc#"), Edit("email", "#email#")};
+    return {
+        {kLostFieldDirectory, "/damaged/lost-field/submit.html", kSuccessText, {}, items},
+        {kClosedDirectory, "/damaged/closed/submit.html", kSuccessText, {}, items},
+        {kParkedDirectory, "/damaged/parked/", kSuccessText, {}, items},
+        {kGoneDirectory, "/damaged/gone/submit.html", kSuccessText, {}, items},
+    };
+}
+
 std::string Attr(const std::string& text) {
     return MarkupEscape(text, true);
 }
@@ -161,21 +173,44 @@ std::string MarkupEscape(const std::string& text, bool breaksAsReferences) {
     return out;
 }
 
-std::string DemoDirdataXml(const std::string& baseUrl) {
+namespace {
+
+std::string DirdataXml(const std::string& baseUrl, const char* what,
+                       std::initializer_list<const std::vector<DemoDirectory>*> lists) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<!--\n"
-                      "  EXAMPLE directory database, written by the Vantorel demo site (vantorel-demo-site).\n"
+                      "  EXAMPLE directory database" +
+                      std::string(what) +
+                      ", written by the Vantorel demo site (vantorel-demo-site).\n"
                       "  Every directory below is an example page served by that site at " +
                       baseUrl +
                       ";\n"
                       "  none of them is a real web directory. For the demo and the tests only.\n"
                       "-->\n"
                       "<r>\n";
-    for (const DemoDirectory& directory : DemoDirectories()) {
-        AppendDirectory(xml, baseUrl, directory);
+    for (const std::vector<DemoDirectory>* list : lists) {
+        for (const DemoDirectory& directory : *list) {
+            AppendDirectory(xml, baseUrl, directory);
+        }
     }
     xml += "</r>\n";
     return xml;
+}
+
+} // namespace
+
+std::string DemoDirdataXml(const std::string& baseUrl) {
+    return DirdataXml(baseUrl, "", {&DemoDirectories()});
+}
+
+const std::vector<DemoDirectory>& DamagedDirectories() {
+    static const std::vector<DemoDirectory> directories = MakeDamagedDirectories();
+    return directories;
+}
+
+std::string DamagedDirdataXml(const std::string& baseUrl) {
+    return DirdataXml(baseUrl, " (a damaged copy, for the submission page check)",
+                      {&DemoDirectories(), &DamagedDirectories()});
 }
 
 } // namespace vantorel::demo

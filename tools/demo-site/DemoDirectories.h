@@ -22,6 +22,15 @@ inline constexpr const char* kRejectingDirectory = "Demo Rejecting Directory";
 inline constexpr const char* kCafeDirectory = "Demo Caf\xC3\xA9 Directory";
 inline constexpr const char* kApostropheDirectory = "Demo Joe's Links";
 
+// The directories that only the damaged copy of the database lists: their
+// pages went wrong the ways a real directory's page does, for the submission
+// page check to find. The check shows them as "fields missing", "no form",
+// "dead" (a parked domain) and "dead" (404).
+inline constexpr const char* kLostFieldDirectory = "Demo Lost Field Directory";
+inline constexpr const char* kClosedDirectory = "Demo Closed Directory";
+inline constexpr const char* kParkedDirectory = "Demo Parked Directory";
+inline constexpr const char* kGoneDirectory = "Demo Gone Directory";
+
 // What the answer pages say. The accepting answers hold their success text;
 // the rejecting answer holds neither.
 inline constexpr const char* kSuccessText = "your site has been added to the review queue";
@@ -67,6 +76,13 @@ const std::vector<DemoDirectory>& DemoDirectories();
 // pages at `baseUrl` (say "http://127.0.0.1:8080"), with a comment marking it as
 // an example.
 std::string DemoDirdataXml(const std::string& baseUrl);
+
+// The damaged directories, in list order (see kLostFieldDirectory).
+const std::vector<DemoDirectory>& DamagedDirectories();
+
+// A damaged copy of the demo's database: every example directory as
+// DemoDirdataXml lists it, then the damaged directories.
+std::string DamagedDirdataXml(const std::string& baseUrl);
 
 // Escapes text for HTML or XML content and attribute values in quotes: & < > " '.
 // With `breaksAsReferences`, tabs and line breaks become character references

@@ -66,6 +66,29 @@ std::string IndexPage() {
     return html + "</ul>\n<p><a href=\"/dirdata.xml\">The directory database of this site</a></p>\n" + kPageEnd;
 }
 
+std::string DamagedSubmitPage(const std::string& kind) {
+    if (kind == "lost-field") {
+        // The title field went missing in a redesign of the page.
+        std::string html = PageStart("Add your site");
+        html += FormStart("/answer/ok");
+        html += TextInput("Site address", "url") + TextInput("Description", "description") +
+                TextInput("Your e-mail", "email");
+        return html + kFormEnd + kPageEnd;
+    }
+    if (kind == "closed") {
+        return PageStart("Add your site") +
+               "<p>This directory takes no new sites. Thank you for your interest.</p>\n" + kPageEnd;
+    }
+    // A parking service's page: the directory's domain has lapsed.
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<title>demo-directory.example</title>\n</head>\n<body>\n"
+           "<p class=\"note\">Vantorel demo site: an example of a parked domain, not a real one.</p>\n"
+           "<h1>This domain is for sale!</h1>\n"
+           "<form action=\"/answer/rejected\" method=\"get\"><input type=\"text\" name=\"offer\">"
+           "<button type=\"submit\">Make an offer</button></form>\n" +
+           std::string(kPageEnd);
+}
+
 std::string PlainSubmitPage(const std::string& section, const std::string& answer) {
     const bool known = answer == "rejected" || answer == "cafe" || answer == "latin1" || answer == "latin1-meta";
     const std::string kind = known ? answer : "ok";

@@ -25,6 +25,11 @@ std::string OwnOnsubmitSubmitPage();
 std::string ReactiveSubmitPage();
 std::string SlowSubmitPage(int delayMs, bool stream);
 
+// The pages of the damaged directories, by `kind`: "lost-field" (the
+// submission form without its title field), "closed" (submissions closed: no
+// form at all), "parked" (the domain is parked and for sale).
+std::string DamagedSubmitPage(const std::string& kind);
+
 // The answer to a submission: `kind` "ok", "cafe" (both hold their success
 // text) or "rejected" (holds none), followed by a table of the fields received.
 std::string AnswerPage(const std::string& kind, const Fields& fields);

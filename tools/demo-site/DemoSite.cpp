@@ -109,6 +109,25 @@ void DemoSite::Route() {
     server.Get("/dirdata.xml", [this](const httplib::Request&, httplib::Response& response) {
         response.set_content(DirdataXml(), "application/xml");
     });
+    server.Get("/dirdata-damaged.xml", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_content(DamagedDirdataXml(), "application/xml");
+    });
+    // The damaged directories' pages; the gone one's answer is a 404.
+    for (const char* kind : {"lost-field", "closed"}) {
+        server.Get(std::string("/damaged/") + kind + "/submit.html",
+                   [kind](const httplib::Request&, httplib::Response& response) {
+                       response.set_content(DamagedSubmitPage(kind), kHtml);
+                   });
+    }
+    server.Get("/damaged/parked/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(DamagedSubmitPage("parked"), kHtml);
+    });
+    server.Get("/damaged/gone/submit.html", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 404;
+        response.set_content("<!DOCTYPE html>\n<html><head><title>Not Found</title></head><body>"
+                             "<h1>Not Found</h1><p>The page you asked for is not here.</p></body></html>\n",
+                             kHtml);
+    });
     RouteHostilePages(server, [this](const httplib::Request& request) { Record(request); });
 }
 
@@ -253,11 +272,13 @@ std::string DemoSite::DirdataXml() const {
     return DemoDirdataXml(BaseUrl());
 }
 
-void DemoSite::WriteDirdata(const std::filesystem::path& path) const {
+namespace {
+
+void WriteWhole(const std::filesystem::path& path, const std::string& bytes) {
     const std::filesystem::path temporary = path.string() + ".part";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << DirdataXml();
+        out << bytes;
         out.close();
         if (!out) {
             std::error_code ignored;
@@ -271,6 +292,20 @@ void DemoSite::WriteDirdata(const std::filesystem::path& path) const {
         std::filesystem::remove(temporary, error);
         throw std::runtime_error("cannot write " + path.string());
     }
+}
+
+} // namespace
+
+void DemoSite::WriteDirdata(const std::filesystem::path& path) const {
+    WriteWhole(path, DirdataXml());
+}
+
+std::string DemoSite::DamagedDirdataXml() const {
+    return demo::DamagedDirdataXml(BaseUrl());
+}
+
+void DemoSite::WriteDamagedDirdata(const std::filesystem::path& path) const {
+    WriteWhole(path, DamagedDirdataXml());
 }
 
 std::vector<DemoSubmission> DemoSite::Submissions() const {

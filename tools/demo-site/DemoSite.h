@@ -63,6 +63,9 @@ public:
     // Writes it to `path` (through a temporary file beside it and a rename).
     // Throws std::runtime_error when it cannot be written.
     void WriteDirdata(const std::filesystem::path& path) const;
+    // The damaged copy of that database (DamagedDirdataXml), and the same for it.
+    std::string DamagedDirdataXml() const;
+    void WriteDamagedDirdata(const std::filesystem::path& path) const;
 
     // What has been received so far; safe to call from any thread.
     std::vector<DemoSubmission> Submissions() const;

@@ -1,11 +1,12 @@
 // vantorel-demo-site: serves the demo directory site on 127.0.0.1 until it gets
 // SIGINT or SIGTERM.
 //
-//   vantorel-demo-site [--port N] [--write-dirdata PATH]
+//   vantorel-demo-site [--port N] [--write-dirdata PATH] [--write-damaged-dirdata PATH]
 //
 // Prints the port it listens on, on one line, once it serves (and, with
-// --write-dirdata, once the directory database pointing at it is written), so
-// a script can read the port and go on.
+// --write-dirdata, once the directory database pointing at it is written;
+// with --write-damaged-dirdata, its damaged copy), so a script can read the
+// port and go on.
 
 #include "demo-site/DemoSite.h"
 
@@ -22,6 +23,7 @@ namespace {
 struct Options {
     int port = 0;
     std::optional<std::string> dirdataPath;
+    std::optional<std::string> damagedDirdataPath;
 };
 
 std::optional<int> ParsePort(const std::string& text) {
@@ -51,6 +53,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             options.port = *port;
         } else if (argument == "--write-dirdata" && !value.empty()) {
             options.dirdataPath = value;
+        } else if (argument == "--write-damaged-dirdata" && !value.empty()) {
+            options.damagedDirdataPath = value;
         } else {
             return std::nullopt;
         }
@@ -63,9 +67,12 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
     const auto options = ParseOptions(argc, argv);
     if (!options) {
-        std::cerr << "usage: vantorel-demo-site [--port N] [--write-dirdata PATH]\n"
+        std::cerr << "usage: vantorel-demo-site [--port N] [--write-dirdata PATH] [--write-damaged-dirdata PATH]\n"
                      "  --port N              listen on 127.0.0.1:N (0 or none: a free port)\n"
-                     "  --write-dirdata PATH  write a directory database of the demo directories to PATH\n";
+                     "  --write-dirdata PATH  write a directory database of the demo directories to PATH\n"
+                     "  --write-damaged-dirdata PATH\n"
+                     "                        write a damaged copy of it to PATH: four more directories whose\n"
+                     "                        pages went wrong, for the submission page check\n";
         return 2;
     }
 
@@ -83,6 +90,9 @@ int main(int argc, char** argv) {
         site.Start(options->port);
         if (options->dirdataPath) {
             site.WriteDirdata(*options->dirdataPath);
+        }
+        if (options->damagedDirdataPath) {
+            site.WriteDamagedDirdata(*options->damagedDirdataPath);
         }
     } catch (const std::exception& error) {
         std::cerr << "vantorel-demo-site: " << error.what() << '\n';

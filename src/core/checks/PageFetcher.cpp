@@ -190,10 +190,12 @@ public:
                 StopAll("cancelled", FetchFailure::Cancelled);
                 break;
             }
-            StartWaiting();
             int running = 0;
             curl_multi_perform(m_multi.get(), &running);
             CollectFinished();
+            // A place freed is taken at once: the poll below returns without
+            // waiting when there are new transfers to begin.
+            StartWaiting();
             if (!m_active.empty()) {
                 curl_multi_poll(m_multi.get(), nullptr, 0, kPollMs, nullptr);
             }

@@ -39,15 +39,33 @@ bool ExportHistoryCsv(const std::filesystem::path& historyFile, const std::files
     return true;
 }
 
+namespace {
+
+bool Failed(const std::filesystem::path& file, const ReplacementFile& replacement, std::string& error) {
+    const ReplaceFailure& failure = replacement.Failure();
+    error = "Could not write " + file.string() + ": " +
+            (failure.error != 0 ? std::strerror(failure.error) : "the file could not be created") + ".";
+    return false;
+}
+
+} // namespace
+
 bool WriteExportFile(const std::filesystem::path& file, const std::string& text, std::string& error) {
     ReplacementFile replacement;
     if (replacement.Create(file) && replacement.Write(text.data(), text.size()) && replacement.Install()) {
         return true;
     }
-    const ReplaceFailure& failure = replacement.Failure();
-    error = "Could not write " + file.string() + ": " +
-            (failure.error != 0 ? std::strerror(failure.error) : "the file could not be created") + ".";
-    return false;
+    return Failed(file, replacement, error);
+}
+
+bool WriteHistoryCsvFile(const std::filesystem::path& file, const std::vector<HistoryRow>& rows, std::string& error) {
+    ReplacementFile replacement;
+    if (replacement.Create(file) &&
+        FormatHistoryCsv(rows, [&](std::string_view piece) { return replacement.Write(piece.data(), piece.size()); }) &&
+        replacement.Install()) {
+        return true;
+    }
+    return Failed(file, replacement, error);
 }
 
 } // namespace vantorel

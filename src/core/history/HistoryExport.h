@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "history/HistoryReport.h"
 
 namespace vantorel {
 
@@ -17,5 +20,9 @@ bool ExportHistoryCsv(const std::filesystem::path& historyFile, const std::files
 // Writes text to the file through a replacement (the old file stays whole
 // until the new one is complete). False with a message for the user in error.
 bool WriteExportFile(const std::filesystem::path& file, const std::string& text, std::string& error);
+
+// The rows' CSV (FormatHistoryCsv) written to the file the same way, made and
+// written a piece at a time. False with a message for the user in error.
+bool WriteHistoryCsvFile(const std::filesystem::path& file, const std::vector<HistoryRow>& rows, std::string& error);
 
 } // namespace vantorel

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "history/HistoryStore.h"
@@ -38,6 +41,22 @@ std::vector<HistoryRow> BuildHistoryRows(const std::vector<AttemptRecord>& recor
 // "YYYY-MM-DD HH:MM:SS" in the local time zone; empty for an unknown date.
 std::string FormatLocalTime(const std::optional<std::int64_t>& time);
 
+// FormatLocalTime for the many times of a table: the same texts, with the C
+// library asked for the zone's offset about twice an hour of times met rather
+// than for every time.
+class LocalTimeFormatter {
+public:
+    // The text stays valid until the next call.
+    const std::string& Format(std::int64_t time);
+
+private:
+    std::string m_text;
+    std::int64_t m_hour = INT64_MIN; // the hour (since 1970) whose offset is known
+    long m_offset = 0;
+    bool m_steady = false; // the offset holds for the whole hour
+    std::int64_t m_day = INT64_MIN; // the local day whose date m_text holds
+};
+
 // Text that can be shown and exported as UTF-8: each byte that is not part of
 // valid UTF-8 becomes U+FFFD.
 std::string ValidUtf8(const std::string& bytes);
@@ -48,5 +67,13 @@ std::string ValidUtf8(const std::string& bytes);
 // =, +, -, @, a tab or a carriage return) gets a leading apostrophe, so it is
 // shown as text and never run.
 std::string FormatHistoryCsv(const std::vector<HistoryRow>& rows);
+
+// The same text handed to sink in pieces of about kHistoryCsvPiece bytes, in
+// order, so that a file can be written without the whole text in memory. The
+// sink returns false when it failed; nothing more is handed to it then, and
+// the result is false.
+using HistoryCsvSink = std::function<bool(std::string_view piece)>;
+inline constexpr std::size_t kHistoryCsvPiece = 256 * 1024;
+bool FormatHistoryCsv(const std::vector<HistoryRow>& rows, const HistoryCsvSink& sink);
 
 } // namespace vantorel

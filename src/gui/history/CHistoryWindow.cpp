@@ -4,6 +4,7 @@
 #include "widgets/TableWindow.h"
 
 #include <cstdint>
+#include <iterator>
 #include <set>
 #include <utility>
 
@@ -28,15 +29,7 @@ CHistoryWindow::CHistoryWindow(Gtk::Window& parent, ActivateHandler onActivate) 
     set_default_size(900, 480);
     set_border_width(8);
 
-    m_store = Gtk::ListStore::create(m_columns);
-    m_filtered = Gtk::TreeModelFilter::create(m_store);
-    m_filtered->set_visible_func([this](const Gtk::TreeModel::const_iterator& it) {
-        const int index = (*it)[m_columns.index];
-        return index >= 0 && static_cast<std::size_t>(index) < m_rows.size() &&
-               IsShown(m_rows[static_cast<std::size_t>(index)]);
-    });
-    m_sorted = Gtk::TreeModelSort::create(m_filtered);
-    m_view.set_model(m_sorted);
+    AttachStore(Gtk::ListStore::create(m_columns));
     AppendSortableColumn(m_view, "Date", m_columns.date, m_columns.sortTime.index());
     for (const auto& [title, column] : {std::pair{"Profile", &m_columns.profile},
                                         {"Directory", &m_columns.directory},
@@ -83,21 +76,22 @@ CHistoryWindow::CHistoryWindow(Gtk::Window& parent, ActivateHandler onActivate) 
 void CHistoryWindow::SetRows(std::vector<HistoryRow> rows, const std::vector<std::string>& profileNames,
                              const std::string& note) {
     m_rows = std::move(rows);
-    m_store->clear();
+    // A new store, filled before anything watches it: filling the one the view
+    // shows would run the filter, the sort and the view for every cell. Each
+    // row goes in whole, with one notice rather than one a cell.
+    Glib::RefPtr<Gtk::ListStore> store = Gtk::ListStore::create(m_columns);
+    StoreRows(store);
     std::set<std::string> profiles(profileNames.begin(), profileNames.end());
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        const HistoryRow& shown = m_rows[i];
-        Gtk::TreeModel::Row row = *m_store->append();
-        row[m_columns.index] = static_cast<int>(i);
-        row[m_columns.sortTime] = shown.time ? *shown.time : INT64_MIN;
-        row[m_columns.date] = shown.time ? FormatLocalTime(shown.time) : std::string("date unknown");
-        row[m_columns.profile] = Shown(shown.profile);
-        row[m_columns.directory] = Shown(shown.directory);
-        row[m_columns.outcome] = Shown(shown.outcome);
-        row[m_columns.address] = Shown(shown.address);
-        profiles.insert(shown.profile);
+    const std::string* lastProfile = nullptr;
+    for (const HistoryRow& shown : m_rows) {
+        if (lastProfile == nullptr || *lastProfile != shown.profile) {
+            profiles.insert(shown.profile);
+            lastProfile = &shown.profile;
+        }
     }
-    // The profile filter offers every profile that has a row; the choice is kept.
+    // The profile filter offers every profile that has a row; the choice is
+    // kept. The table is filtered once, below, not at each step of this.
+    m_fillingFilters = true;
     const Glib::ustring chosen = m_profileFilter.get_active_id();
     m_profileFilter.remove_all();
     m_profileFilter.append(kAll, "All profiles");
@@ -107,26 +101,104 @@ void CHistoryWindow::SetRows(std::vector<HistoryRow> rows, const std::vector<std
     if (!m_profileFilter.set_active_id(chosen)) {
         m_profileFilter.set_active_id(kAll);
     }
+    m_fillingFilters = false;
     m_note.set_text(note);
     m_note.set_visible(!note.empty());
-    Refilter();
+    TakeFilters();
+    AttachStore(store);
+    CountShownRows();
+}
+
+void CHistoryWindow::StoreRows(const Glib::RefPtr<Gtk::ListStore>& store) const {
+    const Gtk::TreeModelColumnBase* columns[] = {&m_columns.index,   &m_columns.sortTime,  &m_columns.date,
+                                                 &m_columns.profile, &m_columns.directory, &m_columns.outcome,
+                                                 &m_columns.address};
+    constexpr int kCount = static_cast<int>(std::size(columns));
+    int indices[kCount];
+    GValue values[kCount] = {};
+    for (int i = 0; i < kCount; ++i) {
+        indices[i] = columns[i]->index();
+        g_value_init(&values[i], columns[i]->type());
+    }
+    // The texts are copied into the store; the values only point at them.
+    LocalTimeFormatter dates;
+    std::string texts[4];
+    auto text = [&texts](int slot, const std::string& bytes) -> const char* {
+        if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) {
+            return bytes.c_str();
+        }
+        texts[slot] = ValidUtf8(bytes);
+        return texts[slot].c_str();
+    };
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const HistoryRow& shown = m_rows[i];
+        g_value_set_int(&values[0], static_cast<int>(i));
+        const gint64 sortTime = shown.time ? *shown.time : INT64_MIN;
+        // gint64 is a long on some systems, and the column's type follows it.
+        if (G_VALUE_HOLDS_LONG(&values[1])) {
+            g_value_set_long(&values[1], static_cast<long>(sortTime));
+        } else {
+            g_value_set_int64(&values[1], sortTime);
+        }
+        g_value_set_static_string(&values[2], shown.time ? dates.Format(*shown.time).c_str() : "date unknown");
+        g_value_set_static_string(&values[3], text(0, shown.profile));
+        g_value_set_static_string(&values[4], text(1, shown.directory));
+        g_value_set_static_string(&values[5], text(2, shown.outcome));
+        g_value_set_static_string(&values[6], text(3, shown.address));
+        gtk_list_store_insert_with_valuesv(store->gobj(), nullptr, -1, indices, values, kCount);
+    }
+    for (GValue& value : values) {
+        g_value_unset(&value);
+    }
+}
+
+void CHistoryWindow::AttachStore(const Glib::RefPtr<Gtk::ListStore>& store) {
+    // The order the user chose by a column's header stays.
+    int sortColumn = Gtk::TreeSortable::DEFAULT_UNSORTED_COLUMN_ID;
+    Gtk::SortType order = Gtk::SORT_ASCENDING;
+    if (m_sorted) {
+        m_sorted->get_sort_column_id(sortColumn, order);
+    }
+    m_store = store;
+    m_filtered = Gtk::TreeModelFilter::create(m_store);
+    m_filtered->set_visible_func([this](const Gtk::TreeModel::const_iterator& it) {
+        const int index = (*it)[m_columns.index];
+        return index >= 0 && static_cast<std::size_t>(index) < m_rows.size() &&
+               IsShown(m_rows[static_cast<std::size_t>(index)]);
+    });
+    m_sorted = Gtk::TreeModelSort::create(m_filtered);
+    if (sortColumn != Gtk::TreeSortable::DEFAULT_UNSORTED_COLUMN_ID) {
+        m_sorted->set_sort_column(sortColumn, order);
+    }
+    m_view.set_model(m_sorted);
+}
+
+void CHistoryWindow::TakeFilters() {
+    m_shownProfile = m_profileFilter.get_active_id();
+    m_shownOutcome = m_outcomeFilter.get_active_id();
+    m_shownText = m_directoryFilter.get_text().casefold();
 }
 
 bool CHistoryWindow::IsShown(const HistoryRow& row) const {
-    const Glib::ustring profile = m_profileFilter.get_active_id();
-    const Glib::ustring outcome = m_outcomeFilter.get_active_id();
-    const Glib::ustring text = m_directoryFilter.get_text();
-    if (!profile.empty() && Shown(row.profile) != profile) {
+    if (!m_shownProfile.empty() && Shown(row.profile) != m_shownProfile) {
         return false;
     }
-    if (!outcome.empty() && row.outcome != outcome.raw()) {
+    if (!m_shownOutcome.empty() && row.outcome != m_shownOutcome.raw()) {
         return false;
     }
-    return text.empty() || Shown(row.directory).casefold().find(text.casefold()) != Glib::ustring::npos;
+    return m_shownText.empty() || Shown(row.directory).casefold().find(m_shownText) != Glib::ustring::npos;
 }
 
 void CHistoryWindow::Refilter() {
+    if (m_fillingFilters) {
+        return;
+    }
+    TakeFilters();
     m_filtered->refilter();
+    CountShownRows();
+}
+
+void CHistoryWindow::CountShownRows() {
     const std::size_t shown = m_sorted->children().size();
     m_count.set_text(std::to_string(shown) + (shown == 1 ? " row" : " rows") + " of " + std::to_string(m_rows.size()));
 }
@@ -161,7 +233,7 @@ void CHistoryWindow::OnRowActivated(const Gtk::TreeModel::Path& path, Gtk::TreeV
 }
 
 bool CHistoryWindow::ExportCsv(const std::string& path, std::string& error) const {
-    return WriteExportFile(path, FormatHistoryCsv(ShownRows()), error);
+    return WriteHistoryCsvFile(path, ShownRows(), error);
 }
 
 void CHistoryWindow::OnExport() {

@@ -72,8 +72,15 @@ private:
         Gtk::TreeModelColumn<Glib::ustring> address;
     };
 
+    // Appends m_rows to the store, with the texts as shown.
+    void StoreRows(const Glib::RefPtr<Gtk::ListStore>& store) const;
+    // Shows the store's rows through a new filter and sort (keeping the sort order).
+    void AttachStore(const Glib::RefPtr<Gtk::ListStore>& store);
+    // Reads the filters' settings once, for every row's test.
+    void TakeFilters();
     bool IsShown(const HistoryRow& row) const;
     void Refilter();
+    void CountShownRows();
     void OnRowActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn* column);
     void OnExport();
 
@@ -83,6 +90,11 @@ private:
     Glib::RefPtr<Gtk::ListStore> m_store;
     Glib::RefPtr<Gtk::TreeModelFilter> m_filtered;
     Glib::RefPtr<Gtk::TreeModelSort> m_sorted;
+    // The filters' settings, as last read: empty for all.
+    Glib::ustring m_shownProfile;
+    Glib::ustring m_shownOutcome;
+    Glib::ustring m_shownText; // case-folded
+    bool m_fillingFilters = false;
 
     Gtk::Box m_layout{Gtk::ORIENTATION_VERTICAL, 6};
     Gtk::Box m_toolbar{Gtk::ORIENTATION_HORIZONTAL, 6};

@@ -60,6 +60,8 @@ public:
     // The record of the submission attempts, and its window once opened.
     HistoryRecorder& History() { return m_history; }
     CHistoryWindow* HistoryWindow() { return m_historyWindow.get(); }
+    // The last submission page check's results window, while it is kept.
+    CPageCheckResultsWindow* PageCheckResults() { return m_pageCheckResults.get(); }
     // The controls, as a user or an accessibility tool reaches them.
     CBrowserCtrl& Browser() { return m_browser; }
     DirectoryListBox& DirectoryList() { return m_listDirectories; }

@@ -1,0 +1,169 @@
+// The submission page check of 1,000 directories whose pages each take 50 ms
+// to answer, spread over eight local hosts (127.0.0.1 ... 127.0.0.8, one
+// server on each), against the parallel limit: eight plain libcurl clients on
+// eight threads, each fetching its share of the same pages one after the
+// other, which is the best eight transfers at once can do (1,000 x 50 ms / 8
+// = 6.25 s and what the servers and the loopback add). The two run in turn
+// within each iteration, so both meet the same load on a shared machine; the
+// counters give their medians and the ratio. peak_rss_above_idle_MiB is the
+// check's peak resident size (VmHWM, reset before each run through
+// /proc/self/clear_refs) above its resident size just before the run.
+
+#include "checks/PageCheck.h"
+#include "support/TestHttpServer.h"
+
+#include "BenchMedian.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace vantorel;
+
+constexpr int kDirectories = 1000;
+constexpr int kHosts = 8;
+constexpr int kParallel = 8; // the check's limit of transfers at once
+constexpr auto kAnswerDelay = std::chrono::milliseconds(50);
+
+const char kFormPage[] = R"(<html><head><title>Submit your site</title></head><body>
+<form action="/add" method="post"><input name="url"><input name="title">
+<textarea name="description"></textarea><input name="email"><input type="submit"></form></body></html>)";
+
+// One server on each loopback address, each answering every page after 50 ms.
+struct Hosts {
+    std::vector<std::unique_ptr<test::TestHttpServer>> servers;
+
+    Hosts() {
+        for (int i = 1; i <= kHosts; ++i) {
+            auto server = std::make_unique<test::TestHttpServer>();
+            server->Server().Get(R"(/submit/(\d+))", [](const httplib::Request&, httplib::Response& response) {
+                std::this_thread::sleep_for(kAnswerDelay);
+                response.set_content(kFormPage, "text/html");
+            });
+            server->Start("127.0.0." + std::to_string(i));
+            servers.push_back(std::move(server));
+        }
+    }
+
+    // Directory i's page: the hosts in turn.
+    std::string Address(int i) const {
+        return servers[static_cast<std::size_t>(i % kHosts)]->Url("/submit/" + std::to_string(i));
+    }
+};
+
+Hosts& TheHosts() {
+    static Hosts hosts;
+    return hosts;
+}
+
+std::vector<PageCheckTarget> Targets(const Hosts& hosts) {
+    std::vector<PageCheckTarget> targets;
+    for (int i = 0; i < kDirectories; ++i) {
+        PageCheckTarget target;
+        target.directory = "Directory " + std::to_string(i);
+        target.address = hosts.Address(i);
+        target.plan = {{"url", 0, "#url#"}, {"title", 0, "#title#"}, {"description", 0, "#desc#"},
+                       {"email", 0, "#email#"}};
+        targets.push_back(std::move(target));
+    }
+    return targets;
+}
+
+std::size_t Discard(char*, std::size_t size, std::size_t count, void*) {
+    return size * count;
+}
+
+// The parallel limit: kParallel threads, each fetching every kParallel-th page
+// in turn with one libcurl handle. Seconds.
+double ParallelLimitSeconds(const Hosts& hosts) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> clients;
+    std::vector<int> failures(kParallel, 0);
+    for (int c = 0; c < kParallel; ++c) {
+        clients.emplace_back([&hosts, &failures, c] {
+            std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+            curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &Discard);
+            curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+            for (int i = c; i < kDirectories; i += kParallel) {
+                curl_easy_setopt(curl.get(), CURLOPT_URL, hosts.Address(i).c_str());
+                if (curl_easy_perform(curl.get()) != CURLE_OK) {
+                    ++failures[static_cast<std::size_t>(c)];
+                }
+            }
+        });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    if (std::count(failures.begin(), failures.end(), 0) != kParallel) {
+        throw std::runtime_error("a page of the parallel limit could not be fetched");
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A figure from /proc/self/status, in KiB.
+long StatusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            return std::stol(line.substr(prefix.size()));
+        }
+    }
+    throw std::runtime_error(std::string("no ") + field + " in /proc/self/status");
+}
+
+void BM_PageCheck(benchmark::State& state) {
+    Hosts& hosts = TheHosts();
+    const std::vector<PageCheckTarget> targets = Targets(hosts);
+    std::vector<double> checkSeconds, limitSeconds;
+    long worstPeakKiB = 0;
+    for (auto _ : state) {
+        limitSeconds.push_back(ParallelLimitSeconds(hosts));
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long idle = StatusKiB("VmRSS");
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<PageCheckResult> results = RunPageChecks(targets, PageCheckOptions());
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        worstPeakKiB = std::max(worstPeakKiB, StatusKiB("VmHWM") - idle);
+        const auto notOk = std::count_if(results.begin(), results.end(),
+                                         [](const PageCheckResult& r) { return r.status != PageStatus::Ok; });
+        if (results.size() != targets.size() || notOk != 0) {
+            state.SkipWithError("a page was not checked as ok");
+            break;
+        }
+        state.SetIterationTime(elapsed.count());
+        checkSeconds.push_back(elapsed.count());
+    }
+    state.counters["directories"] = kDirectories;
+    state.counters["ideal_s"] = kDirectories * 0.050 / kParallel;
+    state.counters["peak_rss_above_idle_MiB"] = static_cast<double>(worstPeakKiB) / 1024.0;
+    if (!checkSeconds.empty()) {
+        state.counters["check_median_s"] = Median(checkSeconds);
+        state.counters["parallel_limit_median_s"] = Median(limitSeconds);
+        state.counters["check_to_limit"] = Median(checkSeconds) / Median(limitSeconds);
+    }
+}
+BENCHMARK(BM_PageCheck)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    curl_global_cleanup();
+    return 0;
+}

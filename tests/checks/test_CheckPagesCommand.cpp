@@ -1,0 +1,97 @@
+// `vantorel --check-pages` as a user runs it on the demo: the real program,
+// without a display, on the damaged copy of the demo's database, against the
+// demo directory site on 127.0.0.1.
+
+#include "demo-site/DemoSite.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+RunResult Vantorel(const test::TempDir& work, const std::string& args) {
+    const auto out = work / "stdout";
+    const auto err = work / "stderr";
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 VANTOREL_DATA_DIR='" +
+                                (work / "data").string() + "' '" VANTOREL_BINARY_DIR "/src/vantorel' " + args + " >'" +
+                                out.string() + "' 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFileBytes(out), test::ReadFileBytes(err)};
+}
+
+TEST(CheckPagesCommand, TheDemosDamagedDatabaseShowsEveryStatus) {
+    demo::DemoSite site;
+    site.Start();
+    test::TempDir work;
+    std::filesystem::create_directory(work / "data");
+    const auto database = work / "dirdata-damaged.xml";
+    site.WriteDamagedDirdata(database);
+
+    const RunResult run = Vantorel(work, "--check-pages '" + database.string() + "'");
+    EXPECT_EQ(run.status, 1) << run.err; // not every directory is ok
+    const std::size_t total = demo::DemoDirectories().size() + demo::DamagedDirectories().size();
+    EXPECT_NE(run.err.find("checked " + std::to_string(total) + " of " + std::to_string(total)), std::string::npos)
+        << run.err;
+
+    // Each directory's line: its status, its name, then why.
+    std::map<std::string, std::string> lines;
+    std::istringstream table(run.out);
+    std::string line;
+    std::getline(table, line);
+    EXPECT_EQ(line.rfind("STATUS", 0), 0u) << line;
+    while (std::getline(table, line)) {
+        for (const auto* list : {&demo::DemoDirectories(), &demo::DamagedDirectories()}) {
+            for (const demo::DemoDirectory& directory : *list) {
+                if (line.find("  " + directory.name + "  ") != std::string::npos) {
+                    lines[directory.name] = line;
+                }
+            }
+        }
+    }
+    ASSERT_EQ(lines.size(), total) << run.out;
+    for (const demo::DemoDirectory& directory : demo::DemoDirectories()) {
+        EXPECT_EQ(lines[directory.name].rfind("ok  ", 0), 0u) << lines[directory.name];
+    }
+    struct Damaged {
+        const char* name;
+        const char* status;
+        const char* reason;
+    };
+    const Damaged damaged[] = {
+        {demo::kLostFieldDirectory, "fields missing", "missing: title"},
+        {demo::kClosedDirectory, "no form", "HTTP 200"},
+        {demo::kParkedDirectory, "dead", "a parked or closed domain (\"this domain is for sale\")"},
+        {demo::kGoneDirectory, "dead", "http: HTTP status 404"},
+    };
+    for (const Damaged& d : damaged) {
+        const std::string& shown = lines[d.name];
+        EXPECT_EQ(shown.rfind(std::string(d.status) + "  ", 0), 0u) << shown;
+        EXPECT_NE(shown.find(d.reason), std::string::npos) << shown;
+    }
+    EXPECT_NE(run.out.find(std::to_string(demo::DemoDirectories().size()) + " of " + std::to_string(total) +
+                           " directories ok"),
+              std::string::npos)
+        << run.out;
+
+    // The intact database: every directory ok, and the program says so.
+    site.WriteDirdata(work / "dirdata.xml");
+    const RunResult intact = Vantorel(work, "--check-pages '" + (work / "dirdata.xml").string() + "'");
+    EXPECT_EQ(intact.status, 0) << intact.out << intact.err;
+}
+
+} // namespace
+} // namespace vantorel

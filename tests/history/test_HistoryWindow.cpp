@@ -1,0 +1,77 @@
+// The History window itself: the texts its rows show, and what stays as it
+// was when the window is given the rows again after a new record.
+
+#include "history/CHistoryWindow.h"
+#include "support/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+#include <stdlib.h>
+#include <time.h>
+
+namespace vantorel::test {
+namespace {
+
+using Table = std::vector<std::vector<std::string>>;
+
+std::vector<std::string> Directories(Gtk::TreeView& view) {
+    std::vector<std::string> names;
+    for (const std::vector<std::string>& row : ShownCells(view)) {
+        names.push_back(row[2]);
+    }
+    return names;
+}
+
+TEST(HistoryWindow, ShowsTheRowsAndKeepsSortAndFiltersWhenRowsArrive) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    Gtk::Window parent;
+    std::vector<std::string> activated;
+    CHistoryWindow window(parent, [&](const std::string& name) { activated.push_back(name); });
+    std::vector<HistoryRow> rows = {
+        {std::nullopt, "acme", "Old Dir", kSentDateUnknown, ""},
+        {86400 + 3661, "acme", "Caf\xE9 Dir", "sent", "https://c/"},
+        {60, "bravo", "Bravo Dir", "not confirmed", "https://b/?a=1&b=2"},
+    };
+    const std::vector<std::string> profiles = {"acme", "bravo", "charlie"};
+    window.SetRows(rows, profiles, "");
+    EXPECT_EQ(ShownCells(window.View()),
+              (Table{{"date unknown", "acme", "Old Dir", kSentDateUnknown, ""},
+                     {"1970-01-02 01:01:01", "acme", "Caf\xEF\xBF\xBD Dir", "sent", "https://c/"},
+                     {"1970-01-01 00:01:00", "bravo", "Bravo Dir", "not confirmed", "https://b/?a=1&b=2"}}));
+    EXPECT_EQ(window.Count().get_text(), "3 rows of 3");
+
+    // Newest first (two clicks on the date's header), one profile.
+    Gtk::TreeViewColumn* date = window.View().get_column(0);
+    date->clicked();
+    date->clicked();
+    EXPECT_EQ(Directories(window.View()),
+              (std::vector<std::string>{"Caf\xEF\xBF\xBD Dir", "Bravo Dir", "Old Dir"}));
+    window.SetProfileFilter("acme");
+    EXPECT_EQ(Directories(window.View()), (std::vector<std::string>{"Caf\xEF\xBF\xBD Dir", "Old Dir"}));
+
+    // A new record: the window gets every row again; the order, the filter and
+    // the header's sort mark stay.
+    rows.push_back({120, "acme", "New Dir", "sent", "https://n/"});
+    rows.push_back({180, "delta", "Delta Dir", "abandoned", ""});
+    window.SetRows(rows, profiles, "");
+    EXPECT_EQ(Directories(window.View()), (std::vector<std::string>{"Caf\xEF\xBF\xBD Dir", "New Dir", "Old Dir"}));
+    EXPECT_EQ(window.Count().get_text(), "3 rows of 5");
+    EXPECT_TRUE(date->get_sort_indicator());
+    EXPECT_EQ(date->get_sort_order(), Gtk::SORT_DESCENDING);
+    window.SetProfileFilter("");
+    EXPECT_EQ(Directories(window.View()),
+              (std::vector<std::string>{"Caf\xEF\xBF\xBD Dir", "Delta Dir", "New Dir", "Bravo Dir", "Old Dir"}));
+    window.SetProfileFilter("delta"); // a profile known only from its rows
+    EXPECT_EQ(Directories(window.View()), (std::vector<std::string>{"Delta Dir"}));
+
+    // A row activated hands on its directory as the history holds it.
+    window.SetProfileFilter("");
+    ASSERT_EQ(Directories(window.View()).size(), 5u);
+    window.View().row_activated(Gtk::TreePath("0"), *date);
+    window.View().row_activated(Gtk::TreePath("2"), *date);
+    EXPECT_EQ(activated, (std::vector<std::string>{"Caf\xE9 Dir", "New Dir"}));
+}
+
+} // namespace
+} // namespace vantorel::test
