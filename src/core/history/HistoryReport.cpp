@@ -1,6 +1,7 @@
 #include "history/HistoryReport.h"
 
 #include <ctime>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -27,13 +28,33 @@ std::vector<HistoryRow> BuildHistoryRows(const std::vector<AttemptRecord>& recor
             }
         }
     }
+    std::map<std::pair<std::string, std::string>, std::int64_t> lastSent;
     for (const AttemptRecord& record : records) {
+        if (record.outcome == AttemptOutcome::Sent || record.outcome == AttemptOutcome::MarkedByHand) {
+            lastSent[{record.profile, record.directory}] = record.time;
+        }
         if (profile == nullptr || record.profile == *profile) {
-            rows.push_back(HistoryRow{record.time, record.profile, record.directory, AttemptOutcomeName(record.outcome),
-                                      record.address});
+            HistoryRow row{record.time, record.profile, record.directory, AttemptOutcomeName(record.outcome),
+                           record.address};
+            if (record.outcome == AttemptOutcome::Live) {
+                const auto sent = lastSent.find({record.profile, record.directory});
+                if (sent != lastSent.end()) {
+                    row.details = DaysAfterSent(sent->second, record.time);
+                }
+            }
+            rows.push_back(std::move(row));
         }
     }
     return rows;
+}
+
+std::string DaysAfterSent(std::int64_t sent, std::int64_t live) {
+    constexpr std::int64_t kDay = 24 * 60 * 60;
+    const std::int64_t days = live > sent ? (live - sent) / kDay : 0;
+    if (days == 0) {
+        return "the same day as sent";
+    }
+    return std::to_string(days) + (days == 1 ? " day" : " days") + " after sent";
 }
 
 std::string FormatLocalTime(const std::optional<std::int64_t>& time) {
@@ -101,16 +122,14 @@ std::string ValidUtf8(const std::string& bytes) {
     return converted ? std::move(*converted) : bytes;
 }
 
-namespace {
-
-void AppendField(std::string& out, const std::string& bytes) {
+std::string CsvField(const std::string& bytes) {
+    std::string out;
     std::string text = ValidUtf8(bytes);
     if (!text.empty() && std::string("=+-@\t\r").find(text.front()) != std::string::npos) {
         text.insert(text.begin(), '\'');
     }
     if (text.find_first_of("\",\r\n") == std::string::npos) {
-        out += text;
-        return;
+        return text;
     }
     out += '"';
     for (char c : text) {
@@ -120,17 +139,16 @@ void AppendField(std::string& out, const std::string& bytes) {
         out += c;
     }
     out += '"';
+    return out;
 }
-
-} // namespace
 
 std::string FormatHistoryCsv(const std::vector<HistoryRow>& rows) {
     std::string out = "Date,Profile,Directory,Outcome,Address\r\n";
     for (const HistoryRow& row : rows) {
-        AppendField(out, FormatLocalTime(row.time));
+        out += CsvField(FormatLocalTime(row.time));
         for (const std::string* field : {&row.profile, &row.directory, &row.outcome, &row.address}) {
             out += ',';
-            AppendField(out, *field);
+            out += CsvField(*field);
         }
         out += "\r\n";
     }
