@@ -221,6 +221,14 @@ std::string SiteDomain(const std::string& siteUrl) {
     address = first == std::string::npos ? std::string() : address.substr(first);
     address.erase(address.find_last_not_of(" \t\r\n") + 1);
     if (address.find("://") == std::string::npos) {
+        // "example.com" and "example.com:8080/x" are sites; "mailto:..." is not.
+        const std::size_t colon = address.find(':');
+        const std::size_t schemeEnd = address.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-");
+        if (colon != std::string::npos && schemeEnd == colon &&
+            (colon + 1 == address.size() || address[colon + 1] < '0' || address[colon + 1] > '9')) {
+            return {};
+        }
         address = "http://" + address;
     }
     return WithoutWww(HostOf(address));

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -162,5 +163,18 @@ std::vector<ListingTarget> DueListingTargets(const std::vector<ListingTarget>& t
 // be written; what was written stays.
 bool RecordListingResults(HistoryStore& store, const std::string& profile, const std::vector<ListingResult>& results,
                           std::int64_t now, std::string& error);
+
+// The same from files: the targets of a database file (nothing when it
+// cannot be loaded), and the history file's times for the schedule.
+std::optional<std::vector<ListingTarget>> LoadListingTargets(const std::string& databasePath, const CProfile& profile);
+// Opens (or creates) the history file and reads when each of the profile's
+// directories was last sent and last checked. False with a message for the
+// user in error.
+bool ReadListingSchedule(const std::filesystem::path& historyFile, const std::string& profile,
+                         std::map<std::string, std::int64_t>& sentTimes,
+                         std::map<std::string, std::int64_t>& checkedTimes, std::string& error);
+// Opens (or creates) the history file and records the results (see RecordListingResults).
+bool RecordListingResultsInFile(const std::filesystem::path& historyFile, const std::string& profile,
+                                const std::vector<ListingResult>& results, std::int64_t now, std::string& error);
 
 } // namespace vantorel

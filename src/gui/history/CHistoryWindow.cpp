@@ -14,7 +14,7 @@ constexpr const char* kAll = "";
 
 // The outcomes a row can show, in the filter's order.
 const char* const kOutcomes[] = {"sent",      kSentDateUnknown, "not confirmed",
-                                 "abandoned", "marked by hand", "unmarked by hand"};
+                                 "abandoned", "marked by hand", "unmarked by hand", "live"};
 
 Glib::ustring Shown(const std::string& bytes) {
     return Glib::ustring(ValidUtf8(bytes));
@@ -41,7 +41,8 @@ CHistoryWindow::CHistoryWindow(Gtk::Window& parent, ActivateHandler onActivate) 
     for (const auto& [title, column] : {std::pair{"Profile", &m_columns.profile},
                                         {"Directory", &m_columns.directory},
                                         {"Outcome", &m_columns.outcome},
-                                        {"Address", &m_columns.address}}) {
+                                        {"Address", &m_columns.address},
+                                        {"Details", &m_columns.details}}) {
         AppendSortableColumn(m_view, title, *column, column->index());
     }
     m_view.set_search_column(m_columns.directory);
@@ -95,6 +96,7 @@ void CHistoryWindow::SetRows(std::vector<HistoryRow> rows, const std::vector<std
         row[m_columns.directory] = Shown(shown.directory);
         row[m_columns.outcome] = Shown(shown.outcome);
         row[m_columns.address] = Shown(shown.address);
+        row[m_columns.details] = Shown(shown.details);
         profiles.insert(shown.profile);
     }
     // The profile filter offers every profile that has a row; the choice is kept.
