@@ -61,7 +61,12 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
             dialog.response(Gtk::RESPONSE_OK);
         });
         SendKey(*m_dialog, GDK_KEY_L, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
-        ASSERT_TRUE(PumpUntil([&] { return responder.HandledCount() >= 2; })); // the options, then "No directory is due"
+        const bool answered = PumpUntil([&] { return responder.HandledCount() >= 2; });
+        std::string shown;
+        for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+            shown += std::string(window->get_title()) + (window->get_visible() ? "+" : "-") + "; ";
+        }
+        ASSERT_TRUE(answered) << responder.HandledCount() << " " << shown; // the options, then "No directory is due"
         ASSERT_TRUE(WaitUntilIdle());
         EXPECT_EQ(m_dialog->ListingResults(), nullptr);
     }

@@ -252,7 +252,10 @@ void CMainDialog::OnCheckListings() {
         message.run();
         return;
     }
-    m_listingResults = RunListingCheck(*this, m_session.CurrentProfile(), DataFolderListingFiles(),
+    // The marks live in the profile list; the current profile is a copy of its fields.
+    CProfile profile = m_session.CurrentProfile();
+    m_session.Profiles().FindProfile(profile.m_strName, profile);
+    m_listingResults = RunListingCheck(*this, profile, DataFolderListingFiles(),
                                        [this](const std::string& name) { OpenDirectoryByName(name); });
     // Live findings are new history records.
     if (m_historyWindow && m_historyWindow->get_visible()) {
