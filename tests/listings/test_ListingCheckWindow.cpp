@@ -5,19 +5,34 @@
 
 #include "E2eFixture.h"
 
+#include "checks/CPageCheckDialog.h"
 #include "history/CHistoryWindow.h"
 #include "listings/CListingOptionsDialog.h"
 #include "listings/CListingResultsWindow.h"
+#include "profiles/StateFile.h"
 #include "support/GuiTestSupport.h"
 
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <sstream>
 
 namespace vantorel::test {
 namespace {
 
 using demo::kPlainDirectory;
+
+// Whether a dialog a responder was handed is still there: the progress dialog
+// may have ended, and been destroyed, before its handler runs.
+bool StillShown(Gtk::Dialog& dialog) {
+    Gtk::Window* window = &dialog;
+    for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
+        if (shown == window) {
+            return true;
+        }
+    }
+    return false;
+}
 
 class ListingCheckWindowTest : public E2eTest {
 protected:
@@ -25,6 +40,9 @@ protected:
     // with the span given (nothing: check every sent directory).
     void CheckListings(std::optional<int> days) {
         DialogResponder responder([days](Gtk::Dialog& dialog) {
+            if (!StillShown(dialog)) {
+                return;
+            }
             auto* options = dynamic_cast<CListingOptionsDialog*>(&dialog);
             if (options == nullptr) {
                 return; // the progress dialog ends by itself
@@ -55,6 +73,9 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
     // Sent just now: with the default span of 7 days nothing is due.
     {
         DialogResponder responder([](Gtk::Dialog& dialog) {
+            if (!StillShown(dialog)) {
+                return;
+            }
             if (dynamic_cast<CListingOptionsDialog*>(&dialog) != nullptr) {
                 EXPECT_EQ(dynamic_cast<CListingOptionsDialog&>(dialog).DueDays(), 7);
             }
@@ -126,6 +147,59 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
     EXPECT_EQ(std::count_if(records.begin(), records.end(),
                             [](const AttemptRecord& record) { return record.outcome == AttemptOutcome::Live; }),
               1);
+}
+
+TEST_F(ListingCheckWindowTest, CancelStopsTheCheckAndLeavesTheDirectoryDue) {
+    // A listing page whose end never comes until the site lets it.
+    m_site.HoldStreamedAnswers();
+    WriteDatabase("<r><directory name=\"Held\" submiturl=\"" + m_site.Url("/plain/general/submit.html") +
+                  "\" onsubmit=\"ok\" listingurl=\"" + m_site.Url("/slow/answer?delay=1000&amp;stream=1") +
+                  "\"/></r>");
+    CProfileList profiles;
+    CProfile acme = AcmeProfile();
+    acme.m_sentDirectories = {"Held"};
+    profiles.AddProfile(acme);
+    std::ostringstream state;
+    WriteStateStream(state, acme.m_strName, profiles);
+    WriteFileBytes(m_data / "sv.dat", state.str());
+    StartWindow();
+
+    bool cancelled = false;
+    DialogResponder responder([&](Gtk::Dialog& dialog) {
+        if (!StillShown(dialog)) {
+            return;
+        }
+        if (auto* options = dynamic_cast<CListingOptionsDialog*>(&dialog)) {
+            options->OnlyDue().set_active(false);
+            options->response(Gtk::RESPONSE_OK);
+        } else if (auto* progress = dynamic_cast<CPageCheckDialog*>(&dialog)) {
+            // Cancelled while the listing page is on its way.
+            EXPECT_TRUE(PumpUntil([&] { return m_site.RequestCount("/slow/answer") >= 1; }));
+            EXPECT_TRUE(progress->IsWorking());
+            progress->CancelButton().clicked();
+            cancelled = true;
+        }
+    });
+    SendKey(*m_dialog, GDK_KEY_L, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ASSERT_TRUE(PumpUntil([&] { return cancelled; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+            if (dynamic_cast<CPageCheckDialog*>(window) != nullptr && window->get_visible()) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(m_dialog->ListingResults(), nullptr);
+    std::map<std::string, std::int64_t> checked;
+    std::string error;
+    HistoryStore store;
+    std::filesystem::path aside;
+    ASSERT_TRUE(store.Open(m_data / "history.sqlite", error, aside)) << error;
+    ASSERT_TRUE(store.ReadListingChecks("acme", checked, error)) << error;
+    EXPECT_TRUE(checked.empty());
+    m_site.ReleaseHeldAnswers();
 }
 
 } // namespace
