@@ -7,14 +7,18 @@
 // load. The counters give both medians, the parallel limit (500 x 50 ms / 8)
 // and the ratios; peak_rss_above_idle_MiB is the listing check's peak
 // resident size (VmHWM, reset before each run) above its size just before.
+// ideal_parallel_median_ms is the simplest client that reaches the limit: 8
+// threads with blocking libcurl handles, nothing parsed.
 
 #include "BenchMedian.h"
 #include "listings/ListingCheck.h"
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -31,6 +35,11 @@ constexpr int kDirectories = 500;
 constexpr int kHosts = 4;
 constexpr int kAnswerDelayMs = 50;
 constexpr double kParallelLimitMs = kDirectories * kAnswerDelayMs / 8.0;
+
+// How many pages the servers were answering at once, at most: the
+// parallelism the fetcher reached.
+std::atomic<int> g_answering{0};
+std::atomic<int> g_mostAnswering{0};
 
 // A listing page of a realistic size: navigation, other sites, and the site's link.
 std::string ListingPage(int index) {
@@ -55,10 +64,25 @@ struct Servers {
     Servers() {
         for (int host = 1; host <= kHosts; ++host) {
             auto server = std::make_unique<httplib::Server>();
+            // Threads enough for every connection the fetcher may hold open to one host.
+            server->new_task_queue = [] { return new httplib::ThreadPool(16); };
+            // A response's header and body go out in separate writes; without
+            // this, Nagle's algorithm holds the body for the client's delayed ACK.
+            server->set_tcp_nodelay(true);
             server->Get(R"(/(?:list|submit)/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+                const int now = ++g_answering;
+                int most = g_mostAnswering.load();
+                while (now > most && !g_mostAnswering.compare_exchange_weak(most, now)) {
+                }
                 // The server's answer time, part of what is measured.
                 std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerDelayMs));
-                response.set_content(ListingPage(std::stoi(request.matches[1])), "text/html");
+                --g_answering;
+                // Not text/html: Debian's cpp-httplib gzips text when the client
+                // accepts it (the fetcher does), in small chunked writes that wait
+                // for the client's delayed ACK, some 40 ms a page on loopback. That
+                // is this test server's cost, not the fetcher's; the page is parsed
+                // as HTML whatever its type.
+                response.set_content(ListingPage(std::stoi(request.matches[1])), "application/octet-stream");
             });
             const std::string address = "127.0.0." + std::to_string(host);
             const int port = server->bind_to_any_port(address);
@@ -109,6 +133,30 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The parallel limit as this machine reaches it now: 8 threads, each with one
+// blocking libcurl handle (its connection kept alive) fetching its share of
+// the pages, nothing parsed. The fetcher cannot beat it.
+double IdealParallelMs(const std::vector<std::string>& addresses) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&addresses, t] {
+            std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+            curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION,
+                             +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
+            // Two threads to each host, as the fetcher's limit of 2 per host allows.
+            for (std::size_t i = static_cast<std::size_t>(t); i < addresses.size(); i += 8) {
+                curl_easy_setopt(curl.get(), CURLOPT_URL, addresses[i].c_str());
+                curl_easy_perform(curl.get());
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return MillisecondsSince(start);
+}
+
 void BM_ListingCheck500(benchmark::State& state) {
     Servers servers;
     std::vector<ListingTarget> listings;
@@ -124,9 +172,14 @@ void BM_ListingCheck500(benchmark::State& state) {
         page.address = servers.Url(i, "submit");
         pages.push_back(std::move(page));
     }
-    std::vector<double> listingMs, pageCheckMs;
+    std::vector<std::string> addresses;
+    for (const ListingTarget& target : listings) {
+        addresses.push_back(target.listingAddress);
+    }
+    std::vector<double> listingMs, pageCheckMs, idealMs;
     long worstPeakKiB = 0;
     for (auto _ : state) {
+        idealMs.push_back(IdealParallelMs(addresses));
         const auto pageStart = std::chrono::steady_clock::now();
         const std::vector<PageCheckResult> checked = RunPageChecks(pages, PageCheckOptions{});
         pageCheckMs.push_back(MillisecondsSince(pageStart));
@@ -148,11 +201,14 @@ void BM_ListingCheck500(benchmark::State& state) {
     }
     state.counters["peak_rss_above_idle_MiB"] = static_cast<double>(worstPeakKiB) / 1024.0;
     state.counters["parallel_limit_ms"] = kParallelLimitMs;
+    state.counters["most_pages_at_once"] = g_mostAnswering.load();
     if (!listingMs.empty()) {
         state.counters["listing_median_ms"] = Median(listingMs);
         state.counters["page_check_median_ms"] = Median(pageCheckMs);
         state.counters["listing_to_limit"] = Median(listingMs) / kParallelLimitMs;
         state.counters["listing_to_page_check"] = Median(listingMs) / Median(pageCheckMs);
+        state.counters["ideal_parallel_median_ms"] = Median(idealMs);
+        state.counters["listing_to_ideal"] = Median(listingMs) / Median(idealMs);
     }
 }
 

@@ -214,7 +214,11 @@ bool PageFetchQueue::Run() {
         StartWaiting();
         int running = 0;
         curl_multi_perform(Multi(m_multi), &running);
-        CollectFinished();
+        // A page done frees a slot: the next one starts at once, not after
+        // the poll below has waited for the others.
+        if (CollectFinished() && (!m_waiting.empty() || !m_refused.empty())) {
+            continue;
+        }
         if (!m_active.empty()) {
             curl_multi_poll(Multi(m_multi), nullptr, 0, kPollMs, nullptr);
         }
@@ -260,7 +264,8 @@ void PageFetchQueue::Start(Waiting waiting) {
     m_active.emplace(easy.Get(), std::move(transfer));
 }
 
-void PageFetchQueue::CollectFinished() {
+bool PageFetchQueue::CollectFinished() {
+    bool finished = false;
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(Multi(m_multi), &queued)) {
         if (message->msg != CURLMSG_DONE) {
@@ -276,7 +281,9 @@ void PageFetchQueue::CollectFinished() {
         curl_multi_remove_handle(Multi(m_multi), transfer->easy.Get());
         --m_perHost[transfer->hostKey];
         Finish(*transfer, code);
+        finished = true;
     }
+    return finished;
 }
 
 void PageFetchQueue::Finish(Transfer& transfer, int result) {

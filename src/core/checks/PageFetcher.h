@@ -58,7 +58,7 @@ private:
 
     void StartWaiting();
     void Start(Waiting waiting);
-    void CollectFinished();
+    bool CollectFinished(); // whether a page was done
     void Finish(Transfer& transfer, int code);
     void Deliver(FetchedPage page, std::size_t tag);
     void StopAll(FetchFailure failure, const std::string& detail);
