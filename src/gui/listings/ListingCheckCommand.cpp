@@ -14,6 +14,7 @@ namespace {
 void Tell(Gtk::Window& parent, const std::string& primary, const std::string& secondary,
           Gtk::MessageType type = Gtk::MESSAGE_ERROR) {
     Gtk::MessageDialog message(parent, primary, false, type);
+    message.set_title("Check Listings");
     message.set_secondary_text(secondary);
     message.run();
 }

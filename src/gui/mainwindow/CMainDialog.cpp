@@ -248,6 +248,7 @@ void CMainDialog::OnCheckSubmissionPages() {
 void CMainDialog::OnCheckListings() {
     if (!m_session.HaveProfile()) {
         Gtk::MessageDialog message(*this, "Choose a profile first", false, Gtk::MESSAGE_INFO);
+        message.set_title("Check Listings");
         message.set_secondary_text("The listing check looks for the current profile's site.");
         message.run();
         return;
