@@ -370,6 +370,7 @@ TEST_F(DirectoryLoopTest, CountsFollowADatabaseUpdateAndTheNewControlsAreNamed) 
         {"_Next Unsent Directory", GDK_KEY_Page_Down, Gdk::CONTROL_MASK},
         {"_Find…", GDK_KEY_f, Gdk::CONTROL_MASK},
         {"_Check Submission Pages…", GDK_KEY_k, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
+        {"Check _Listings…", GDK_KEY_l, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
         {"_History", GDK_KEY_h, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
     };
     EXPECT_EQ(commands, expected);

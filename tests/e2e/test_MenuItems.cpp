@@ -148,6 +148,11 @@ const std::vector<MenuCase>& MenuCases() {
              EXPECT_TRUE(PumpUntil([] { return ShownWindowTitled("Submission Page Check") != nullptr; }))
                  << "no results window";
          }},
+        {"_Directories", "Check _Listings…",
+         [](MenuItemTest& t, const std::function<void()>& choose) {
+             // Nothing is sent for the profile yet, so there is nothing to look for.
+             EXPECT_EQ(t.TitleOfTheDialogShownBy(choose, Gtk::RESPONSE_OK), "Check Listings");
+         }},
         {"_Directories", "_History",
          [](MenuItemTest&, const std::function<void()>& choose) {
              choose();

@@ -88,23 +88,43 @@ TEST(HistoryStore, KeepsEveryByteAndFiltersByProfile) {
     EXPECT_EQ(ReadAll(again).size(), 2u);
 }
 
-TEST(HistoryStore, MigratesFromVersionOne) {
-    TempDir dir;
-    const fs::path file = dir / "history.sqlite";
-    {
+TEST(HistoryStore, MigratesFromEveryEarlierVersion) {
+    // Each earlier version's schema as that version left it, with one record.
+    const char* const schemas[] = {
+        "CREATE TABLE attempts (id INTEGER PRIMARY KEY, time INTEGER NOT NULL,"
+        " profile BLOB NOT NULL, directory BLOB NOT NULL, address BLOB NOT NULL,"
+        " outcome TEXT NOT NULL, answer_address BLOB NOT NULL);"
+        "INSERT INTO attempts VALUES (1, 42, X'41636D65', X'446972', X'', 'sent', X'');"
+        "PRAGMA user_version = 1;",
+        "CREATE TABLE attempts (id INTEGER PRIMARY KEY, time INTEGER NOT NULL,"
+        " profile BLOB NOT NULL, directory BLOB NOT NULL, address BLOB NOT NULL,"
+        " outcome TEXT NOT NULL, answer_address BLOB NOT NULL);"
+        "CREATE INDEX attempts_by_profile ON attempts (profile, time);"
+        "INSERT INTO attempts VALUES (1, 42, X'41636D65', X'446972', X'', 'sent', X'');"
+        "PRAGMA user_version = 2;",
+    };
+    for (const char* schema : schemas) {
+        TempDir dir;
+        const fs::path file = dir / "history.sqlite";
+        {
+            RawConnection raw(file);
+            ASSERT_TRUE(raw.Exec(schema)) << schema;
+        }
+        HistoryStore store;
+        ASSERT_TRUE(OpenStore(store, file));
+        EXPECT_EQ(ReadAll(store), (std::vector<AttemptRecord>{{42, "Acme", "Dir", "", AttemptOutcome::Sent, ""}}));
+        // What the later versions added works on the migrated file.
+        std::string error;
+        EXPECT_TRUE(store.SetListingChecked("Acme", "Dir", 50, error)) << error;
+        EXPECT_TRUE(store.Add({60, "Acme", "Dir", "http://list/", AttemptOutcome::Live, ""}, error)) << error;
+        std::map<std::string, std::int64_t> checked;
+        EXPECT_TRUE(store.ReadListingChecks("Acme", checked, error)) << error;
+        EXPECT_EQ(checked, (std::map<std::string, std::int64_t>{{"Dir", 50}}));
+        EXPECT_EQ(ReadAll(store).back().outcome, AttemptOutcome::Live);
+        store.Close();
         RawConnection raw(file);
-        ASSERT_TRUE(raw.Exec("CREATE TABLE attempts (id INTEGER PRIMARY KEY, time INTEGER NOT NULL,"
-                             " profile BLOB NOT NULL, directory BLOB NOT NULL, address BLOB NOT NULL,"
-                             " outcome TEXT NOT NULL, answer_address BLOB NOT NULL);"
-                             "INSERT INTO attempts VALUES (1, 42, X'41636D65', X'446972', X'', 'sent', X'');"
-                             "PRAGMA user_version = 1;"));
+        EXPECT_EQ(raw.UserVersion(), HistoryStore::kSchemaVersion) << schema;
     }
-    HistoryStore store;
-    ASSERT_TRUE(OpenStore(store, file));
-    EXPECT_EQ(ReadAll(store), (std::vector<AttemptRecord>{{42, "Acme", "Dir", "", AttemptOutcome::Sent, ""}}));
-    store.Close();
-    RawConnection raw(file);
-    EXPECT_EQ(raw.UserVersion(), 2);
 }
 
 TEST(HistoryStore, RefusesANewerSchemaAndLeavesItAlone) {

@@ -33,21 +33,24 @@ std::vector<DemoDirectory> MakeDirectories() {
          kSuccessText,
          {section, catid},
          with(siteItems, {Edit("keywords", "#keywords#"), Edit("email", "#email#"), Edit("owner", "#fname# #lname#"),
-                          Edit("catid", "%catid%"), DemoItem{"agree", 0, "checkbox", "yes"}})});
+                          Edit("catid", "%catid%"), DemoItem{"agree", 0, "checkbox", "yes"}}),
+         "/listings/search?site=#domain#"});
     // The page's first form also has a field named email; index 1 is the
     // submission form's, which is filled last and so is the form hooked.
     directories.push_back({kTwoFormsDirectory,
                            "/twoforms/submit.html",
                            kSuccessText,
                            {},
-                           with(siteItems, {Edit("email", "#email#", 1)})});
+                           with(siteItems, {Edit("email", "#email#", 1)}),
+                           "/listings/nofollow?site=#domain#"});
     directories.push_back(
         {kTextareaDirectory,
          "/textarea/submit.html",
          kSuccessText,
          {},
          {Edit("url", "#url#"), Edit("title", "#title#"),
-          Edit("description", "#desc#\n\nContact: #fname# #lname# <#email#>"), Edit("keywords", "#keywords#")}});
+          Edit("description", "#desc#\n\nContact: #fname# #lname# <#email#>"), Edit("keywords", "#keywords#")},
+         "/listings/redirect?site=#domain#"});
     // A select list is left as it is, whatever the item says.
     directories.push_back(
         {kSelectDirectory,
@@ -109,7 +112,11 @@ std::string Attr(const std::string& text) {
 void AppendDirectory(std::string& xml, const std::string& baseUrl, const DemoDirectory& directory) {
     xml += "  <directory name=\"" + Attr(directory.name) + "\"\n";
     xml += "             submiturl=\"" + Attr(baseUrl + directory.submitPath) + "\"\n";
-    xml += "             onsubmit=\"" + Attr(directory.successText) + "\">\n";
+    xml += "             onsubmit=\"" + Attr(directory.successText) + "\"";
+    if (!directory.listingPath.empty()) {
+        xml += "\n             listingurl=\"" + Attr(baseUrl + directory.listingPath) + "\"";
+    }
+    xml += ">\n";
     for (const DemoVariable& variable : directory.variables) {
         xml += "    <variable name=\"" + Attr(variable.name) + "\">\n";
         for (const DemoCond& cond : variable.conds) {

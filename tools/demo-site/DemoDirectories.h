@@ -67,6 +67,9 @@ struct DemoDirectory {
     std::string successText;
     std::vector<DemoVariable> variables;
     std::vector<DemoItem> items;
+    // Path and query of the page that shows the sites this directory
+    // accepted (its listingurl); empty: the directory has none.
+    std::string listingPath = {};
 };
 
 // The example directories, in list order.

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
@@ -106,6 +107,15 @@ void DemoSite::Route() {
     server.Post("/newsletter", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(AnswerPage("rejected", {}), kHtml);
     });
+    for (const char* kind : {"search", "nofollow", "redirect"}) {
+        server.Get(std::string("/listings/") + kind, [this, kind](const httplib::Request& request,
+                                                                  httplib::Response& response) {
+            Listing(request, response, kind);
+        });
+    }
+    server.Get("/go", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_redirect(request.get_param_value("url"));
+    });
     server.Get("/dirdata.xml", [this](const httplib::Request&, httplib::Response& response) {
         response.set_content(DirdataXml(), "application/xml");
     });
@@ -150,6 +160,64 @@ void DemoSite::Answer(const httplib::Request& request, httplib::Response& respon
     } else {
         response.set_content(AnswerPage(kind, fields), kHtml);
     }
+}
+
+namespace {
+
+// The host of a submitted address, lower case, without "www.".
+std::string DomainOf(std::string address) {
+    const std::size_t scheme = address.find("://");
+    if (scheme != std::string::npos) {
+        address.erase(0, scheme + 3);
+    }
+    address = address.substr(0, address.find_first_of("/:?#"));
+    for (char& c : address) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return address.rfind("www.", 0) == 0 ? address.substr(4) : address;
+}
+
+std::string UrlEncoded(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void DemoSite::Listing(const httplib::Request& request, httplib::Response& response, const std::string& kind) {
+    const std::string wanted = DomainOf(request.get_param_value("site"));
+    std::string items;
+    for (const DemoSubmission& submission : Submissions()) {
+        const bool accepted = submission.path == "/answer/ok" || submission.path == "/slow/answer";
+        const std::string url = submission.Field("url");
+        if (!accepted || url.empty() || DomainOf(url) != wanted) {
+            continue;
+        }
+        const std::string title = MarkupEscape(submission.Field("title").empty() ? url : submission.Field("title"));
+        if (kind == "redirect") {
+            items += "<li><a href=\"/go?url=" + UrlEncoded(url) + "\">" + title + "</a></li>\n";
+        } else if (kind == "nofollow") {
+            items += "<li><a rel=\"nofollow ugc\" href=\"" + MarkupEscape(url) + "\">" + title + "</a></li>\n";
+        } else {
+            items += "<li><a href=\"" + MarkupEscape(url) + "\">" + title + "</a></li>\n";
+        }
+    }
+    response.set_content("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Listings</title></head><body>\n"
+                         "<h1>Sites listed</h1>\n" +
+                             (items.empty() ? std::string("<p>No site matches.</p>\n") : "<ul>\n" + items + "</ul>\n") +
+                             "</body></html>\n",
+                         kHtml);
 }
 
 void DemoSite::SlowAnswer(const httplib::Request& request, httplib::Response& response) {

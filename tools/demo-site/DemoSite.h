@@ -87,6 +87,9 @@ private:
     void Route();
     void Answer(const httplib::Request& request, httplib::Response& response, const std::string& kind);
     void SlowAnswer(const httplib::Request& request, httplib::Response& response);
+    // A directory's listing: the accepted submissions whose site is on the
+    // domain asked for, each as a link in the style of the kind of listing.
+    void Listing(const httplib::Request& request, httplib::Response& response, const std::string& kind);
     DemoSubmission Record(const httplib::Request& request);
     // Waits `ms` unless the site stops first; false when it stopped.
     bool WaitUnlessStopping(int ms);

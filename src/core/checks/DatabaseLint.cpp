@@ -224,7 +224,7 @@ private:
     }
 
     void CheckDirectory(const xmlNode& element) {
-        const std::vector<Attribute> attributes = CheckAttributes(element, {"name", "submiturl", "onsubmit"});
+        const std::vector<Attribute> attributes = CheckAttributes(element, {"name", "submiturl", "onsubmit", "listingurl"});
         const std::optional<std::string> name = Find(attributes, "name");
         CheckName(element, name);
         const std::optional<std::string> onsubmit = Find(attributes, "onsubmit");
@@ -247,10 +247,26 @@ private:
             }
         }
 
+        // The optional listing address: where the listing check looks for the site.
+        const std::optional<std::string> listingurl = Find(attributes, "listingurl");
+        if (listingurl && listingurl->empty()) {
+            AddAt(element, "listingurl", LintSeverity::Warning, "listingurl-empty",
+                  "empty listingurl: the listing check searches the site instead");
+        } else if (listingurl) {
+            const std::string lower = AsciiLower(*listingurl);
+            if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) {
+                AddAt(element, "listingurl", LintSeverity::Error, "listingurl-not-http",
+                      "listingurl " + Quoted(*listingurl) + " is not an http or https address");
+            }
+        }
+
         std::vector<VariableUse> variables;
         std::vector<std::pair<const xmlNode*, std::string>> texts; // where variables may be used
         if (submiturl) {
             texts.emplace_back(&element, "submiturl");
+        }
+        if (listingurl) {
+            texts.emplace_back(&element, "listingurl");
         }
         ForEachElement(element, [&](const xmlNode& child) {
             if (IsElement(child, "variable")) {

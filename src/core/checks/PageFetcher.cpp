@@ -1,4 +1,4 @@
-#include "checks/PageCheck.h"
+#include "checks/PageFetcher.h"
 
 #include "util/AsciiCase.h"
 
@@ -18,9 +18,6 @@ namespace {
 // How long the worker waits for the network before it looks at the cancel flag again.
 constexpr int kPollMs = 100;
 
-struct MultiCleanup {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
 struct UrlCleanup {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
@@ -107,32 +104,7 @@ FetchFailure FailureOf(CURLcode code) {
     }
 }
 
-// One page on its way in.
-struct Transfer {
-    std::size_t target = 0;
-    std::string hostKey;
-    std::size_t maxBytes = 0;
-    std::string body;
-    bool truncated = false;
-    CurlEasy easy;
-};
-
-std::size_t OnPageData(char* data, std::size_t size, std::size_t count, void* context) {
-    return GuardCallback("the page check's data callback", std::size_t{0}, [&] {
-        auto* transfer = static_cast<Transfer*>(context);
-        const std::size_t bytes = size * count;
-        const std::size_t room = transfer->maxBytes - transfer->body.size();
-        if (bytes > room) {
-            // The start of a page tells whether its form is there; the rest is
-            // not read. Taking fewer bytes than given ends the transfer.
-            transfer->body.append(data, room);
-            transfer->truncated = true;
-            return std::size_t{0};
-        }
-        transfer->body.append(data, bytes);
-        return bytes;
-    });
-}
+std::size_t OnPageData(char* data, std::size_t size, std::size_t count, void* context);
 
 void Judge(PageCheckResult& result, const FillPlan& plan, std::string_view body) {
     if (result.httpStatus >= 400) {
@@ -154,173 +126,259 @@ void Judge(PageCheckResult& result, const FillPlan& plan, std::string_view body)
     }
 }
 
-class PageCheckRun {
-public:
-    PageCheckRun(const std::vector<PageCheckTarget>& targets, const PageCheckOptions& options)
-        : m_targets(targets), m_options(options) {
-        m_results.reserve(targets.size());
-        for (const PageCheckTarget& target : targets) {
-            PageCheckResult result;
-            result.directory = target.directory;
-            result.address = target.address;
-            result.notes = target.notes;
-            m_results.push_back(std::move(result));
-        }
-    }
-
-    std::vector<PageCheckResult> Run() {
-        for (std::size_t i = 0; i < m_targets.size(); ++i) {
-            AddressCheck check = CheckAddress(m_targets[i].address);
-            if (check.failure != FetchFailure::None) {
-                Fail(i, check.failure, check.detail);
-            } else {
-                m_waiting.emplace_back(i, check.hostKey);
-            }
-        }
-        m_multi.reset(curl_multi_init());
-        if (!m_multi) {
-            StopAll("the HTTP client could not be set up", FetchFailure::Connection);
-            return std::move(m_results);
-        }
-        // libcurl's own limits stand behind ours, for redirects to other hosts.
-        curl_multi_setopt(m_multi.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, m_options.maxTransfers);
-        curl_multi_setopt(m_multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, m_options.maxPerHost);
-        while (!m_waiting.empty() || !m_active.empty()) {
-            if (Cancelled()) {
-                StopAll("cancelled", FetchFailure::Cancelled);
-                break;
-            }
-            int running = 0;
-            curl_multi_perform(m_multi.get(), &running);
-            CollectFinished();
-            // A place freed is taken at once: the poll below returns without
-            // waiting when there are new transfers to begin.
-            StartWaiting();
-            if (!m_active.empty()) {
-                curl_multi_poll(m_multi.get(), nullptr, 0, kPollMs, nullptr);
-            }
-        }
-        return std::move(m_results);
-    }
-
-private:
-    bool Cancelled() const { return m_options.cancel != nullptr && m_options.cancel->load(); }
-
-    // Starts waiting pages, in list order, as far as the limits allow.
-    void StartWaiting() {
-        for (auto it = m_waiting.begin();
-             it != m_waiting.end() && static_cast<long>(m_active.size()) < m_options.maxTransfers;) {
-            if (m_perHost[it->second] >= m_options.maxPerHost) {
-                ++it;
-                continue;
-            }
-            Start(it->first, it->second);
-            it = m_waiting.erase(it);
-        }
-    }
-
-    void Start(std::size_t target, const std::string& hostKey) {
-        auto transfer = std::make_unique<Transfer>();
-        transfer->target = target;
-        transfer->hostKey = hostKey;
-        transfer->maxBytes = m_options.maxBytes;
-        CurlEasy& easy = transfer->easy;
-        const WebRequestSettings request{m_targets[target].address, kUpdateUserAgent, m_options.connectTimeout,
-                                         m_options.maxRedirects, m_options.caFile};
-        const bool ok = easy && ConfigureWebRequest(easy, request) &&
-                        easy.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(m_options.transferTimeout.count())) &&
-                        easy.Set(CURLOPT_ACCEPT_ENCODING, "") && easy.Set(CURLOPT_WRITEFUNCTION, &OnPageData) &&
-                        easy.Set(CURLOPT_WRITEDATA, transfer.get());
-        if (!ok || curl_multi_add_handle(m_multi.get(), easy.Get()) != CURLM_OK) {
-            Fail(target, FetchFailure::Connection, "the HTTP client could not be set up");
-            return;
-        }
-        ++m_perHost[hostKey];
-        m_active.emplace(easy.Get(), std::move(transfer));
-    }
-
-    void CollectFinished() {
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(m_multi.get(), &queued)) {
-            if (message->msg != CURLMSG_DONE) {
-                continue;
-            }
-            const auto found = m_active.find(message->easy_handle);
-            if (found == m_active.end()) {
-                continue;
-            }
-            std::unique_ptr<Transfer> transfer = std::move(found->second);
-            m_active.erase(found);
-            const CURLcode code = message->data.result;
-            curl_multi_remove_handle(m_multi.get(), transfer->easy.Get());
-            --m_perHost[transfer->hostKey];
-            Finish(*transfer, code);
-        }
-    }
-
-    void Finish(Transfer& transfer, CURLcode code) {
-        PageCheckResult& result = m_results[transfer.target];
-        CURL* easy = transfer.easy.Get();
-        char* effective = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr) {
-            result.finalUrl = effective;
-        }
-        curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &result.redirects);
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.httpStatus);
-        result.bytes = transfer.body.size();
-        result.truncated = transfer.truncated;
-        if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.truncated)) {
-            Judge(result, m_targets[transfer.target].plan, transfer.body);
-            Done();
-        } else {
-            Fail(transfer.target, FailureOf(code), transfer.easy.ErrorText(code));
-        }
-    }
-
-    void Fail(std::size_t target, FetchFailure failure, std::string detail) {
-        PageCheckResult& result = m_results[target];
-        result.status = PageStatus::Dead;
-        result.failure = failure;
-        result.detail = std::move(detail);
-        Done();
-    }
-
-    void StopAll(const std::string& detail, FetchFailure failure) {
-        for (auto& [handle, transfer] : m_active) {
-            curl_multi_remove_handle(m_multi.get(), handle);
-            m_results[transfer->target].failure = failure;
-            m_results[transfer->target].detail = detail;
-        }
-        m_active.clear();
-        for (const auto& waiting : m_waiting) {
-            m_results[waiting.first].failure = failure;
-            m_results[waiting.first].detail = detail;
-        }
-        m_waiting.clear();
-    }
-
-    void Done() {
-        ++m_done;
-        if (m_options.onProgress) {
-            m_options.onProgress(m_done, m_targets.size());
-        }
-    }
-
-    const std::vector<PageCheckTarget>& m_targets;
-    const PageCheckOptions& m_options;
-    std::vector<PageCheckResult> m_results;
-    std::deque<std::pair<std::size_t, std::string>> m_waiting; // target and host key, list order
-    std::unique_ptr<CURLM, MultiCleanup> m_multi;
-    std::map<CURL*, std::unique_ptr<Transfer>> m_active;
-    std::map<std::string, long> m_perHost;
-    std::size_t m_done = 0;
-};
+CURLM* Multi(void* multi) {
+    return static_cast<CURLM*>(multi);
+}
 
 } // namespace
 
+// One page on its way in.
+struct PageFetchQueue::Transfer {
+    std::size_t tag = 0;
+    std::string address;
+    std::string hostKey;
+    std::size_t maxBytes = 0;
+    std::string body;
+    bool truncated = false;
+    CurlEasy easy;
+};
+
+namespace {
+
+std::size_t OnPageData(char* data, std::size_t size, std::size_t count, void* context) {
+    return GuardCallback("the page check's data callback", std::size_t{0}, [&] {
+        auto* transfer = static_cast<PageFetchQueue::Transfer*>(context);
+        const std::size_t bytes = size * count;
+        const std::size_t room = transfer->maxBytes - transfer->body.size();
+        if (bytes > room) {
+            // The start of a page tells whether its form is there; the rest is
+            // not read. Taking fewer bytes than given ends the transfer.
+            transfer->body.append(data, room);
+            transfer->truncated = true;
+            return std::size_t{0};
+        }
+        transfer->body.append(data, bytes);
+        return bytes;
+    });
+}
+
+} // namespace
+
+PageFetchQueue::PageFetchQueue(const PageCheckOptions& options, Handler onPage)
+    : m_options(options), m_onPage(std::move(onPage)) {}
+
+PageFetchQueue::~PageFetchQueue() {
+    for (auto& [handle, transfer] : m_active) {
+        curl_multi_remove_handle(Multi(m_multi), transfer->easy.Get());
+    }
+    m_active.clear();
+    if (m_multi != nullptr) {
+        curl_multi_cleanup(Multi(m_multi));
+    }
+}
+
+void PageFetchQueue::Add(const std::string& address, std::size_t tag) {
+    AddressCheck check = CheckAddress(address);
+    if (check.failure != FetchFailure::None) {
+        FetchedPage page;
+        page.address = address;
+        page.failure = check.failure;
+        page.detail = std::move(check.detail);
+        m_refused.emplace_back(tag, std::move(page));
+        return;
+    }
+    m_waiting.push_back(Waiting{tag, address, std::move(check.hostKey)});
+}
+
+bool PageFetchQueue::Run() {
+    if (m_multi == nullptr) {
+        m_multi = curl_multi_init();
+        if (m_multi == nullptr) {
+            StopAll(FetchFailure::Connection, "the HTTP client could not be set up");
+            return true;
+        }
+        // libcurl's own limits stand behind ours, for redirects to other hosts.
+        curl_multi_setopt(Multi(m_multi), CURLMOPT_MAX_TOTAL_CONNECTIONS, m_options.maxTransfers);
+        curl_multi_setopt(Multi(m_multi), CURLMOPT_MAX_HOST_CONNECTIONS, m_options.maxPerHost);
+    }
+    while (!m_refused.empty() || !m_waiting.empty() || !m_active.empty()) {
+        if (m_options.cancel != nullptr && m_options.cancel->load()) {
+            StopAll(FetchFailure::Cancelled, "cancelled");
+            return false;
+        }
+        while (!m_refused.empty()) {
+            auto refused = std::move(m_refused.front());
+            m_refused.pop_front();
+            Deliver(std::move(refused.second), refused.first);
+        }
+        StartWaiting();
+        int running = 0;
+        curl_multi_perform(Multi(m_multi), &running);
+        // A page done frees a slot: the next one starts at once, not after
+        // the poll below has waited for the others.
+        if (CollectFinished() && (!m_waiting.empty() || !m_refused.empty())) {
+            continue;
+        }
+        if (!m_active.empty()) {
+            curl_multi_poll(Multi(m_multi), nullptr, 0, kPollMs, nullptr);
+        }
+    }
+    return true;
+}
+
+void PageFetchQueue::StartWaiting() {
+    for (auto it = m_waiting.begin();
+         it != m_waiting.end() && static_cast<long>(m_active.size()) < m_options.maxTransfers;) {
+        if (m_perHost[it->hostKey] >= m_options.maxPerHost) {
+            ++it;
+            continue;
+        }
+        Waiting waiting = std::move(*it);
+        it = m_waiting.erase(it);
+        Start(std::move(waiting));
+    }
+}
+
+void PageFetchQueue::Start(Waiting waiting) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->tag = waiting.tag;
+    transfer->address = waiting.address;
+    transfer->hostKey = waiting.hostKey;
+    transfer->maxBytes = m_options.maxBytes;
+    CurlEasy& easy = transfer->easy;
+    const WebRequestSettings request{waiting.address, kUpdateUserAgent, m_options.connectTimeout,
+                                     m_options.maxRedirects, m_options.caFile};
+    const bool ok = easy && ConfigureWebRequest(easy, request) &&
+                    easy.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(m_options.transferTimeout.count())) &&
+                    easy.Set(CURLOPT_ACCEPT_ENCODING, "") && easy.Set(CURLOPT_WRITEFUNCTION, &OnPageData) &&
+                    easy.Set(CURLOPT_WRITEDATA, transfer.get());
+    if (!ok || curl_multi_add_handle(Multi(m_multi), easy.Get()) != CURLM_OK) {
+        FetchedPage page;
+        page.address = waiting.address;
+        page.failure = FetchFailure::Connection;
+        page.detail = "the HTTP client could not be set up";
+        m_refused.emplace_back(waiting.tag, std::move(page));
+        return;
+    }
+    ++m_perHost[transfer->hostKey];
+    m_active.emplace(easy.Get(), std::move(transfer));
+}
+
+bool PageFetchQueue::CollectFinished() {
+    bool finished = false;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(Multi(m_multi), &queued)) {
+        if (message->msg != CURLMSG_DONE) {
+            continue;
+        }
+        const auto found = m_active.find(message->easy_handle);
+        if (found == m_active.end()) {
+            continue;
+        }
+        std::unique_ptr<Transfer> transfer = std::move(found->second);
+        m_active.erase(found);
+        const CURLcode code = message->data.result;
+        curl_multi_remove_handle(Multi(m_multi), transfer->easy.Get());
+        --m_perHost[transfer->hostKey];
+        Finish(*transfer, code);
+        finished = true;
+    }
+    return finished;
+}
+
+void PageFetchQueue::Finish(Transfer& transfer, int result) {
+    const auto code = static_cast<CURLcode>(result);
+    FetchedPage page;
+    page.address = transfer.address;
+    CURL* easy = transfer.easy.Get();
+    char* effective = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr) {
+        page.finalUrl = effective;
+    }
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &page.redirects);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &page.httpStatus);
+    page.truncated = transfer.truncated;
+    if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.truncated)) {
+        page.body = std::move(transfer.body);
+    } else {
+        page.failure = FailureOf(code);
+        page.detail = transfer.easy.ErrorText(code);
+        page.body = std::move(transfer.body);
+    }
+    Deliver(std::move(page), transfer.tag);
+}
+
+void PageFetchQueue::Deliver(FetchedPage page, std::size_t tag) {
+    if (m_onPage) {
+        m_onPage(tag, std::move(page));
+    }
+}
+
+void PageFetchQueue::StopAll(FetchFailure failure, const std::string& detail) {
+    std::vector<std::pair<std::size_t, FetchedPage>> stopped;
+    for (auto& [handle, transfer] : m_active) {
+        curl_multi_remove_handle(Multi(m_multi), transfer->easy.Get());
+        FetchedPage page;
+        page.address = transfer->address;
+        stopped.emplace_back(transfer->tag, std::move(page));
+    }
+    m_active.clear();
+    for (auto& waiting : m_waiting) {
+        FetchedPage page;
+        page.address = waiting.address;
+        stopped.emplace_back(waiting.tag, std::move(page));
+    }
+    m_waiting.clear();
+    for (auto& refused : m_refused) {
+        stopped.push_back(std::move(refused));
+    }
+    m_refused.clear();
+    for (auto& [tag, page] : stopped) {
+        page.failure = failure;
+        page.detail = detail;
+        Deliver(std::move(page), tag);
+    }
+}
+
 std::vector<PageCheckResult> RunPageChecks(const std::vector<PageCheckTarget>& targets,
                                            const PageCheckOptions& options) {
-    return PageCheckRun(targets, options).Run();
+    std::vector<PageCheckResult> results;
+    results.reserve(targets.size());
+    for (const PageCheckTarget& target : targets) {
+        PageCheckResult result;
+        result.directory = target.directory;
+        result.address = target.address;
+        result.notes = target.notes;
+        results.push_back(std::move(result));
+    }
+    std::size_t done = 0;
+    PageFetchQueue queue(options, [&](std::size_t index, FetchedPage page) {
+        PageCheckResult& result = results[index];
+        result.finalUrl = std::move(page.finalUrl);
+        result.redirects = page.redirects;
+        result.httpStatus = page.httpStatus;
+        result.bytes = page.body.size();
+        result.truncated = page.truncated;
+        if (page.failure == FetchFailure::None) {
+            Judge(result, targets[index].plan, page.body);
+        } else {
+            result.status = PageStatus::Dead;
+            result.failure = page.failure;
+            result.detail = std::move(page.detail);
+        }
+        // A cancelled check stops counting: the directories left were not checked.
+        if (page.failure != FetchFailure::Cancelled) {
+            ++done;
+            if (options.onProgress) {
+                options.onProgress(done, targets.size());
+            }
+        }
+    });
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        queue.Add(targets[i].address, i);
+    }
+    queue.Run();
+    return results;
 }
 
 } // namespace vantorel

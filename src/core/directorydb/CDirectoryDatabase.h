@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,11 @@ public:
     // The first such directory's submission address with the variables put in.
     std::string GetDirectorySubmitPage(const std::string& name, const std::string& category,
                                        const std::string& subcategory);
+    // The first such directory's listing address (its optional `listingurl`
+    // attribute) with the variables put in; nothing when the directory has
+    // none or is unknown. Shows no message: the attribute is optional.
+    std::optional<std::string> GetDirectoryListingPage(const std::string& name, const std::string& category,
+                                                       const std::string& subcategory);
     // Appends the form items of every directory with this name; never empties
     // `items`. An item lacking an attribute repeats the previous item's field;
     // before any item gave them, type and index are Edit and 0.

@@ -194,6 +194,7 @@ private:
             if (directory.name.Present()) {
                 directory.submiturl = Attribute(doc, attributes, "submiturl");
                 directory.onsubmit = Attribute(doc, attributes, "onsubmit");
+                directory.listingurl = Attribute(doc, attributes, "listingurl");
                 directory.firstVariable = m_model.m_variables.size();
                 directory.firstItem = m_model.m_items.size();
                 m_model.m_directories.push_back(directory);

@@ -58,6 +58,7 @@ struct DirectoryRecord {
     TextRef name;
     TextRef submiturl;
     TextRef onsubmit;
+    TextRef listingurl; // optional: where the directory would show a submitted site
     std::size_t firstVariable = 0;
     std::size_t variableCount = 0;
     std::size_t firstItem = 0;

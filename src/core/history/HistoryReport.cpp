@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <string_view>
 #include <set>
 #include <utility>
@@ -36,13 +37,33 @@ std::vector<HistoryRow> BuildHistoryRows(const std::vector<AttemptRecord>& recor
             }
         }
     }
+    std::map<std::pair<std::string, std::string>, std::int64_t> lastSent;
     for (const AttemptRecord& record : records) {
+        if (record.outcome == AttemptOutcome::Sent || record.outcome == AttemptOutcome::MarkedByHand) {
+            lastSent[{record.profile, record.directory}] = record.time;
+        }
         if (profile == nullptr || record.profile == *profile) {
-            rows.push_back(HistoryRow{record.time, record.profile, record.directory, AttemptOutcomeName(record.outcome),
-                                      record.address});
+            HistoryRow row{record.time, record.profile, record.directory, AttemptOutcomeName(record.outcome),
+                           record.address};
+            if (record.outcome == AttemptOutcome::Live) {
+                const auto sent = lastSent.find({record.profile, record.directory});
+                if (sent != lastSent.end()) {
+                    row.details = DaysAfterSent(sent->second, record.time);
+                }
+            }
+            rows.push_back(std::move(row));
         }
     }
     return rows;
+}
+
+std::string DaysAfterSent(std::int64_t sent, std::int64_t live) {
+    constexpr std::int64_t kDay = 24 * 60 * 60;
+    const std::int64_t days = live > sent ? (live - sent) / kDay : 0;
+    if (days == 0) {
+        return "the same day as sent";
+    }
+    return std::to_string(days) + (days == 1 ? " day" : " days") + " after sent";
 }
 
 std::string FormatLocalTime(const std::optional<std::int64_t>& time) {
@@ -379,6 +400,12 @@ void WriteCsvRows(CsvWriter& out, const std::vector<HistoryRow>& rows) {
 }
 
 } // namespace
+
+std::string CsvField(const std::string& bytes) {
+    CsvWriter out(bytes.size() + 8, nullptr);
+    out.Field(bytes);
+    return out.Finish();
+}
 
 std::string FormatHistoryCsv(const std::vector<HistoryRow>& rows) {
     // One buffer for the whole text, as large as can be foreseen.

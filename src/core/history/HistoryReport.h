@@ -24,17 +24,21 @@ struct HistoryRow {
     std::string directory;
     std::string outcome;
     std::string address;
+    // More about the outcome, for the window: a "live" row says how long after
+    // its sending the listing was found ("12 days after sent"). Not exported.
+    std::string details = {};
 
     bool operator==(const HistoryRow& other) const {
         return time == other.time && profile == other.profile && directory == other.directory &&
-               outcome == other.outcome && address == other.address;
+               outcome == other.outcome && address == other.address && details == other.details;
     }
 };
 
 // The whole story: first every sent mark of the profiles that no record
 // explains (no "sent" or "marked by hand" record of that profile and
 // directory), in the profiles' order, then the records, oldest first. Only
-// the named profile's when profile is given.
+// the named profile's when profile is given. A "live" row's details give the
+// days since the latest "sent" or "marked by hand" record before it.
 std::vector<HistoryRow> BuildHistoryRows(const std::vector<AttemptRecord>& records, const CProfileList& profiles,
                                          const std::string* profile = nullptr);
 
@@ -75,5 +79,11 @@ std::string FormatHistoryCsv(const std::vector<HistoryRow>& rows);
 using HistoryCsvSink = std::function<bool(std::string_view piece)>;
 inline constexpr std::size_t kHistoryCsvPiece = 256 * 1024;
 bool FormatHistoryCsv(const std::vector<HistoryRow>& rows, const HistoryCsvSink& sink);
+// One CSV field as FormatHistoryCsv writes it: valid UTF-8, formula-safe,
+// quoted when it must be.
+std::string CsvField(const std::string& bytes);
+
+// "live, 3 days after sent"-style wording: "the same day", "1 day", "N days".
+std::string DaysAfterSent(std::int64_t sent, std::int64_t live);
 
 } // namespace vantorel

@@ -72,11 +72,19 @@ const char* const kMigrations[] = {
     " answer_address BLOB NOT NULL)",
     // 2: a profile's attempts are looked up together (the export of one profile).
     "CREATE INDEX attempts_by_profile ON attempts (profile, time)",
+    // 3: when the listing check last looked at each profile's directory.
+    "CREATE TABLE listing_checks ("
+    " profile BLOB NOT NULL,"
+    " directory BLOB NOT NULL,"
+    " time INTEGER NOT NULL,"
+    " PRIMARY KEY (profile, directory))",
 };
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == HistoryStore::kSchemaVersion,
               "one migration for each schema version");
 
-const char* const kSetVersion[] = {"PRAGMA user_version = 1", "PRAGMA user_version = 2"};
+const char* const kSetVersion[] = {"PRAGMA user_version = 1", "PRAGMA user_version = 2", "PRAGMA user_version = 3"};
+static_assert(sizeof(kSetVersion) / sizeof(kSetVersion[0]) == HistoryStore::kSchemaVersion,
+              "one version statement for each schema version");
 
 // A name beside the damaged file that nothing holds yet.
 std::filesystem::path AsideName(const std::filesystem::path& file) {
@@ -108,13 +116,15 @@ const char* AttemptOutcomeName(AttemptOutcome outcome) {
         return "marked by hand";
     case AttemptOutcome::UnmarkedByHand:
         return "unmarked by hand";
+    case AttemptOutcome::Live:
+        return "live";
     }
     return "";
 }
 
 std::optional<AttemptOutcome> AttemptOutcomeFromName(const std::string& name) {
     for (AttemptOutcome outcome : {AttemptOutcome::Sent, AttemptOutcome::NotConfirmed, AttemptOutcome::Abandoned,
-                                   AttemptOutcome::MarkedByHand, AttemptOutcome::UnmarkedByHand}) {
+                                   AttemptOutcome::MarkedByHand, AttemptOutcome::UnmarkedByHand, AttemptOutcome::Live}) {
         if (name == AttemptOutcomeName(outcome)) {
             return outcome;
         }
@@ -299,6 +309,46 @@ bool HistoryStore::ReadAll(std::vector<AttemptRecord>& records, std::string& err
     if (rc != SQLITE_DONE) {
         error = Describe("read");
         records.clear();
+        return false;
+    }
+    return true;
+}
+
+bool HistoryStore::SetListingChecked(const std::string& profile, const std::string& directory, std::int64_t time,
+                                     std::string& error) {
+    if (m_db == nullptr) {
+        error = "The submission history is not open.";
+        return false;
+    }
+    const Statement upsert = Prepare(m_db, "INSERT INTO listing_checks (profile, directory, time) VALUES (?1, ?2, ?3)"
+                                           " ON CONFLICT (profile, directory) DO UPDATE SET time = excluded.time");
+    const bool ok = upsert && BindBytes(upsert.get(), 1, profile) && BindBytes(upsert.get(), 2, directory) &&
+                    sqlite3_bind_int64(upsert.get(), 3, time) == SQLITE_OK && sqlite3_step(upsert.get()) == SQLITE_DONE;
+    if (!ok) {
+        error = Describe("written");
+    }
+    return ok;
+}
+
+bool HistoryStore::ReadListingChecks(const std::string& profile, std::map<std::string, std::int64_t>& times,
+                                     std::string& error) const {
+    times.clear();
+    if (m_db == nullptr) {
+        error = "The submission history is not open.";
+        return false;
+    }
+    const Statement select = Prepare(m_db, "SELECT directory, time FROM listing_checks WHERE profile = ?1");
+    if (!select || !BindBytes(select.get(), 1, profile)) {
+        error = Describe("read");
+        return false;
+    }
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+        times[ColumnBytes(select.get(), 0)] = sqlite3_column_int64(select.get(), 1);
+    }
+    if (rc != SQLITE_DONE) {
+        error = Describe("read");
+        times.clear();
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ enum class AttemptOutcome {
     Abandoned,      // another directory or profile was chosen, or the window closed, before the check
     MarkedByHand,   // the user set the sent mark
     UnmarkedByHand, // the user cleared the sent mark
+    Live,           // the listing check found the site on the directory's pages; address is the listing page
 };
 
 // The outcome's name as the user reads it, in the table and in exports; also
@@ -46,7 +48,7 @@ struct AttemptRecord {
 // words for the user; none throws.
 class HistoryStore {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     HistoryStore() = default;
     ~HistoryStore();
@@ -69,6 +71,14 @@ public:
     bool Add(const AttemptRecord& record, std::string& error);
     // Every record, oldest first; only one profile's when profile is given.
     bool ReadAll(std::vector<AttemptRecord>& records, std::string& error, const std::string* profile = nullptr) const;
+
+    // Notes when the listing check last looked at a profile's directory
+    // (seconds since 1970-01-01 UTC), replacing the time before.
+    bool SetListingChecked(const std::string& profile, const std::string& directory, std::int64_t time,
+                           std::string& error);
+    // When each of the profile's directories was last looked at by the listing check.
+    bool ReadListingChecks(const std::string& profile, std::map<std::string, std::int64_t>& times,
+                           std::string& error) const;
 
 private:
     bool Migrate(std::string& error);

@@ -3,12 +3,14 @@
 #include "checks/DatabaseLint.h"
 #include "checks/PageCheck.h"
 #include "history/HistoryExport.h"
+#include "listings/ListingCheck.h"
 #include "platform/DataFolder.h"
 #include "profiles/StateFile.h"
 
 #include <glib.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@ struct Options {
     gboolean checkDatabase = FALSE;
     gboolean checkPages = FALSE;
     gboolean exportHistory = FALSE;
+    gboolean checkListings = FALSE;
     gboolean version = FALSE;
     char* profile = nullptr;
     char* format = nullptr;
@@ -95,6 +98,51 @@ int CheckPages(const std::string& file, const char* profileName, bool json) {
     return PageChecksExitStatus(results);
 }
 
+// Checks which of a profile's submissions went live and records what it found
+// in the history, as the window's command does.
+int CheckListings(const std::string& file, const char* profileName, bool json) {
+    std::string lastProfile;
+    CProfileList profiles;
+    CProfile profile;
+    if (!ReadStateFile(StateFilePath(), lastProfile, profiles)) {
+        std::fprintf(stderr, "vantorel: %s cannot be read\n", StateFilePath().string().c_str());
+        return 2;
+    }
+    const std::string name = profileName != nullptr ? profileName : lastProfile;
+    if (!profiles.FindProfile(name, profile)) {
+        if (profileName != nullptr) {
+            std::fprintf(stderr, "vantorel: no profile named \"%s\" in %s\n", profileName,
+                         StateFilePath().string().c_str());
+        } else {
+            std::fprintf(stderr, "vantorel: no current profile in %s; name one with --profile\n",
+                         StateFilePath().string().c_str());
+        }
+        return 2;
+    }
+    std::optional<std::vector<ListingTarget>> targets = LoadListingTargets(file, profile);
+    if (!targets) {
+        std::fprintf(stderr, "vantorel: %s cannot be read as a directory database\n", file.c_str());
+        return 2;
+    }
+    PageCheckOptions options;
+    if (!json) {
+        options.onProgress = [](std::size_t done, std::size_t total) {
+            std::fprintf(stderr, "\rchecked %zu of %zu", done, total);
+            if (done == total) {
+                std::fputc('\n', stderr);
+            }
+        };
+    }
+    const std::vector<ListingResult> results = RunListingChecks(*targets, profile.m_strUrl, options);
+    std::string error;
+    if (!RecordListingResultsInFile(HistoryFilePath(), profile.m_strName, results, std::time(nullptr), error)) {
+        // The findings stand; only the history misses them.
+        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
+    }
+    Print(json ? FormatListingsJson(results) : FormatListingsTable(results));
+    return ListingsExitStatus(results);
+}
+
 int ExportHistory(const std::vector<std::string>& files, const char* profileName) {
     if (files.size() != 1) {
         return Usage("--export-history takes one output file (- for standard output)");
@@ -137,11 +185,17 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
         {"check-pages", 0, 0, G_OPTION_ARG_NONE, &options.checkPages,
          "Fetch every directory's submission page and check its form; exit status 0 when every directory is ok",
          nullptr},
+        {"check-listings", 0, 0, G_OPTION_ARG_NONE, &options.checkListings,
+         "Look for the profile's site on the listing pages of every directory it was sent to, and record live "
+         "listings in the history; exit status 0 when all are live, 1 when some are not found, 2 when some could "
+         "not be checked",
+         nullptr},
         {"export-history", 0, 0, G_OPTION_ARG_NONE, &options.exportHistory,
          "Write the submission history as CSV to FILE (- for standard output); exit status 0 when written", nullptr},
         {"profile", 0, 0, G_OPTION_ARG_STRING, &options.profile,
          "With --check-pages: resolve the addresses for this profile's category and subcategory; with "
-         "--export-history: export only this profile's history",
+         "--export-history: export only this profile's history; with --check-listings: check this profile "
+         "(by default the current one)",
          "NAME"},
         {"format", 0, 0, G_OPTION_ARG_STRING, &options.format, "Output format of the checks: text (default) or json",
          "FORMAT"},
@@ -171,16 +225,16 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
         Print(std::string("vantorel ") + VANTOREL_VERSION + "\n");
         return 0;
     }
-    const int commands =
-        (options.checkDatabase ? 1 : 0) + (options.checkPages ? 1 : 0) + (options.exportHistory ? 1 : 0);
+    const int commands = (options.checkDatabase ? 1 : 0) + (options.checkPages ? 1 : 0) +
+                         (options.exportHistory ? 1 : 0) + (options.checkListings ? 1 : 0);
     if (commands > 1) {
-        return Usage("--check-database, --check-pages and --export-history are used one at a time");
+        return Usage("--check-database, --check-pages, --check-listings and --export-history are used one at a time");
     }
     if (commands == 0) {
         return Usage("unexpected arguments; the window takes none");
     }
-    if (options.profile != nullptr && !options.checkPages && !options.exportHistory) {
-        return Usage("--profile goes with --check-pages or --export-history");
+    if (options.profile != nullptr && !options.checkPages && !options.exportHistory && !options.checkListings) {
+        return Usage("--profile goes with --check-pages, --check-listings or --export-history");
     }
     const std::string format = options.format != nullptr ? options.format : "text";
     if (format != "text" && format != "json") {
@@ -205,6 +259,9 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
         files.push_back(DatabasePath().string());
     }
     const bool json = format == "json";
+    if (options.checkListings) {
+        return CheckListings(files[0], options.profile, json);
+    }
     return options.checkDatabase ? CheckDatabase(files[0], json) : CheckPages(files[0], options.profile, json);
 }
 

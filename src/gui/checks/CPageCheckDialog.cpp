@@ -8,14 +8,23 @@
 namespace vantorel {
 
 CPageCheckDialog::CPageCheckDialog(Gtk::Window& parent, std::vector<PageCheckTarget> targets, PageCheckOptions options)
-    : Gtk::Dialog("Check Submission Pages", parent, true), m_targets(std::move(targets)),
-      m_options(std::move(options)), m_text("Fetching the submission page of every directory") {
+    : CPageCheckDialog(parent, "Check Submission Pages", "Fetching the submission page of every directory",
+                       targets.size(), Work(), std::move(options)) {
+    m_work = [this, targets = std::move(targets)](const PageCheckOptions& running) {
+        m_results = RunPageChecks(targets, running);
+    };
+}
+
+CPageCheckDialog::CPageCheckDialog(Gtk::Window& parent, const Glib::ustring& title, const Glib::ustring& text,
+                                   std::size_t total, Work work, PageCheckOptions options)
+    : Gtk::Dialog(title, parent, true), m_total(total), m_work(std::move(work)), m_options(std::move(options)),
+      m_text(text) {
     set_resizable(false);
     set_border_width(12);
     m_text.set_xalign(0.0f);
     m_progress.set_name("page-check-progress");
     m_progress.set_show_text(true);
-    m_progress.set_text("0 of " + std::to_string(m_targets.size()) + " checked");
+    m_progress.set_text("0 of " + std::to_string(m_total) + " checked");
     Gtk::Box* area = get_content_area();
     area->set_spacing(10);
     area->pack_start(m_text, Gtk::PACK_SHRINK);
@@ -42,6 +51,10 @@ std::optional<std::vector<PageCheckResult>> CPageCheckDialog::RunCheck() {
         return std::nullopt;
     }
     return std::move(m_results);
+}
+
+bool CPageCheckDialog::RunWork() {
+    return run() == Gtk::RESPONSE_OK;
 }
 
 void CPageCheckDialog::Cancel() {
@@ -79,7 +92,7 @@ void CPageCheckDialog::StartWorker() {
     };
     try {
         m_worker = std::thread([this] {
-            m_results = RunPageChecks(m_targets, m_options);
+            m_work(m_options);
             m_doneDispatcher.emit();
         });
     } catch (const std::system_error&) {
@@ -90,7 +103,7 @@ void CPageCheckDialog::StartWorker() {
 void CPageCheckDialog::OnWorkerProgress() {
     m_progressPending = false;
     const std::size_t done = m_done;
-    const std::size_t total = m_targets.size();
+    const std::size_t total = m_total;
     m_progress.set_fraction(total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total));
     m_progress.set_text(std::to_string(done) + " of " + std::to_string(total) + " checked");
 }

@@ -9,25 +9,35 @@
 #include <gtkmm/progressbar.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
 
 namespace vantorel {
 
-// The modal progress dialog of the submission page check. Once shown it runs
-// the check on a worker thread of its own and shows how many directories are
-// done. Cancel (also Escape and the close box) tells the worker to stop,
+// The modal progress dialog of the network checks (the submission page check,
+// the listing check). Once shown it runs the check on a worker thread of its
+// own and shows how many directories are done. Cancel (also Escape and the close box) tells the worker to stop,
 // which it does within a poll of the network (a tenth of a second); the
 // dialog ends when the worker has ended, never before, so no transfer
 // outlives it. Destroying it while the worker runs cancels and joins too.
 class CPageCheckDialog : public Gtk::Dialog {
 public:
+    // The work runs on the worker thread with the options it is given (their
+    // cancel flag and progress callback set by the dialog); total is the
+    // count the progress callback counts up to.
+    using Work = std::function<void(const PageCheckOptions& options)>;
+
     CPageCheckDialog(Gtk::Window& parent, std::vector<PageCheckTarget> targets, PageCheckOptions options = {});
+    CPageCheckDialog(Gtk::Window& parent, const Glib::ustring& title, const Glib::ustring& text, std::size_t total,
+                     Work work, PageCheckOptions options = {});
     ~CPageCheckDialog() override;
 
     // Runs the check modally: the results, or nothing when it was cancelled.
     std::optional<std::vector<PageCheckResult>> RunCheck();
+    // Runs the work modally: true when it ran to its end, false when cancelled.
+    bool RunWork();
 
     void Cancel();
     bool IsWorking() const { return m_worker.joinable(); }
@@ -43,7 +53,8 @@ private:
     void OnWorkerProgress();
     void OnWorkerDone();
 
-    std::vector<PageCheckTarget> m_targets;
+    std::size_t m_total = 0;
+    Work m_work;
     PageCheckOptions m_options;
     Gtk::Label m_text;
     Gtk::ProgressBar m_progress;

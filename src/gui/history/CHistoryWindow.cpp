@@ -15,7 +15,7 @@ constexpr const char* kAll = "";
 
 // The outcomes a row can show, in the filter's order.
 const char* const kOutcomes[] = {"sent",      kSentDateUnknown, "not confirmed",
-                                 "abandoned", "marked by hand", "unmarked by hand"};
+                                 "abandoned", "marked by hand", "unmarked by hand", "live"};
 
 Glib::ustring Shown(const std::string& bytes) {
     return Glib::ustring(ValidUtf8(bytes));
@@ -34,7 +34,8 @@ CHistoryWindow::CHistoryWindow(Gtk::Window& parent, ActivateHandler onActivate) 
     for (const auto& [title, column] : {std::pair{"Profile", &m_columns.profile},
                                         {"Directory", &m_columns.directory},
                                         {"Outcome", &m_columns.outcome},
-                                        {"Address", &m_columns.address}}) {
+                                        {"Address", &m_columns.address},
+                                        {"Details", &m_columns.details}}) {
         AppendSortableColumn(m_view, title, *column, column->index());
     }
     m_view.set_search_column(m_columns.directory);
@@ -112,7 +113,7 @@ void CHistoryWindow::SetRows(std::vector<HistoryRow> rows, const std::vector<std
 void CHistoryWindow::StoreRows(const Glib::RefPtr<Gtk::ListStore>& store) const {
     const Gtk::TreeModelColumnBase* columns[] = {&m_columns.index,   &m_columns.sortTime,  &m_columns.date,
                                                  &m_columns.profile, &m_columns.directory, &m_columns.outcome,
-                                                 &m_columns.address};
+                                                 &m_columns.address, &m_columns.details};
     constexpr int kCount = static_cast<int>(std::size(columns));
     int indices[kCount];
     GValue values[kCount] = {};
@@ -122,7 +123,7 @@ void CHistoryWindow::StoreRows(const Glib::RefPtr<Gtk::ListStore>& store) const 
     }
     // The texts are copied into the store; the values only point at them.
     LocalTimeFormatter dates;
-    std::string texts[4];
+    std::string texts[5];
     auto text = [&texts](int slot, const std::string& bytes) -> const char* {
         if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) {
             return bytes.c_str();
@@ -145,6 +146,7 @@ void CHistoryWindow::StoreRows(const Glib::RefPtr<Gtk::ListStore>& store) const 
         g_value_set_static_string(&values[4], text(1, shown.directory));
         g_value_set_static_string(&values[5], text(2, shown.outcome));
         g_value_set_static_string(&values[6], text(3, shown.address));
+        g_value_set_static_string(&values[7], text(4, shown.details));
         gtk_list_store_insert_with_valuesv(store->gobj(), nullptr, -1, indices, values, kCount);
     }
     for (GValue& value : values) {

@@ -21,7 +21,7 @@
 namespace vantorel {
 
 // The submission history: one sortable row per attempt (date, profile,
-// directory, outcome, address), and sent marks that no record explains as
+// directory, outcome, address, details), and sent marks that no record explains as
 // "sent, date unknown"; filters by profile, by outcome and by a part of the
 // directory's name; a count of the rows shown; and a CSV export of what the
 // table shows. Activating a row (double click, Enter) hands its directory's
@@ -62,6 +62,7 @@ private:
             add(directory);
             add(outcome);
             add(address);
+            add(details);
         }
         Gtk::TreeModelColumn<int> index;          // into m_rows
         Gtk::TreeModelColumn<gint64> sortTime;    // unknown dates first
@@ -70,6 +71,7 @@ private:
         Gtk::TreeModelColumn<Glib::ustring> directory;
         Gtk::TreeModelColumn<Glib::ustring> outcome;
         Gtk::TreeModelColumn<Glib::ustring> address;
+        Gtk::TreeModelColumn<Glib::ustring> details; // a live row: how long after its sending
     };
 
     // Appends m_rows to the store, with the texts as shown.

@@ -3,6 +3,7 @@
 #include "automation/DirectoryListEntry.h"
 #include "checks/PageCheckCommand.h"
 #include "history/HistoryReport.h"
+#include "listings/ListingCheckCommand.h"
 #include "mainwindow/CAboutDialog.h"
 #include "platform/AddressText.h"
 #include "platform/DataFolder.h"
@@ -16,6 +17,7 @@
 #include <atk/atk.h>
 #include <glibmm/main.h>
 #include <gtkmm/clipboard.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 
@@ -95,6 +97,7 @@ void CMainDialog::BuildMenu() {
         {"_Directories", "_Next Unsent Directory", &CMainDialog::OnNextUnsentDirectory, "<Control>Page_Down"},
         {"_Directories", "_Find…", &CMainDialog::OnFindDirectory, "<Control>f"},
         {"_Directories", "_Check Submission Pages…", &CMainDialog::OnCheckSubmissionPages, "<Control><Shift>k"},
+        {"_Directories", "Check _Listings…", &CMainDialog::OnCheckListings, "<Control><Shift>l"},
         {"_Directories", "_History", &CMainDialog::OnHistory, "<Control><Shift>h"},
         {"_Help", "User Guide", &CMainDialog::OnHelpUserGuide},
         {"_Help", "Support", &CMainDialog::OnHelpSupport},
@@ -240,6 +243,25 @@ void CMainDialog::OnCheckSubmissionPages() {
     const CProfile profile = m_session.HaveProfile() ? m_session.CurrentProfile() : CProfile();
     // A result row opens its directory as a click on its list entry does.
     m_pageCheckResults = RunPageCheck(*this, profile, [this](const std::string& name) { OpenDirectoryByName(name); });
+}
+
+void CMainDialog::OnCheckListings() {
+    if (!m_session.HaveProfile()) {
+        Gtk::MessageDialog message(*this, "Choose a profile first", false, Gtk::MESSAGE_INFO);
+        message.set_title("Check Listings");
+        message.set_secondary_text("The listing check looks for the current profile's site.");
+        message.run();
+        return;
+    }
+    // The marks live in the profile list; the current profile is a copy of its fields.
+    CProfile profile = m_session.CurrentProfile();
+    m_session.Profiles().FindProfile(profile.m_strName, profile);
+    m_listingResults = RunListingCheck(*this, profile, DataFolderListingFiles(),
+                                       [this](const std::string& name) { OpenDirectoryByName(name); });
+    // Live findings are new history records.
+    if (m_historyWindow && m_historyWindow->get_visible()) {
+        ShowHistoryRows();
+    }
 }
 
 void CMainDialog::OpenDirectoryByName(const std::string& name) {

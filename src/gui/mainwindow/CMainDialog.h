@@ -13,6 +13,7 @@
 
 #include "automation/PageDriver.h"
 #include "checks/CPageCheckResultsWindow.h"
+#include "listings/CListingResultsWindow.h"
 #include "history/CHistoryWindow.h"
 #include "history/HistoryRecorder.h"
 #include "mainwindow/CBrowserCtrl.h"
@@ -45,6 +46,7 @@ public:
     void OnManageProfiles();
     void OnUpdateDatabase();
     void OnCheckSubmissionPages();
+    void OnCheckListings();
     void OnNextUnsentDirectory();
     void OnFindDirectory();
     void OnHistory();
@@ -62,6 +64,8 @@ public:
     CHistoryWindow* HistoryWindow() { return m_historyWindow.get(); }
     // The last submission page check's results window, while it is kept.
     CPageCheckResultsWindow* PageCheckResults() { return m_pageCheckResults.get(); }
+    // The last listing check's results window, while there is one.
+    CListingResultsWindow* ListingResults() { return m_listingResults.get(); }
     // The controls, as a user or an accessibility tool reaches them.
     CBrowserCtrl& Browser() { return m_browser; }
     DirectoryListBox& DirectoryList() { return m_listDirectories; }
@@ -126,6 +130,7 @@ private:
     MainLayout m_appliedLayout;
     sigc::connection m_timer;
     std::unique_ptr<CPageCheckResultsWindow> m_pageCheckResults; // the last check's results, while open
+    std::unique_ptr<CListingResultsWindow> m_listingResults;     // the last listing check's results
     std::unique_ptr<CHistoryWindow> m_historyWindow;             // made when first opened
 };
 

@@ -1,0 +1,41 @@
+#include "listings/ListingCheck.h"
+
+namespace vantorel {
+namespace {
+
+bool OpenHistory(HistoryStore& store, const std::filesystem::path& historyFile, std::string& error) {
+    std::filesystem::path movedAside;
+    return store.Open(historyFile, error, movedAside);
+}
+
+} // namespace
+
+std::optional<std::vector<ListingTarget>> LoadListingTargets(const std::string& databasePath, const CProfile& profile) {
+    MessageCollector messages;
+    CDirectoryDatabase database(messages);
+    if (!database.LoadFile(databasePath)) {
+        return std::nullopt;
+    }
+    return BuildListingTargets(database, profile, messages);
+}
+
+bool ReadListingSchedule(const std::filesystem::path& historyFile, const std::string& profile,
+                         std::map<std::string, std::int64_t>& sentTimes,
+                         std::map<std::string, std::int64_t>& checkedTimes, std::string& error) {
+    HistoryStore store;
+    std::vector<AttemptRecord> records;
+    if (!OpenHistory(store, historyFile, error) || !store.ReadAll(records, error, &profile) ||
+        !store.ReadListingChecks(profile, checkedTimes, error)) {
+        return false;
+    }
+    sentTimes = LastSentTimes(records, profile);
+    return true;
+}
+
+bool RecordListingResultsInFile(const std::filesystem::path& historyFile, const std::string& profile,
+                                const std::vector<ListingResult>& results, std::int64_t now, std::string& error) {
+    HistoryStore store;
+    return OpenHistory(store, historyFile, error) && RecordListingResults(store, profile, results, now, error);
+}
+
+} // namespace vantorel

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "listings/CListingResultsWindow.h"
+#include "listings/ListingCheck.h"
+#include "profiles/CProfile.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace vantorel {
+
+// Where the command reads and writes; the data folder's files by default.
+struct ListingCheckFiles {
+    std::string database;
+    std::filesystem::path history;
+};
+ListingCheckFiles DataFolderListingFiles();
+
+// The "Check Listings…" command for one profile: asks which of its sent
+// directories to check (all, or those due: sent at least N days ago and not
+// checked for N days), shows the progress dialog over parent while the
+// listing pages are fetched, records what was found in the history (live
+// records, last-checked times), and shows the results window, handing it to
+// the caller. Nothing when the user cancelled, when nothing was due, or when
+// the database cannot be read (each said in a message).
+std::unique_ptr<CListingResultsWindow> RunListingCheck(Gtk::Window& parent, const CProfile& profile,
+                                                       const ListingCheckFiles& files,
+                                                       CListingResultsWindow::ActivateHandler onActivate,
+                                                       const PageCheckOptions& options = {});
+
+} // namespace vantorel

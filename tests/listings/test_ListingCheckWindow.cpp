@@ -1,0 +1,206 @@
+// "Check Listings…" end to end: a real submission through the window to the
+// demo site, whose listing pages then show the site; the options dialog,
+// the progress dialog, the results window and its export, the History
+// window's live row, and the command line's same answer.
+
+#include "E2eFixture.h"
+
+#include "checks/CPageCheckDialog.h"
+#include "history/CHistoryWindow.h"
+#include "listings/CListingOptionsDialog.h"
+#include "listings/CListingResultsWindow.h"
+#include "profiles/StateFile.h"
+#include "support/GuiTestSupport.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace vantorel::test {
+namespace {
+
+using demo::kPlainDirectory;
+
+// Whether a dialog a responder was handed is still there: the progress dialog
+// may have ended, and been destroyed, before its handler runs.
+bool StillShown(Gtk::Dialog& dialog) {
+    Gtk::Window* window = &dialog;
+    for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
+        if (shown == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class ListingCheckWindowTest : public E2eTest {
+protected:
+    // Opens "Check Listings…" from its shortcut; answers the options dialog
+    // with the span given (nothing: check every sent directory).
+    void CheckListings(std::optional<int> days) {
+        DialogResponder responder([days](Gtk::Dialog& dialog) {
+            if (!StillShown(dialog)) {
+                return;
+            }
+            auto* options = dynamic_cast<CListingOptionsDialog*>(&dialog);
+            if (options == nullptr) {
+                return; // the progress dialog ends by itself
+            }
+            options->OnlyDue().set_active(days.has_value());
+            if (days) {
+                options->Days().set_value(*days);
+            }
+            options->response(Gtk::RESPONSE_OK);
+        });
+        SendKey(*m_dialog, GDK_KEY_L, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+        ASSERT_TRUE(PumpUntil([&] { return responder.HandledCount() >= 1; }));
+        ASSERT_TRUE(WaitUntilIdle());
+    }
+
+    std::string ListingAddress() const { return m_site.Url("/listings/search?site=acme.example"); }
+};
+
+TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndTheHistoryShowsIt) {
+    StartWindow();
+    ChooseDirectory(kPlainDirectory);
+    const int checks = FinishedCheckCount();
+    SubmitAndWaitForAnswer("/answer/ok");
+    m_clock.Advance(3001);
+    ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() == checks + 1; }));
+    ASSERT_TRUE(StateFileSays("acme", kPlainDirectory));
+
+    // Sent just now: with the default span of 7 days nothing is due.
+    {
+        DialogResponder responder([](Gtk::Dialog& dialog) {
+            if (!StillShown(dialog)) {
+                return;
+            }
+            if (dynamic_cast<CListingOptionsDialog*>(&dialog) != nullptr) {
+                EXPECT_EQ(dynamic_cast<CListingOptionsDialog&>(dialog).DueDays(), 7);
+            }
+            dialog.response(Gtk::RESPONSE_OK);
+        });
+        SendKey(*m_dialog, GDK_KEY_L, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+        const bool answered = PumpUntil([&] { return responder.HandledCount() >= 2; });
+        std::string shown;
+        for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+            shown += std::string(window->get_title()) + (window->get_visible() ? "+" : "-") + "; ";
+        }
+        ASSERT_TRUE(answered) << responder.HandledCount() << " " << shown; // the options, then "No directory is due"
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(m_dialog->ListingResults(), nullptr);
+    }
+
+    CheckListings(0);
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->ListingResults() && m_dialog->ListingResults()->get_visible(); }));
+    CListingResultsWindow& results = *m_dialog->ListingResults();
+    ASSERT_EQ(results.ShownRows().size(), 1u);
+    const std::vector<std::string> row = results.ShownRows()[0];
+    EXPECT_EQ(row[0], "live");
+    EXPECT_EQ(row[1], kPlainDirectory);
+    EXPECT_EQ(row[2], "follow");
+    EXPECT_EQ(row[3], "");
+    EXPECT_EQ(row[4], ListingAddress());
+    EXPECT_EQ(results.Counts().get_text(), "1 live, 0 not found, 0 could not check");
+    results.SetStatusFilter(ListingStatus::NotFound);
+    EXPECT_TRUE(results.ShownRows().empty());
+    results.SetStatusFilter(std::nullopt);
+
+    const std::filesystem::path exported = m_data / "listings.csv";
+    std::string error;
+    ASSERT_TRUE(results.ExportCsv(exported.string(), error)) << error;
+    EXPECT_NE(ReadFileBytes(exported).find("live,Demo Plain Directory," + ListingAddress() +
+                                           ",http://acme.example/tools?a=1&b=2,follow,,"),
+              std::string::npos)
+        << ReadFileBytes(exported);
+
+    // The History window: sent, then live, with how long it took.
+    SendKey(*m_dialog, GDK_KEY_H, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->HistoryWindow() && m_dialog->HistoryWindow()->get_visible(); }));
+    CHistoryWindow& history = *m_dialog->HistoryWindow();
+    history.SetOutcomeFilter("live");
+    ASSERT_EQ(history.ShownRows().size(), 1u);
+    const HistoryRow live = history.ShownRows()[0];
+    EXPECT_EQ(live.directory, kPlainDirectory);
+    EXPECT_EQ(live.address, ListingAddress());
+    EXPECT_EQ(live.details, "the same day as sent");
+
+    // The command line gives the same answer for the same data folder, and
+    // records no second live row.
+    const std::filesystem::path out = m_data / "cli.txt";
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 VANTOREL_DATA_DIR='" +
+                                m_data.Path().string() + "' '" VANTOREL_BINARY_DIR
+                                "/src/vantorel' --check-listings --profile acme --format json >'" +
+                                out.string() + "' 2>/dev/null";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << ReadFileBytes(out);
+    EXPECT_NE(ReadFileBytes(out).find("{\"directory\": \"Demo Plain Directory\", \"status\": \"live\", "
+                                      "\"listingAddress\": \"" +
+                                      ListingAddress() +
+                                      "\", \"links\": [{\"address\": \"http://acme.example/tools?a=1&b=2\", "
+                                      "\"rel\": \"follow\", \"redirect\": false}]"),
+              std::string::npos)
+        << ReadFileBytes(out);
+    std::vector<AttemptRecord> records;
+    ASSERT_TRUE(m_dialog->History().Store().ReadAll(records, error)) << error;
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const AttemptRecord& record) { return record.outcome == AttemptOutcome::Live; }),
+              1);
+}
+
+TEST_F(ListingCheckWindowTest, CancelStopsTheCheckAndLeavesTheDirectoryDue) {
+    // A listing page whose end never comes until the site lets it.
+    m_site.HoldStreamedAnswers();
+    WriteDatabase("<r><directory name=\"Held\" submiturl=\"" + m_site.Url("/plain/general/submit.html") +
+                  "\" onsubmit=\"ok\" listingurl=\"" + m_site.Url("/slow/answer?delay=1000&amp;stream=1") +
+                  "\"/></r>");
+    CProfileList profiles;
+    CProfile acme = AcmeProfile();
+    acme.m_sentDirectories = {"Held"};
+    profiles.AddProfile(acme);
+    std::ostringstream state;
+    WriteStateStream(state, acme.m_strName, profiles);
+    WriteFileBytes(m_data / "sv.dat", state.str());
+    StartWindow();
+
+    bool cancelled = false;
+    DialogResponder responder([&](Gtk::Dialog& dialog) {
+        if (!StillShown(dialog)) {
+            return;
+        }
+        if (auto* options = dynamic_cast<CListingOptionsDialog*>(&dialog)) {
+            options->OnlyDue().set_active(false);
+            options->response(Gtk::RESPONSE_OK);
+        } else if (auto* progress = dynamic_cast<CPageCheckDialog*>(&dialog)) {
+            // Cancelled while the listing page is on its way.
+            EXPECT_TRUE(PumpUntil([&] { return m_site.RequestCount("/slow/answer") >= 1; }));
+            EXPECT_TRUE(progress->IsWorking());
+            progress->CancelButton().clicked();
+            cancelled = true;
+        }
+    });
+    SendKey(*m_dialog, GDK_KEY_L, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ASSERT_TRUE(PumpUntil([&] { return cancelled; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+            if (dynamic_cast<CPageCheckDialog*>(window) != nullptr && window->get_visible()) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(m_dialog->ListingResults(), nullptr);
+    std::map<std::string, std::int64_t> checked;
+    std::string error;
+    HistoryStore store;
+    std::filesystem::path aside;
+    ASSERT_TRUE(store.Open(m_data / "history.sqlite", error, aside)) << error;
+    ASSERT_TRUE(store.ReadListingChecks("acme", checked, error)) << error;
+    EXPECT_TRUE(checked.empty());
+    m_site.ReleaseHeldAnswers();
+}
+
+} // namespace
+} // namespace vantorel::test
