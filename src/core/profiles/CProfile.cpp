@@ -1,6 +1,8 @@
 #include "profiles/CProfile.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "profiles/StateFormat.h"
 
@@ -94,6 +96,65 @@ void SentDirectories::Filler::Append(std::string_view name) {
     m_sent.m_ends.push_back(m_sent.m_bytes.size());
 }
 
+namespace {
+
+// The byte-wise (unsigned) order of two texts, as std::string_view::compare
+// gives it, eight bytes at a time: marks of one profile share long beginnings.
+int CompareBytes(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i + 8 <= common; i += 8) {
+        std::uint64_t wordA = 0;
+        std::uint64_t wordB = 0;
+        std::memcpy(&wordA, a.data() + i, 8);
+        std::memcpy(&wordB, b.data() + i, 8);
+        if (wordA != wordB) {
+            // The first byte in memory becomes the most significant one.
+            if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+                wordA = __builtin_bswap64(wordA);
+                wordB = __builtin_bswap64(wordB);
+            }
+            return wordA < wordB ? -1 : 1;
+        }
+    }
+    for (; i < common; ++i) {
+        const auto byteA = static_cast<unsigned char>(a[i]);
+        const auto byteB = static_cast<unsigned char>(b[i]);
+        if (byteA != byteB) {
+            return byteA < byteB ? -1 : 1;
+        }
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+} // namespace
+
+void SentDirectories::Filler::AppendPacked(std::string_view bytes, const std::vector<std::size_t>& ends) {
+    // Names in strictly ascending order into an empty set, as files we write
+    // hold them, are taken over whole: two copies of the right size.
+    if (m_sorted && m_sent.m_ends.empty()) {
+        bool ascending = true;
+        std::string_view previous;
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < ends.size() && ascending; ++i) {
+            const std::string_view name = bytes.substr(begin, ends[i] - begin);
+            ascending = i == 0 || CompareBytes(previous, name) < 0;
+            previous = name;
+            begin = ends[i];
+        }
+        if (ascending) {
+            m_sent.m_bytes.assign(bytes.data(), ends.empty() ? 0 : ends.back());
+            m_sent.m_ends.assign(ends.begin(), ends.end());
+            return;
+        }
+    }
+    std::size_t begin = 0;
+    for (const std::size_t end : ends) {
+        Append(bytes.substr(begin, end - begin));
+        begin = end;
+    }
+}
+
 void SentDirectories::Filler::Finish() {
     if (m_sorted) {
         return;
@@ -123,24 +184,108 @@ bool CProfile::operator==(const CProfile& other) const {
 
 namespace {
 
+// The marks of one profile block as the file lists them, packed one after
+// the other; kept from block to block, so its buffer grows only for the
+// largest block.
+class PackedNames {
+public:
+    void Clear() {
+        m_used = 0;
+        m_ends.clear();
+    }
+
+    // Reads up to count lines from lines into the block. Each line is found
+    // and copied in one pass, eight bytes at a time: the block holds a
+    // million short lines in a large file, and a search and a copy per line
+    // would cost more than reading the file.
+    void ReadLines(stateformat::LineCursor& lines, long long count) {
+        const std::string_view rest = lines.Rest();
+        const char* const begin = rest.data();
+        const char* const end = begin + rest.size();
+        const char* p = begin;
+        for (long long i = 0; i < count && p != end; ++i) {
+            const std::size_t start = m_used;
+            p = CopyLine(p, end);
+            std::size_t length = m_used - start;
+            if (p != end) {
+                ++p; // the line feed
+                if (length > 0 && m_bytes[m_used - 1] == '\r') {
+                    --m_used; // a CR LF line end
+                }
+            }
+            m_ends.push_back(m_used);
+        }
+        lines.Skip(static_cast<std::size_t>(p - begin));
+    }
+
+    std::string_view Bytes() const { return std::string_view(m_bytes.data(), m_used); }
+    const std::vector<std::size_t>& Ends() const { return m_ends; }
+
+private:
+    static constexpr std::size_t kWord = sizeof(std::uint64_t);
+
+    // Room for a word more behind what is used.
+    void MakeRoom() {
+        if (m_bytes.size() - m_used < kWord) {
+            m_bytes.resize(std::max<std::size_t>(m_bytes.size() * 2, 4096));
+        }
+    }
+
+    // Copies the bytes from p up to the next line feed or end; returns where
+    // it stopped (the line feed, or end).
+    const char* CopyLine(const char* p, const char* end) {
+        if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+            constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+            constexpr std::uint64_t kFeeds = kOnes * '\n';
+            while (end - p >= static_cast<std::ptrdiff_t>(kWord)) {
+                MakeRoom();
+                std::uint64_t word = 0;
+                std::memcpy(&word, p, kWord);
+                std::memcpy(&m_bytes[m_used], &word, kWord);
+                const std::uint64_t x = word ^ kFeeds;
+                // The lowest byte that was a line feed has its high bit set;
+                // bits above it may be wrong but are not looked at.
+                const std::uint64_t feeds = (x - kOnes) & ~x & kHighs;
+                if (feeds != 0) {
+                    const auto offset = static_cast<std::size_t>(__builtin_ctzll(feeds) / 8);
+                    m_used += offset;
+                    return p + offset;
+                }
+                m_used += kWord;
+                p += kWord;
+            }
+        }
+        for (; p != end && *p != '\n'; ++p) {
+            MakeRoom();
+            m_bytes[m_used++] = *p;
+        }
+        return p;
+    }
+
+    std::string m_bytes;
+    std::size_t m_used = 0;
+    std::vector<std::size_t> m_ends;
+};
+
 // Reads one profile block. A count larger than what the file still holds is a
 // damaged file: reading stops at the end of the data instead of inventing the
 // missing names.
-CProfile ReadProfileBlock(stateformat::LineReader& reader) {
+CProfile ReadProfileBlock(stateformat::LineCursor& lines, PackedNames& names) {
     CProfile profile;
+    std::string_view line;
     for (const auto member : kProfileMembers) {
-        reader.ReadLine(profile.*member);
+        lines.ReadLine(line);
+        profile.*member = line;
     }
-    std::string line;
-    reader.ReadLine(line);
+    lines.ReadLine(line);
     const long long sentCount = stateformat::ParseCount(line);
-    // Files we write list the names in ascending order, so each is appended
-    // in its place; other orders are sorted once at the end.
+    names.Clear();
+    names.ReadLines(lines, sentCount);
+    // Files we write list the names in ascending order: they are taken over
+    // in two copies of the right size. Other orders are sorted once.
     SentDirectories::Filler sent(profile.m_sentDirectories);
-    std::string_view name;
-    for (long long i = 0; i < sentCount && reader.ReadLine(name); ++i) {
-        sent.Append(name);
-    }
+    sent.AppendPacked(names.Bytes(), names.Ends());
     sent.Finish();
     return profile;
 }
@@ -151,22 +296,25 @@ CProfile ReadProfileBlock(stateformat::LineReader& reader) {
 // with the members the file lacks left empty, but no profile is started once
 // nothing is left to read, whatever the count says. A damaged count of two
 // thousand million therefore yields only the profiles the file holds.
-bool CProfileList::Load(std::istream& in) {
-    if (in.fail()) {
-        return false;
-    }
-    stateformat::LineReader reader(in);
-    std::string line;
-    reader.ReadLine(line);
+void CProfileList::LoadBytes(std::string_view bytes) {
+    stateformat::LineCursor lines(bytes);
+    std::string_view line;
+    lines.ReadLine(line);
     const long long profileCount = stateformat::ParseCount(line);
     std::vector<CProfile> loaded;
-    for (long long i = 0; i < profileCount && !reader.AtEnd(); ++i) {
-        loaded.push_back(ReadProfileBlock(reader));
-    }
-    if (reader.Failed()) {
-        return false;
+    PackedNames names;
+    for (long long i = 0; i < profileCount && !lines.AtEnd(); ++i) {
+        loaded.push_back(ReadProfileBlock(lines, names));
     }
     m_profiles = std::move(loaded);
+}
+
+bool CProfileList::Load(std::istream& in) {
+    std::string bytes;
+    if (!stateformat::ReadWholeStream(in, bytes)) {
+        return false;
+    }
+    LoadBytes(bytes);
     return true;
 }
 
