@@ -129,28 +129,29 @@ int CompareBytes(std::string_view a, std::string_view b) {
 
 } // namespace
 
-void SentDirectories::Filler::AppendPacked(std::string_view bytes, const std::vector<std::size_t>& ends) {
+void SentDirectories::Filler::AppendPacked(std::string bytes, std::vector<std::size_t> ends) {
     // Names in strictly ascending order into an empty set, as files we write
-    // hold them, are taken over whole: two copies of the right size.
+    // hold them, are taken over whole.
     if (m_sorted && m_sent.m_ends.empty()) {
         bool ascending = true;
+        const std::string_view all(bytes);
         std::string_view previous;
         std::size_t begin = 0;
         for (std::size_t i = 0; i < ends.size() && ascending; ++i) {
-            const std::string_view name = bytes.substr(begin, ends[i] - begin);
+            const std::string_view name(all.data() + begin, ends[i] - begin);
             ascending = i == 0 || CompareBytes(previous, name) < 0;
             previous = name;
             begin = ends[i];
         }
         if (ascending) {
-            m_sent.m_bytes.assign(bytes.data(), ends.empty() ? 0 : ends.back());
-            m_sent.m_ends.assign(ends.begin(), ends.end());
+            m_sent.m_bytes = std::move(bytes);
+            m_sent.m_ends = std::move(ends);
             return;
         }
     }
     std::size_t begin = 0;
     for (const std::size_t end : ends) {
-        Append(bytes.substr(begin, end - begin));
+        Append(std::string_view(bytes.data() + begin, end - begin));
         begin = end;
     }
 }
@@ -184,94 +185,89 @@ bool CProfile::operator==(const CProfile& other) const {
 
 namespace {
 
-// The marks of one profile block as the file lists them, packed one after
-// the other; kept from block to block, so its buffer grows only for the
-// largest block.
-class PackedNames {
+// Reads the marks of profile blocks: each block's names go, one after the
+// other, into buffers of their exact size. A large file holds a million short
+// lines, so the line feeds are found first, eight bytes at a time, and each
+// name is then copied once; a search, a copy and a growing buffer per line
+// would cost several times the reading of the file.
+class NameBlockReader {
 public:
-    void Clear() {
-        m_used = 0;
-        m_ends.clear();
-    }
-
-    // Reads up to count lines from lines into the block. Each line is found
-    // and copied in one pass, eight bytes at a time: the block holds a
-    // million short lines in a large file, and a search and a copy per line
-    // would cost more than reading the file.
-    void ReadLines(stateformat::LineCursor& lines, long long count) {
+    // Up to count lines from lines into bytes and ends (where each ends in bytes).
+    void Read(stateformat::LineCursor& lines, long long count, std::string& bytes, std::vector<std::size_t>& ends) {
         const std::string_view rest = lines.Rest();
-        const char* const begin = rest.data();
-        const char* const end = begin + rest.size();
-        const char* p = begin;
-        for (long long i = 0; i < count && p != end; ++i) {
-            const std::size_t start = m_used;
-            p = CopyLine(p, end);
-            std::size_t length = m_used - start;
-            if (p != end) {
-                ++p; // the line feed
-                if (length > 0 && m_bytes[m_used - 1] == '\r') {
-                    --m_used; // a CR LF line end
-                }
-            }
-            m_ends.push_back(m_used);
+        const std::size_t wanted =
+            count <= 0 ? 0 : static_cast<std::size_t>(std::min<unsigned long long>(count, rest.size()));
+        FindFeeds(rest, wanted);
+        // A last line without a line feed ends at the end of the data.
+        const std::size_t lastBegin = m_feeds.empty() ? 0 : m_feeds.back() + 1;
+        const bool openLast = m_feeds.size() < wanted && lastBegin < rest.size();
+        std::size_t total = openLast ? rest.size() - lastBegin : 0;
+        std::size_t begin = 0;
+        for (const std::size_t feed : m_feeds) {
+            total += TextEnd(rest, begin, feed) - begin;
+            begin = feed + 1;
         }
-        lines.Skip(static_cast<std::size_t>(p - begin));
+        bytes.resize(total);
+        ends.resize(m_feeds.size() + (openLast ? 1 : 0));
+        std::size_t used = 0;
+        begin = 0;
+        for (std::size_t i = 0; i < m_feeds.size(); ++i) {
+            const std::size_t length = TextEnd(rest, begin, m_feeds[i]) - begin;
+            std::memcpy(&bytes[used], rest.data() + begin, length);
+            used += length;
+            ends[i] = used;
+            begin = m_feeds[i] + 1;
+        }
+        if (openLast) {
+            std::memcpy(&bytes[used], rest.data() + lastBegin, rest.size() - lastBegin);
+            ends.back() = total;
+            begin = rest.size();
+        }
+        lines.Skip(begin);
     }
-
-    std::string_view Bytes() const { return std::string_view(m_bytes.data(), m_used); }
-    const std::vector<std::size_t>& Ends() const { return m_ends; }
 
 private:
-    static constexpr std::size_t kWord = sizeof(std::uint64_t);
-
-    // Room for a word more behind what is used.
-    void MakeRoom() {
-        if (m_bytes.size() - m_used < kWord) {
-            m_bytes.resize(std::max<std::size_t>(m_bytes.size() * 2, 4096));
-        }
+    // Where the text of a line from begin to its line feed ends: before a
+    // carriage return right before the feed.
+    static std::size_t TextEnd(std::string_view rest, std::size_t begin, std::size_t feed) {
+        return feed > begin && rest[feed - 1] == '\r' ? feed - 1 : feed;
     }
 
-    // Copies the bytes from p up to the next line feed or end; returns where
-    // it stopped (the line feed, or end).
-    const char* CopyLine(const char* p, const char* end) {
+    // The positions of the first `wanted` line feeds in rest (fewer when it holds fewer).
+    void FindFeeds(std::string_view rest, std::size_t wanted) {
+        m_feeds.clear();
+        const char* const data = rest.data();
+        const std::size_t size = rest.size();
+        std::size_t i = 0;
         if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
-            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-            constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-            constexpr std::uint64_t kFeeds = kOnes * '\n';
-            while (end - p >= static_cast<std::ptrdiff_t>(kWord)) {
-                MakeRoom();
+            constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
+            constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0AULL;
+            for (; m_feeds.size() < wanted && size - i >= 8; i += 8) {
                 std::uint64_t word = 0;
-                std::memcpy(&word, p, kWord);
-                std::memcpy(&m_bytes[m_used], &word, kWord);
+                std::memcpy(&word, data + i, 8);
                 const std::uint64_t x = word ^ kFeeds;
-                // The lowest byte that was a line feed has its high bit set;
-                // bits above it may be wrong but are not looked at.
-                const std::uint64_t feeds = (x - kOnes) & ~x & kHighs;
-                if (feeds != 0) {
-                    const auto offset = static_cast<std::size_t>(__builtin_ctzll(feeds) / 8);
-                    m_used += offset;
-                    return p + offset;
+                // The high bit of each byte that was a line feed, and no other bit.
+                std::uint64_t feeds = ~(((x & kLows) + kLows) | x | kLows);
+                while (feeds != 0 && m_feeds.size() < wanted) {
+                    m_feeds.push_back(i + static_cast<std::size_t>(__builtin_ctzll(feeds) / 8));
+                    feeds &= feeds - 1;
                 }
-                m_used += kWord;
-                p += kWord;
             }
         }
-        for (; p != end && *p != '\n'; ++p) {
-            MakeRoom();
-            m_bytes[m_used++] = *p;
+        for (; m_feeds.size() < wanted && i < size; ++i) {
+            if (data[i] == '\n') {
+                m_feeds.push_back(i);
+            }
         }
-        return p;
     }
 
-    std::string m_bytes;
-    std::size_t m_used = 0;
-    std::vector<std::size_t> m_ends;
+    std::vector<std::size_t> m_feeds; // kept from block to block
 };
 
 // Reads one profile block. A count larger than what the file still holds is a
 // damaged file: reading stops at the end of the data instead of inventing the
 // missing names.
-CProfile ReadProfileBlock(stateformat::LineCursor& lines, PackedNames& names) {
+CProfile ReadProfileBlock(stateformat::LineCursor& lines, NameBlockReader& names) {
     CProfile profile;
     std::string_view line;
     for (const auto member : kProfileMembers) {
@@ -280,12 +276,13 @@ CProfile ReadProfileBlock(stateformat::LineCursor& lines, PackedNames& names) {
     }
     lines.ReadLine(line);
     const long long sentCount = stateformat::ParseCount(line);
-    names.Clear();
-    names.ReadLines(lines, sentCount);
-    // Files we write list the names in ascending order: they are taken over
-    // in two copies of the right size. Other orders are sorted once.
+    std::string bytes;
+    std::vector<std::size_t> ends;
+    names.Read(lines, sentCount, bytes, ends);
+    // Files we write list the names in ascending order: the buffers are then
+    // taken over as they are. Other orders are sorted once.
     SentDirectories::Filler sent(profile.m_sentDirectories);
-    sent.AppendPacked(names.Bytes(), names.Ends());
+    sent.AppendPacked(std::move(bytes), std::move(ends));
     sent.Finish();
     return profile;
 }
@@ -302,7 +299,7 @@ void CProfileList::LoadBytes(std::string_view bytes) {
     lines.ReadLine(line);
     const long long profileCount = stateformat::ParseCount(line);
     std::vector<CProfile> loaded;
-    PackedNames names;
+    NameBlockReader names;
     for (long long i = 0; i < profileCount && !lines.AtEnd(); ++i) {
         loaded.push_back(ReadProfileBlock(lines, names));
     }

@@ -99,8 +99,9 @@ public:
         void Reserve(std::size_t names, std::size_t bytes);
         void Append(std::string_view name);
         // Appends names that lie one after the other in bytes, each ending
-        // at its offset in ends, as Append would one by one.
-        void AppendPacked(std::string_view bytes, const std::vector<std::size_t>& ends);
+        // at its offset in ends, as Append would one by one; the buffers are
+        // taken over when they can be.
+        void AppendPacked(std::string bytes, std::vector<std::size_t> ends);
         void Finish();
 
     private:
