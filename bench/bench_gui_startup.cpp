@@ -4,6 +4,7 @@
 // the end. The program's own work (reading the state file and the database,
 // filling the list) is also measured alone, without the engine, so that the
 // figures say which part is whose. Run on a display (xvfb-run -a).
+#include "automation/PageDriver.h"
 #include "directorydb/DirectoryModel.h"
 #include "mainwindow/CMainDialog.h"
 #include "mainwindow/DirectoryListBox.h"
@@ -86,6 +87,7 @@ fs::path PrepareDataFolder() {
 std::vector<double> g_programStartups;
 std::vector<double> g_bareStartups;
 std::vector<double> g_ownWork;
+std::vector<double> g_engineAlone;
 
 double MillisecondsSince(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
@@ -248,6 +250,38 @@ BENCHMARK(BM_BareWebKitWindowToStartPage)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// The engine as the program sets it up (its web context and storage, the
+// page driver's script world) in a window holding nothing else, showing the
+// same start page: the engine's share of the program's start-up.
+void BM_ProgramEngineAloneToStartPage(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto window = std::make_unique<Gtk::Window>();
+        window->set_default_size(1024, 768);
+        auto browser = std::make_unique<vantorel::CBrowserCtrl>();
+        vantorel::PageDriver driver(browser->GetWebView());
+        browser->Navigate("vantorel://pages/start.html");
+        window->add(browser->Widget());
+        window->show_all();
+        while (browser->GetReadyState() != vantorel::CBrowserCtrl::READYSTATE_COMPLETE) {
+            g_main_context_iteration(nullptr, TRUE);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        g_engineAlone.push_back(seconds);
+        window.reset();
+        browser.reset();
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    }
+}
+BENCHMARK(BM_ProgramEngineAloneToStartPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -265,9 +299,11 @@ int main(int argc, char** argv) {
     if (!g_programStartups.empty() && !g_bareStartups.empty()) {
         std::printf("start-up to a usable window (start page loaded, list filled), %d directories and %d "
                     "profiles: median %.0f ms; a bare WebKitGTK window with the same page: median %.0f ms; "
-                    "ratio %.2f; the program's own work alone: median %.0f ms\n",
+                    "ratio %.2f; the program's own work alone: median %.0f ms; the engine as the program sets it "
+                    "up, alone: median %.0f ms\n",
                     kDirectories, kProfiles, 1000 * Median(g_programStartups), 1000 * Median(g_bareStartups),
-                    Median(g_programStartups) / Median(g_bareStartups), 1000 * Median(g_ownWork));
+                    Median(g_programStartups) / Median(g_bareStartups), 1000 * Median(g_ownWork),
+                    1000 * Median(g_engineAlone));
     }
     std::error_code ec;
     fs::remove_all(folder, ec);
