@@ -110,7 +110,8 @@ double StallOnDirectoryPage(const std::string& directory, bool filledBack) {
     window->Session().AddObserver(counter);
     window->show();
     CBrowserCtrl& browser = window->Browser();
-    Pump([&] { return browser.GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE; }, "the start page did not load");
+    Pump([&] { return browser.GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE && window->DatabaseReady(); },
+         "the start page did not load");
     const std::optional<std::size_t> index = FindDirectoryEntry(window->DirectoryList().GetAllTexts(), directory);
     if (!index) {
         throw std::runtime_error("no entry for " + directory);

@@ -1,10 +1,14 @@
-// Start-up of the main window on a large data folder: the program's own work
-// (reading the state file, loading the database, filling both lists) against
-// the first page load that follows it, and the whole start-up to a usable
-// window (the start page loaded) against a bare WebKitGTK window showing the
-// same start page, in the same run; the ratio is printed at the end. Run on a
-// display (xvfb-run -a).
+// Start-up of the main window on a large data folder, to a usable window (the
+// start page loaded and the directory list filled), against a bare WebKitGTK
+// window showing the same start page, in the same run; the ratio is printed at
+// the end. The program's own work (reading the state file and the database,
+// filling the list) is also measured alone, without the engine, so that the
+// figures say which part is whose. Run on a display (xvfb-run -a).
+#include "automation/PageDriver.h"
+#include "directorydb/DirectoryModel.h"
 #include "mainwindow/CMainDialog.h"
+#include "mainwindow/DirectoryListBox.h"
+#include "profiles/StateFile.h"
 #include "platform/UserMessages.h"
 
 #include "BenchMedian.h"
@@ -78,32 +82,48 @@ fs::path PrepareDataFolder() {
     return folder;
 }
 
-// Every start-up of each kind in this run, to a loaded start page, in seconds.
+// Every start-up of each kind in this run, to a usable window, in seconds,
+// and the program's own work alone.
 std::vector<double> g_programStartups;
 std::vector<double> g_bareStartups;
+std::vector<double> g_ownWork;
+std::vector<double> g_engineAlone;
 
-void PumpUntilComplete(vantorel::CMainDialog& dialog) {
-    while (dialog.Browser().GetReadyState() != vantorel::CBrowserCtrl::READYSTATE_COMPLETE) {
-        g_main_context_iteration(nullptr, TRUE);
-    }
+double MillisecondsSince(Clock::time_point start, Clock::time_point end) {
+    return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// Manual time: the constructor, which runs the whole start-up up to the
-// filled list and the start of the first navigation. The first page load
-// that follows is reported beside it as a counter, in milliseconds.
-void BM_StartupToFilledList(benchmark::State& state) {
+// Manual time: from the constructor to a usable window. Beside it, as
+// counters: when the constructor returned, when the list was filled and when
+// the start page had loaded, each from the start, in milliseconds.
+void BM_StartupToUsableWindow(benchmark::State& state) {
     vantorel::SilentUserMessages messages;
-    double pageLoadMsTotal = 0;
+    double builtMs = 0;
+    double listMs = 0;
+    double pageMs = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         auto dialog = std::make_unique<vantorel::CMainDialog>(messages);
-        const auto listFilled = Clock::now();
+        const auto built = Clock::now();
         dialog->show();
-        PumpUntilComplete(*dialog);
-        const auto pageLoaded = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(listFilled - start).count());
-        pageLoadMsTotal += std::chrono::duration<double, std::milli>(pageLoaded - listFilled).count();
-        g_programStartups.push_back(std::chrono::duration<double>(pageLoaded - start).count());
+        Clock::time_point listFilled{};
+        Clock::time_point pageLoaded{};
+        while (listFilled == Clock::time_point{} || pageLoaded == Clock::time_point{}) {
+            g_main_context_iteration(nullptr, TRUE);
+            if (listFilled == Clock::time_point{} && dialog->DatabaseReady()) {
+                listFilled = Clock::now();
+            }
+            if (pageLoaded == Clock::time_point{} &&
+                dialog->Browser().GetReadyState() == vantorel::CBrowserCtrl::READYSTATE_COMPLETE) {
+                pageLoaded = Clock::now();
+            }
+        }
+        const auto usable = std::max(listFilled, pageLoaded);
+        state.SetIterationTime(std::chrono::duration<double>(usable - start).count());
+        g_programStartups.push_back(std::chrono::duration<double>(usable - start).count());
+        builtMs += MillisecondsSince(start, built);
+        listMs += MillisecondsSince(start, listFilled);
+        pageMs += MillisecondsSince(start, pageLoaded);
         if (dialog->DirectoryList().GetCount() != kDirectories) {
             state.SkipWithError("the list was not filled");
         }
@@ -111,9 +131,55 @@ void BM_StartupToFilledList(benchmark::State& state) {
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
     }
-    state.counters["first_page_load_ms"] = pageLoadMsTotal / static_cast<double>(state.iterations());
+    const auto perIteration = [&state](double total) { return total / static_cast<double>(state.iterations()); };
+    state.counters["window_built_ms"] = perIteration(builtMs);
+    state.counters["list_filled_ms"] = perIteration(listMs);
+    state.counters["start_page_ms"] = perIteration(pageMs);
 }
-BENCHMARK(BM_StartupToFilledList)
+BENCHMARK(BM_StartupToUsableWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The program's own start-up work without the engine: the state file read,
+// the database read, and the list filled in a window of its own, shown and
+// drawn.
+void BM_ProgramWorkAlone(benchmark::State& state) {
+    const fs::path folder = std::getenv("VANTOREL_DATA_DIR");
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::string lastProfile;
+        vantorel::CProfileList profiles;
+        vantorel::ReadStateFile(folder / "sv.dat", lastProfile, profiles);
+        const vantorel::DirectoryModel::ReadOutcome read =
+            vantorel::DirectoryModel::ReadFile((folder / "dirdata.xml").string());
+        std::vector<std::string> entries;
+        entries.reserve(read.model->Directories().size());
+        for (const vantorel::DirectoryRecord& directory : read.model->Directories()) {
+            const std::string name(*read.model->Text(directory.name));
+            entries.push_back(name + (profiles.IsSent(lastProfile, name) ? " [sent]" : " [not sent]"));
+        }
+        auto window = std::make_unique<Gtk::Window>();
+        auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+        auto* list = Gtk::manage(new vantorel::DirectoryListBox());
+        list->SetStrings(entries);
+        scroller->add(*list);
+        window->add(*scroller);
+        window->set_default_size(230, 570);
+        window->show_all();
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        g_ownWork.push_back(seconds);
+        window.reset();
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    }
+}
+BENCHMARK(BM_ProgramWorkAlone)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
@@ -184,6 +250,38 @@ BENCHMARK(BM_BareWebKitWindowToStartPage)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// The engine as the program sets it up (its web context and storage, the
+// page driver's script world) in a window holding nothing else, showing the
+// same start page: the engine's share of the program's start-up.
+void BM_ProgramEngineAloneToStartPage(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto window = std::make_unique<Gtk::Window>();
+        window->set_default_size(1024, 768);
+        auto browser = std::make_unique<vantorel::CBrowserCtrl>();
+        vantorel::PageDriver driver(browser->GetWebView());
+        browser->Navigate("vantorel://pages/start.html");
+        window->add(browser->Widget());
+        window->show_all();
+        while (browser->GetReadyState() != vantorel::CBrowserCtrl::READYSTATE_COMPLETE) {
+            g_main_context_iteration(nullptr, TRUE);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        g_engineAlone.push_back(seconds);
+        window.reset();
+        browser.reset();
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    }
+}
+BENCHMARK(BM_ProgramEngineAloneToStartPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -199,10 +297,13 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!g_programStartups.empty() && !g_bareStartups.empty()) {
-        std::printf("start-up to the loaded start page, %d directories and %d profiles: median %.0f ms; a bare "
-                    "WebKitGTK window with the same page: median %.0f ms; ratio %.2f\n",
+        std::printf("start-up to a usable window (start page loaded, list filled), %d directories and %d "
+                    "profiles: median %.0f ms; a bare WebKitGTK window with the same page: median %.0f ms; "
+                    "ratio %.2f; the program's own work alone: median %.0f ms; the engine as the program sets it "
+                    "up, alone: median %.0f ms\n",
                     kDirectories, kProfiles, 1000 * Median(g_programStartups), 1000 * Median(g_bareStartups),
-                    Median(g_programStartups) / Median(g_bareStartups));
+                    Median(g_programStartups) / Median(g_bareStartups), 1000 * Median(g_ownWork),
+                    1000 * Median(g_engineAlone));
     }
     std::error_code ec;
     fs::remove_all(folder, ec);

@@ -87,7 +87,9 @@ int main(int argc, char** argv) {
     test::SessionRecorder recorded;
     dialog.Session().AddObserver(recorded);
     dialog.show();
-    if (!test::PumpUntil([&] { return dialog.Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE; })) {
+    if (!test::PumpUntil([&] {
+            return dialog.Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE && dialog.DatabaseReady();
+        })) {
         return Fail("the start page did not load");
     }
 

@@ -77,9 +77,10 @@ void MainDialogFixture::UserSelectsProfile(const std::string& text) {
 }
 
 bool MainDialogFixture::WaitForPage(const std::string& uri) {
+    // The window is usable once the database read at start-up is in as well.
     return PumpUntil([&] {
         return m_dialog->Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE &&
-               m_dialog->Browser().GetUri() == uri;
+               m_dialog->Browser().GetUri() == uri && m_dialog->DatabaseReady();
     });
 }
 

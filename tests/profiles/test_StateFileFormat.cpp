@@ -104,6 +104,48 @@ TEST(StateFileFormat, LineBreaksInTextsReachingSave) {
     EXPECT_EQ(read.profiles.Profiles()[0].m_sentDirectories, (std::set<std::string>{"a b"}));
 }
 
+TEST(StateFileFormat, MarksOfEveryLengthAndLineEndReadWhole) {
+    // Names of 0 to 19 bytes put the line feeds at every place in the eight
+    // byte words the reader looks at; each kind of line end, and a last line
+    // without one, must give back the names exactly.
+    std::vector<std::string> names;
+    for (std::size_t length = 0; length < 20; ++length) {
+        std::string name;
+        for (std::size_t i = 0; i < length; ++i) {
+            name += static_cast<char>('a' + (length + i) % 26);
+        }
+        names.push_back(std::to_string(10 + length) + name); // distinct, in ascending order
+    }
+    names.front() = "";
+    struct Case {
+        const char* what;
+        const char* lineEnd;
+        bool lastLineOpen;
+    } cases[] = {{"LF", "\n", false}, {"CR LF", "\r\n", false}, {"LF, last line open", "\n", true},
+                 {"CR LF, last line open", "\r\n", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = "P\n1\nP\n\n\n\n\n\n\n\n\n\n" + std::to_string(names.size()) + "\n";
+        for (const std::string& name : names) {
+            bytes += name + c.lineEnd;
+        }
+        if (c.lastLineOpen) {
+            bytes.pop_back(); // the last line feed; a CR before it stays
+        }
+        const auto read = ReadState(bytes);
+        ASSERT_TRUE(read.ok);
+        ASSERT_EQ(read.profiles.Profiles().size(), 1u);
+        const SentDirectories& sent = read.profiles.Profiles()[0].m_sentDirectories;
+        std::vector<std::string> got(sent.begin(), sent.end());
+        std::vector<std::string> expected = names;
+        if (c.lastLineOpen && std::string(c.lineEnd) == "\r\n") {
+            expected.back() += "\r"; // a last line keeps all its bytes
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(got, expected);
+    }
+}
+
 TEST(StateFileFormat, CountsReadLikeAtoi) {
     const struct {
         const char* line;

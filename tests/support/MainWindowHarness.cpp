@@ -26,7 +26,8 @@ bool MainWindowHarness::Start(UserMessages& messages, const Clock& clock, const 
     recorded = SessionRecorder();
     window->Session().AddObserver(recorded);
     window->show();
-    return WaitForAddress(startPage);
+    // Usable: the start page shown and the database read at start-up in.
+    return WaitForAddress(startPage) && PumpUntil([&] { return window->DatabaseReady(); });
 }
 
 bool MainWindowHarness::WaitForAddress(const std::string& address, std::chrono::milliseconds timeout) const {

@@ -45,7 +45,7 @@ public:
 
     // Makes and shows the window with startPage as its start page, follows its
     // session (the counts start again from zero), and waits until the start
-    // page has loaded. False when it did not.
+    // page has loaded and the database is in. False when they did not.
     bool Start(UserMessages& messages, const Clock& clock, const std::string& startPage);
 
     std::unique_ptr<CMainDialog> window;

@@ -73,6 +73,10 @@ public:
     bool LoadFile(const std::string& path);
     // Loads a document held in memory, for tests and tools.
     bool LoadFromMemory(std::string_view xml);
+    // Makes a read done elsewhere (DirectoryModel::ReadFile, on another
+    // thread) the loaded document, with the messages and the result that
+    // LoadFile gives. Called on the thread that owns the database.
+    bool Install(DirectoryModel::ReadOutcome outcome);
 
     // Replaces `names` with the names of all named directories, document order.
     bool GetDirectoryNames(std::vector<std::string>& names);
@@ -109,9 +113,6 @@ public:
 
 private:
     struct Document;
-    // Makes a read's outcome the loaded document, with the messages and
-    // results a load gives.
-    bool Install(DirectoryModel::ReadOutcome outcome);
 
     UserMessages& m_messages;
     std::unique_ptr<Document> m_document;

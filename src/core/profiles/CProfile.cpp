@@ -1,6 +1,8 @@
 #include "profiles/CProfile.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "profiles/StateFormat.h"
 
@@ -94,6 +96,66 @@ void SentDirectories::Filler::Append(std::string_view name) {
     m_sent.m_ends.push_back(m_sent.m_bytes.size());
 }
 
+namespace {
+
+// The byte-wise (unsigned) order of two texts, as std::string_view::compare
+// gives it, eight bytes at a time: marks of one profile share long beginnings.
+int CompareBytes(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i + 8 <= common; i += 8) {
+        std::uint64_t wordA = 0;
+        std::uint64_t wordB = 0;
+        std::memcpy(&wordA, a.data() + i, 8);
+        std::memcpy(&wordB, b.data() + i, 8);
+        if (wordA != wordB) {
+            // The first byte in memory becomes the most significant one.
+            if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+                wordA = __builtin_bswap64(wordA);
+                wordB = __builtin_bswap64(wordB);
+            }
+            return wordA < wordB ? -1 : 1;
+        }
+    }
+    for (; i < common; ++i) {
+        const auto byteA = static_cast<unsigned char>(a[i]);
+        const auto byteB = static_cast<unsigned char>(b[i]);
+        if (byteA != byteB) {
+            return byteA < byteB ? -1 : 1;
+        }
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+} // namespace
+
+void SentDirectories::Filler::AppendPacked(std::string bytes, std::vector<std::size_t> ends) {
+    // Names in strictly ascending order into an empty set, as files we write
+    // hold them, are taken over whole.
+    if (m_sorted && m_sent.m_ends.empty()) {
+        bool ascending = true;
+        const std::string_view all(bytes);
+        std::string_view previous;
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < ends.size() && ascending; ++i) {
+            const std::string_view name(all.data() + begin, ends[i] - begin);
+            ascending = i == 0 || CompareBytes(previous, name) < 0;
+            previous = name;
+            begin = ends[i];
+        }
+        if (ascending) {
+            m_sent.m_bytes = std::move(bytes);
+            m_sent.m_ends = std::move(ends);
+            return;
+        }
+    }
+    std::size_t begin = 0;
+    for (const std::size_t end : ends) {
+        Append(std::string_view(bytes.data() + begin, end - begin));
+        begin = end;
+    }
+}
+
 void SentDirectories::Filler::Finish() {
     if (m_sorted) {
         return;
@@ -123,24 +185,104 @@ bool CProfile::operator==(const CProfile& other) const {
 
 namespace {
 
+// Reads the marks of profile blocks: each block's names go, one after the
+// other, into buffers of their exact size. A large file holds a million short
+// lines, so the line feeds are found first, eight bytes at a time, and each
+// name is then copied once; a search, a copy and a growing buffer per line
+// would cost several times the reading of the file.
+class NameBlockReader {
+public:
+    // Up to count lines from lines into bytes and ends (where each ends in bytes).
+    void Read(stateformat::LineCursor& lines, long long count, std::string& bytes, std::vector<std::size_t>& ends) {
+        const std::string_view rest = lines.Rest();
+        const std::size_t wanted =
+            count <= 0 ? 0 : static_cast<std::size_t>(std::min<unsigned long long>(count, rest.size()));
+        FindFeeds(rest, wanted);
+        // A last line without a line feed ends at the end of the data.
+        const std::size_t lastBegin = m_feeds.empty() ? 0 : m_feeds.back() + 1;
+        const bool openLast = m_feeds.size() < wanted && lastBegin < rest.size();
+        std::size_t total = openLast ? rest.size() - lastBegin : 0;
+        std::size_t begin = 0;
+        for (const std::size_t feed : m_feeds) {
+            total += TextEnd(rest, begin, feed) - begin;
+            begin = feed + 1;
+        }
+        bytes.resize(total);
+        ends.resize(m_feeds.size() + (openLast ? 1 : 0));
+        std::size_t used = 0;
+        begin = 0;
+        for (std::size_t i = 0; i < m_feeds.size(); ++i) {
+            const std::size_t length = TextEnd(rest, begin, m_feeds[i]) - begin;
+            std::memcpy(&bytes[used], rest.data() + begin, length);
+            used += length;
+            ends[i] = used;
+            begin = m_feeds[i] + 1;
+        }
+        if (openLast) {
+            std::memcpy(&bytes[used], rest.data() + lastBegin, rest.size() - lastBegin);
+            ends.back() = total;
+            begin = rest.size();
+        }
+        lines.Skip(begin);
+    }
+
+private:
+    // Where the text of a line from begin to its line feed ends: before a
+    // carriage return right before the feed.
+    static std::size_t TextEnd(std::string_view rest, std::size_t begin, std::size_t feed) {
+        return feed > begin && rest[feed - 1] == '\r' ? feed - 1 : feed;
+    }
+
+    // The positions of the first `wanted` line feeds in rest (fewer when it holds fewer).
+    void FindFeeds(std::string_view rest, std::size_t wanted) {
+        m_feeds.clear();
+        const char* const data = rest.data();
+        const std::size_t size = rest.size();
+        std::size_t i = 0;
+        if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+            constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
+            constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0AULL;
+            for (; m_feeds.size() < wanted && size - i >= 8; i += 8) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, data + i, 8);
+                const std::uint64_t x = word ^ kFeeds;
+                // The high bit of each byte that was a line feed, and no other bit.
+                std::uint64_t feeds = ~(((x & kLows) + kLows) | x | kLows);
+                while (feeds != 0 && m_feeds.size() < wanted) {
+                    m_feeds.push_back(i + static_cast<std::size_t>(__builtin_ctzll(feeds) / 8));
+                    feeds &= feeds - 1;
+                }
+            }
+        }
+        for (; m_feeds.size() < wanted && i < size; ++i) {
+            if (data[i] == '\n') {
+                m_feeds.push_back(i);
+            }
+        }
+    }
+
+    std::vector<std::size_t> m_feeds; // kept from block to block
+};
+
 // Reads one profile block. A count larger than what the file still holds is a
 // damaged file: reading stops at the end of the data instead of inventing the
 // missing names.
-CProfile ReadProfileBlock(stateformat::LineReader& reader) {
+CProfile ReadProfileBlock(stateformat::LineCursor& lines, NameBlockReader& names) {
     CProfile profile;
+    std::string_view line;
     for (const auto member : kProfileMembers) {
-        reader.ReadLine(profile.*member);
+        lines.ReadLine(line);
+        profile.*member = line;
     }
-    std::string line;
-    reader.ReadLine(line);
+    lines.ReadLine(line);
     const long long sentCount = stateformat::ParseCount(line);
-    // Files we write list the names in ascending order, so each is appended
-    // in its place; other orders are sorted once at the end.
+    std::string bytes;
+    std::vector<std::size_t> ends;
+    names.Read(lines, sentCount, bytes, ends);
+    // Files we write list the names in ascending order: the buffers are then
+    // taken over as they are. Other orders are sorted once.
     SentDirectories::Filler sent(profile.m_sentDirectories);
-    std::string_view name;
-    for (long long i = 0; i < sentCount && reader.ReadLine(name); ++i) {
-        sent.Append(name);
-    }
+    sent.AppendPacked(std::move(bytes), std::move(ends));
     sent.Finish();
     return profile;
 }
@@ -151,22 +293,25 @@ CProfile ReadProfileBlock(stateformat::LineReader& reader) {
 // with the members the file lacks left empty, but no profile is started once
 // nothing is left to read, whatever the count says. A damaged count of two
 // thousand million therefore yields only the profiles the file holds.
-bool CProfileList::Load(std::istream& in) {
-    if (in.fail()) {
-        return false;
-    }
-    stateformat::LineReader reader(in);
-    std::string line;
-    reader.ReadLine(line);
+void CProfileList::LoadBytes(std::string_view bytes) {
+    stateformat::LineCursor lines(bytes);
+    std::string_view line;
+    lines.ReadLine(line);
     const long long profileCount = stateformat::ParseCount(line);
     std::vector<CProfile> loaded;
-    for (long long i = 0; i < profileCount && !reader.AtEnd(); ++i) {
-        loaded.push_back(ReadProfileBlock(reader));
-    }
-    if (reader.Failed()) {
-        return false;
+    NameBlockReader names;
+    for (long long i = 0; i < profileCount && !lines.AtEnd(); ++i) {
+        loaded.push_back(ReadProfileBlock(lines, names));
     }
     m_profiles = std::move(loaded);
+}
+
+bool CProfileList::Load(std::istream& in) {
+    std::string bytes;
+    if (!stateformat::ReadWholeStream(in, bytes)) {
+        return false;
+    }
+    LoadBytes(bytes);
     return true;
 }
 

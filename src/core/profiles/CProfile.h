@@ -98,6 +98,10 @@ public:
         explicit Filler(SentDirectories& sent);
         void Reserve(std::size_t names, std::size_t bytes);
         void Append(std::string_view name);
+        // Appends names that lie one after the other in bytes, each ending
+        // at its offset in ends, as Append would one by one; the buffers are
+        // taken over when they can be.
+        void AppendPacked(std::string bytes, std::vector<std::size_t> ends);
         void Finish();
 
     private:
@@ -146,6 +150,8 @@ public:
     // failed (not open) or reports a read error. Reading stops at the end of the
     // data even when a count promises more.
     bool Load(std::istream& in);
+    // The same from the bytes themselves, which cannot fail.
+    void LoadBytes(std::string_view bytes);
     // Writes line 2 and all profile blocks. False when the stream failed.
     bool Save(std::ostream& out) const;
 

@@ -1,9 +1,14 @@
 #include "profiles/StateFile.h"
 
 #include <cerrno>
-#include <fstream>
+#include <cstring>
+#include <memory>
 #include <streambuf>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/ReplacementFile.h"
 #include "profiles/StateFileOps.h"
@@ -21,26 +26,31 @@ std::string ErrorReason(int error) {
 
 } // namespace
 
-bool ReadStateStream(std::istream& in, std::string& lastProfileName, CProfileList& profiles) {
-    if (in.fail()) {
-        return false;
-    }
-    std::string firstLine;
-    std::getline(in, firstLine);
-    if (in.bad()) {
-        return false;
-    }
-    if (!in.eof() && !firstLine.empty() && firstLine.back() == '\r') {
-        firstLine.pop_back();
+void ReadStateBytes(std::string_view bytes, std::string& lastProfileName, CProfileList& profiles) {
+    // Line 1 ends at its line feed, and a carriage return before that belongs
+    // to the line end; a file without a line feed is line 1 alone, as it stands.
+    std::string_view firstLine = bytes;
+    std::string_view rest;
+    if (const std::size_t feed = bytes.find('\n'); feed != std::string_view::npos) {
+        firstLine = bytes.substr(0, feed);
+        rest = bytes.substr(feed + 1);
+        if (!firstLine.empty() && firstLine.back() == '\r') {
+            firstLine.remove_suffix(1);
+        }
     }
     // An empty file has an empty line 1 and an empty list; that is no error.
-    in.clear(in.rdstate() & ~std::ios::failbit);
     CProfileList loaded;
-    if (!loaded.Load(in)) {
+    loaded.LoadBytes(rest);
+    lastProfileName = firstLine;
+    profiles = std::move(loaded);
+}
+
+bool ReadStateStream(std::istream& in, std::string& lastProfileName, CProfileList& profiles) {
+    std::string bytes;
+    if (!stateformat::ReadWholeStream(in, bytes)) {
         return false;
     }
-    lastProfileName = std::move(firstLine);
-    profiles = std::move(loaded);
+    ReadStateBytes(bytes, lastProfileName, profiles);
     return true;
 }
 
@@ -51,22 +61,72 @@ bool WriteStateStream(std::ostream& out, const std::string& firstLine, const CPr
     return profiles.Save(out) && firstLineWritten;
 }
 
+namespace {
+
+// The whole file in one buffer, its size taken from the file system first so
+// that the bytes arrive in one read into memory of the right size. A file
+// that grows meanwhile is read to its end all the same.
+class WholeFile {
+public:
+    // False with errno set when the file could not be read.
+    bool Read(int fd) {
+        struct stat status {};
+        std::size_t capacity = 64 * 1024;
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+            capacity = static_cast<std::size_t>(status.st_size) + 1; // + 1 sees the end in the same read
+        }
+        m_data.reset(new char[capacity]);
+        m_size = 0;
+        for (;;) {
+            if (m_size == capacity) {
+                std::unique_ptr<char[]> larger(new char[capacity * 2]);
+                std::memcpy(larger.get(), m_data.get(), m_size);
+                m_data = std::move(larger);
+                capacity *= 2;
+            }
+            const ssize_t got = ::read(fd, m_data.get() + m_size, capacity - m_size);
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            if (got == 0) {
+                return true;
+            }
+            m_size += static_cast<std::size_t>(got);
+        }
+    }
+
+    std::string_view Bytes() const { return std::string_view(m_data.get(), m_size); }
+
+private:
+    std::unique_ptr<char[]> m_data; // not cleared first: every byte used is read
+    std::size_t m_size = 0;
+};
+
+} // namespace
+
 bool ReadStateFile(const fs::path& path, std::string& lastProfileName, CProfileList& profiles, std::string& errorText) {
     errorText.clear();
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         const int error = errno;
         if (error != ENOENT) {
             errorText = "Could not read your profiles from " + path.string() + ": " + ErrorReason(error);
         }
         return false;
     }
+    WholeFile file;
     errno = 0;
-    if (!ReadStateStream(in, lastProfileName, profiles)) {
-        errorText = "Could not read your profiles from " + path.string() + ": " + ErrorReason(errno);
+    const bool read = file.Read(fd);
+    const int error = errno;
+    ::close(fd);
+    if (!read) {
+        errorText = "Could not read your profiles from " + path.string() + ": " + ErrorReason(error);
         return false;
     }
+    ReadStateBytes(file.Bytes(), lastProfileName, profiles);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "profiles/CProfile.h"
 
@@ -36,6 +37,8 @@ bool WriteStateFile(const std::filesystem::path& path, const std::string& firstL
 // ReadStateStream changes nothing and returns false when the stream has failed
 // or reports a read error; WriteStateStream returns false when the stream fails.
 bool ReadStateStream(std::istream& in, std::string& lastProfileName, CProfileList& profiles);
+// The same on the whole state file's bytes, held in memory, which cannot fail.
+void ReadStateBytes(std::string_view bytes, std::string& lastProfileName, CProfileList& profiles);
 bool WriteStateStream(std::ostream& out, const std::string& firstLine, const CProfileList& profiles);
 
 } // namespace vantorel

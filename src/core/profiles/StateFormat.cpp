@@ -14,69 +14,27 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 
 } // namespace
 
-LineReader::LineReader(std::istream& in) : m_in(in), m_buffer(new char[kBlockSize]) {}
-
-bool LineReader::Fill() {
-    if (m_exhausted) {
+bool ReadWholeStream(std::istream& in, std::string& bytes) {
+    if (in.fail()) {
         return false;
     }
-    m_in.read(m_buffer.get(), static_cast<std::streamsize>(kBlockSize));
-    m_pos = 0;
-    m_end = static_cast<std::size_t>(m_in.gcount());
-    if (m_end == 0) {
-        m_exhausted = true;
-        return false;
-    }
-    return true;
-}
-
-bool LineReader::AtEnd() {
-    return m_pos == m_end && !Fill();
-}
-
-bool LineReader::ReadLine(std::string& text) {
-    text.clear();
-    bool started = false;
-    while (!AtEnd()) {
-        const char* start = m_buffer.get() + m_pos;
-        const std::size_t available = m_end - m_pos;
-        const char* feed = static_cast<const char*>(std::memchr(start, '\n', available));
-        if (feed != nullptr) {
-            const std::size_t length = static_cast<std::size_t>(feed - start);
-            text.append(start, length);
-            m_pos += length + 1;
-            if (!text.empty() && text.back() == '\r') {
-                text.pop_back();
-            }
-            return true;
+    std::size_t used = bytes.size();
+    for (;;) {
+        if (bytes.size() - used < kBlockSize) {
+            bytes.resize(used + kBlockSize);
         }
-        text.append(start, available);
-        m_pos = m_end;
-        started = true;
-    }
-    return started;
-}
-
-bool LineReader::ReadLine(std::string_view& text) {
-    if (!AtEnd()) {
-        const char* start = m_buffer.get() + m_pos;
-        const std::size_t available = m_end - m_pos;
-        if (const char* feed = static_cast<const char*>(std::memchr(start, '\n', available))) {
-            std::size_t length = static_cast<std::size_t>(feed - start);
-            m_pos += length + 1;
-            if (length > 0 && start[length - 1] == '\r') {
-                --length;
-            }
-            text = std::string_view(start, length);
-            return true;
+        in.read(bytes.data() + used, static_cast<std::streamsize>(bytes.size() - used));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        used += got;
+        if (got == 0 || in.eof() || in.bad()) {
+            break;
         }
     }
-    const bool present = ReadLine(m_spill);
-    text = m_spill;
-    return present;
+    bytes.resize(used);
+    return !in.bad();
 }
 
-long long ParseCount(const std::string& line) {
+long long ParseCount(std::string_view line) {
     return ParseLeadingInteger(line);
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -22,40 +23,56 @@ inline constexpr std::array<std::string CProfile::*, 10> kProfileMembers = {
     &CProfile::m_strFirstName, &CProfile::m_strLastName,
 };
 
-// Reads lines from a stream in large blocks. A line is everything up to the
-// next line feed, which is consumed; one carriage return right before that
-// line feed belongs to the line end, so files written with CR LF line ends
-// read the same as ours. A last line without a line feed ends at the end of
-// the data and keeps all its bytes. The reader may take bytes from the stream
-// beyond the last line it hands out.
-class LineReader {
+// Reads lines from bytes held in memory, handing out views into them. A line
+// is everything up to the next line feed, which is consumed; one carriage
+// return right before that line feed belongs to the line end, so files
+// written with CR LF line ends read the same as ours. A last line without a
+// line feed ends at the end of the data and keeps all its bytes.
+class LineCursor {
 public:
-    explicit LineReader(std::istream& in);
+    explicit LineCursor(std::string_view bytes) : m_bytes(bytes) {}
 
     // The next line into text. At the end of the data text is emptied and the
     // result is false; a line that is present, even an empty one, gives true.
-    bool ReadLine(std::string& text);
-    // The same, without a copy where it can: the view stays valid until the
-    // next call.
-    bool ReadLine(std::string_view& text);
+    bool ReadLine(std::string_view& text) {
+        if (AtEnd()) {
+            text = std::string_view();
+            return false;
+        }
+        const char* start = m_bytes.data() + m_pos;
+        const std::size_t available = m_bytes.size() - m_pos;
+        const char* feed = static_cast<const char*>(std::memchr(start, '\n', available));
+        if (feed == nullptr) {
+            m_pos = m_bytes.size();
+            text = std::string_view(start, available);
+            return true;
+        }
+        std::size_t length = static_cast<std::size_t>(feed - start);
+        m_pos += length + 1;
+        if (length > 0 && start[length - 1] == '\r') {
+            --length;
+        }
+        text = std::string_view(start, length);
+        return true;
+    }
     // True when no byte is left to read.
-    bool AtEnd();
-    // True when the stream reported a read error (not merely its end).
-    bool Failed() const { return m_in.bad(); }
+    bool AtEnd() const { return m_pos == m_bytes.size(); }
+    // The bytes not read yet, and a step over some of them (for readers that
+    // find lines on their own).
+    std::string_view Rest() const { return m_bytes.substr(m_pos); }
+    void Skip(std::size_t count) { m_pos += count; }
 
 private:
-    bool Fill();
-
-    std::istream& m_in;
-    std::unique_ptr<char[]> m_buffer;
+    std::string_view m_bytes;
     std::size_t m_pos = 0;
-    std::size_t m_end = 0;
-    bool m_exhausted = false;
-    std::string m_spill; // a line that spans two blocks
 };
 
+// Everything the stream still holds, appended to bytes. False when the stream
+// had failed already or reports a read error (not merely its end).
+bool ReadWholeStream(std::istream& in, std::string& bytes);
+
 // A count line, read the way atoi reads it (ParseLeadingInteger).
-long long ParseCount(const std::string& line);
+long long ParseCount(std::string_view line);
 
 // Writes lines to a stream through a large block buffer.
 //

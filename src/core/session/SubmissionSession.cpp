@@ -37,7 +37,7 @@ template <typename Event> void SubmissionSession::Tell(Event event) {
     }
 }
 
-void SubmissionSession::Start(const std::string& startPage) {
+std::string SubmissionSession::ReadStateAndShowProfiles() {
     std::string lastProfileName;
     std::string readError;
     if (m_stateFile.Read(lastProfileName, m_profiles, readError)) {
@@ -53,13 +53,33 @@ void SubmissionSession::Start(const std::string& startPage) {
     std::vector<std::string> names;
     m_profiles.GetProfileNames(names);
     m_view.ShowProfiles(names, m_bHaveProfile ? &lastProfileName : nullptr);
+    m_listProfileName = lastProfileName;
+    return lastProfileName;
+}
 
+void SubmissionSession::Start(const std::string& startPage) {
+    const std::string lastProfileName = ReadStateAndShowProfiles();
     m_database.Load();
+    m_databaseReady = true;
     FillDirectoryList(lastProfileName);
     m_view.Navigate(startPage);
 }
 
+void SubmissionSession::BeginStart(const std::string& startPage) {
+    // The engine starts loading first: its start-up runs beside ours.
+    m_view.Navigate(startPage);
+    ReadStateAndShowProfiles();
+}
+
+void SubmissionSession::FinishStart(DirectoryModel::ReadOutcome database) {
+    m_database.Install(std::move(database));
+    m_databaseReady = true;
+    // The user may have chosen another profile while the database was read.
+    FillDirectoryList(m_listProfileName);
+}
+
 void SubmissionSession::FillDirectoryList(const std::string& profileName) {
+    m_listProfileName = profileName;
     std::vector<std::string> names;
     m_database.GetDirectoryNames(names);
     m_entries.clear();

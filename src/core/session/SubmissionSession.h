@@ -94,6 +94,16 @@ public:
     // never written over), fills the selector, loads the database, fills the
     // list and opens the start page.
     void Start(const std::string& startPage);
+    // The same in two steps, for a window that reads the database on another
+    // thread while the start page loads. BeginStart opens the start page,
+    // reads the state file (an unreadable one is reported) and fills the
+    // selector; FinishStart installs the database read meanwhile (reporting
+    // what a load reports) and fills the list for the profile chosen by then.
+    // Until FinishStart the database is empty: the list stays empty, and
+    // DatabaseReady() is false.
+    void BeginStart(const std::string& startPage);
+    void FinishStart(DirectoryModel::ReadOutcome database);
+    bool DatabaseReady() const { return m_databaseReady; }
 
     // The user chose the list entry at index (-1: none is selected).
     void OnSelchangeDirectoryList(int index);
@@ -170,6 +180,8 @@ private:
     // profile is current; the user is told when none is.
     std::optional<std::string> DirectoryForHandMark(int index);
     void ShowProfiles();
+    // Reads the state file and fills the selector; the name in its line 1.
+    std::string ReadStateAndShowProfiles();
     template <typename Event> void Tell(Event event);
 
     UserMessages& m_messages;
@@ -183,6 +195,8 @@ private:
     bool m_bFillPending = false;
     CSubmitWatcher m_watcher;
     std::vector<std::string> m_entries;
+    std::string m_listProfileName; // whose marks the list shows
+    bool m_databaseReady = false;
     std::vector<SessionObserver*> m_observers;
     // Answers that arrive after the session is gone find this false.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -48,6 +48,11 @@ CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
           [this](int row) { m_session.MarkSentByHand(row, m_listDirectories.GetCurSel()); },
           [this](int row) { m_session.UnmarkByHand(row, m_listDirectories.GetCurSel()); },
       }) {
+    // The start page first, so that the engine starts up beside the window's
+    // own work; the database is read on another thread meanwhile, and the
+    // list is filled when it is in.
+    m_session.BeginStart(Settings::Current().startPage);
+    m_databaseLoad.Start(DatabasePath().string());
     set_title(kTitle);
     std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons;
     for (const char* size : {"16", "32", "48", "64", "128"}) {
@@ -61,7 +66,10 @@ CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
     add(m_frame);
     show_all_children();
     m_session.AddObserver(m_history);
-    m_session.Start(Settings::Current().startPage);
+    for (Gtk::Widget* command : m_waitForDatabase) {
+        command->set_sensitive(false);
+    }
+    m_statusLine.set_text("Loading the directory database…");
     // The client area keeps the template's size; the status line, which now
     // holds its text, adds its own height.
     int statusMinimum = 0;
@@ -75,6 +83,14 @@ CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
         }
     });
     StartTimer();
+    m_databaseLoad.WhenRead([this](DirectoryModel::ReadOutcome outcome) { OnDatabaseRead(std::move(outcome)); });
+}
+
+void CMainDialog::OnDatabaseRead(DirectoryModel::ReadOutcome outcome) {
+    m_session.FinishStart(std::move(outcome));
+    for (Gtk::Widget* command : m_waitForDatabase) {
+        command->set_sensitive(true);
+    }
 }
 
 CMainDialog::~CMainDialog() {
@@ -124,7 +140,14 @@ void CMainDialog::BuildMenu() {
             entry->add_accelerator("activate", accelerators, key, mods, Gtk::ACCEL_VISIBLE);
         }
         current->append(*entry);
+        // The directory commands, and the settings that read or replace the
+        // database, wait for the database read at start-up.
+        if (std::string(item.menu) == "_Directories" || item.handler == &CMainDialog::OnManageProfiles ||
+            item.handler == &CMainDialog::OnUpdateDatabase) {
+            m_waitForDatabase.push_back(entry);
+        }
     }
+    m_waitForDatabase.push_back(&m_fillButton);
 }
 
 void CMainDialog::BuildControls() {

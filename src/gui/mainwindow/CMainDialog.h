@@ -17,6 +17,7 @@
 #include "history/CHistoryWindow.h"
 #include "history/HistoryRecorder.h"
 #include "mainwindow/CBrowserCtrl.h"
+#include "mainwindow/DatabaseLoadThread.h"
 #include "mainwindow/DirectoryListBox.h"
 #include "mainwindow/DirectoryRowMenu.h"
 #include "mainwindow/MainLayout.h"
@@ -59,6 +60,9 @@ public:
 
     // The flow, for whoever follows it (a history, the tests).
     SubmissionSession& Session() { return m_session; }
+    // Whether the directory database read at start-up is in and the list
+    // filled; until then the commands that need it are insensitive.
+    bool DatabaseReady() const { return m_session.DatabaseReady(); }
     // The record of the submission attempts, and its window once opened.
     HistoryRecorder& History() { return m_history; }
     CHistoryWindow* HistoryWindow() { return m_historyWindow.get(); }
@@ -82,6 +86,9 @@ private:
     void BuildMenu();
     void BuildControls();
     void StartTimer();
+    // The database read at start-up has arrived: the list is filled and the
+    // commands that wait for it become sensitive.
+    void OnDatabaseRead(DirectoryModel::ReadOutcome outcome);
     // Places the controls for a client area of cx by cy pixels.
     void OnSize(int cx, int cy);
     void OnSelchangeDirectoryList();
@@ -115,6 +122,8 @@ private:
     PageDriver m_pageDriver{m_browser.GetWebView()};
     SubmissionSession m_session;
     CProfilesConfigurator m_profileManager{m_session.Profiles()};
+    DatabaseLoadThread m_databaseLoad;
+    std::vector<Gtk::Widget*> m_waitForDatabase; // insensitive until the database is in
 
     // The window's frame and controls.
     Gtk::Box m_frame{Gtk::ORIENTATION_VERTICAL};

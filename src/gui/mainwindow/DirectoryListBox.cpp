@@ -5,6 +5,8 @@
 #include "platform/GLibPointers.h"
 
 #include <glibmm/main.h>
+
+#include <algorithm>
 #include <gtkmm/tooltip.h>
 #include <pangomm/layout.h>
 
@@ -46,7 +48,11 @@ DirectoryListBox::DirectoryListBox() : m_store(Gtk::ListStore::create(m_columns)
     auto* renderer = Gtk::manage(new Gtk::CellRendererText());
     auto* column = Gtk::manage(new Gtk::TreeViewColumn("Directory", *renderer));
     column->add_attribute(renderer->property_text(), m_columns.text);
+    // Rows of one height, and a column as wide as the widest entries: the
+    // view then measures only the rows it draws, not every entry of a long list.
+    column->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
     append_column(*column);
+    set_fixed_height_mode(true);
     get_selection()->set_mode(Gtk::SELECTION_SINGLE);
     get_selection()->signal_changed().connect(sigc::mem_fun(*this, &DirectoryListBox::OnSelectionChanged));
 
@@ -206,17 +212,45 @@ Gtk::TreeModel::iterator DirectoryListBox::IterAt(int index) const {
 void DirectoryListBox::SetStrings(const std::vector<std::string>& texts) {
     SignalGuard quiet(m_quiet);
     m_foundNotOpened = false;
+    // Filled away from the view, which then takes the whole list in one step.
     unset_model();
     m_store->clear();
     for (const std::string& text : texts) {
         (*m_store->append())[m_columns.text] = text;
     }
+    m_columnWidth = 0;
+    WidenColumnFor(texts);
     set_model(m_store);
+}
+
+void DirectoryListBox::WidenColumnFor(const std::vector<std::string>& texts) {
+    // The widest entries are among the longest ones: only those are measured.
+    constexpr std::size_t kMeasured = 64;
+    std::vector<const std::string*> longest;
+    longest.reserve(texts.size());
+    for (const std::string& text : texts) {
+        longest.push_back(&text);
+    }
+    const std::size_t measured = std::min(kMeasured, longest.size());
+    std::partial_sort(longest.begin(), longest.begin() + static_cast<std::ptrdiff_t>(measured), longest.end(),
+                      [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
+    const Glib::RefPtr<Pango::Layout> layout = create_pango_layout("");
+    for (std::size_t i = 0; i < measured; ++i) {
+        layout->set_text(*longest[i]);
+        int width = 0;
+        int height = 0;
+        layout->get_pixel_size(width, height);
+        m_columnWidth = std::max(m_columnWidth, width);
+    }
+    const auto* renderer = get_column(0)->get_cells().front();
+    const int padding = 2 * static_cast<int>(renderer->property_xpad().get_value());
+    get_column(0)->set_fixed_width(std::max(1, m_columnWidth + padding));
 }
 
 void DirectoryListBox::AddString(const std::string& text) {
     SignalGuard quiet(m_quiet);
     (*m_store->append())[m_columns.text] = text;
+    WidenColumnFor({text});
 }
 
 void DirectoryListBox::InsertString(int index, const std::string& text) {
@@ -226,6 +260,7 @@ void DirectoryListBox::InsertString(int index, const std::string& text) {
         return;
     }
     (*m_store->insert(IterAt(index)))[m_columns.text] = text;
+    WidenColumnFor({text});
 }
 
 void DirectoryListBox::DeleteString(int index) {

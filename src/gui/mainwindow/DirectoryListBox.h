@@ -75,12 +75,15 @@ private:
     // Opens the selected row when a find moved the selection there and nothing opened it yet.
     bool OpenFoundRow();
     Gtk::TreeModel::iterator IterAt(int index) const;
+    // Makes the column wide enough for these texts as well.
+    void WidenColumnFor(const std::vector<std::string>& texts);
 
     Columns m_columns;
     Glib::RefPtr<Gtk::ListStore> m_store;
     std::function<void()> m_handler;
     std::function<void(int, const GdkEvent*)> m_rowMenuHandler;
     std::function<std::string(int)> m_hostSource;
+    int m_columnWidth = 0; // the widest text measured, in pixels
     int m_quiet = 0; // > 0 while our own operations change the selection
     // The search has just found a row; its selection change follows in the same step.
     bool m_searchMatched = false;

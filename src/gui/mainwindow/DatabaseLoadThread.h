@@ -1,0 +1,51 @@
+#pragma once
+
+#include <glibmm/dispatcher.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "directorydb/DirectoryModel.h"
+
+namespace vantorel {
+
+// Reads the directory database on a thread of its own, so that the window and
+// its start page come up without waiting for it, and hands what was read to
+// the main loop. The read itself touches nothing shared: the outcome is
+// installed by whoever receives it, on the main thread.
+class DatabaseLoadThread {
+public:
+    using Done = std::function<void(DirectoryModel::ReadOutcome)>;
+
+    DatabaseLoadThread();
+    // Waits for a read still running; its outcome is dropped.
+    ~DatabaseLoadThread();
+    DatabaseLoadThread(const DatabaseLoadThread&) = delete;
+    DatabaseLoadThread& operator=(const DatabaseLoadThread&) = delete;
+
+    // Starts reading the file.
+    void Start(std::string path);
+    // done receives the outcome on the main loop, once: at once when the read
+    // has finished already, else when it does. Until this is called an
+    // outcome waits here, so a main loop run by a message box while the
+    // window is still being built cannot deliver it half way.
+    void WhenRead(Done done);
+    // Whether the outcome has been handed over.
+    bool Delivered() const { return m_delivered; }
+
+private:
+    void OnFinished();
+    void Deliver();
+
+    Glib::Dispatcher m_finished;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    DirectoryModel::ReadOutcome m_outcome; // guarded by m_mutex until m_thread is joined
+    bool m_read = false;                   // the thread has joined; the outcome is here
+    bool m_delivered = false;
+    Done m_done;
+};
+
+} // namespace vantorel
