@@ -24,6 +24,12 @@ std::string SelectSubmitPage();
 std::string OwnOnsubmitSubmitPage();
 std::string ReactiveSubmitPage();
 std::string SlowSubmitPage(int delayMs, bool stream);
+// A directory that the demo database does not list, for learning a new
+// directory: a search form above the submission form, a hidden and a
+// password field among the text fields. Its form goes to /unlisted/answer.
+std::string UnlistedSubmitPage();
+// The answer of that directory: kUnlistedSuccessText and the fields received.
+std::string UnlistedAnswerPage(const Fields& fields);
 
 // The answer to a submission: `kind` "ok", "cafe" (both hold their success
 // text) or "rejected" (holds none), followed by a table of the fields received.

@@ -111,6 +111,19 @@ std::size_t SuccessWordAt(std::string_view text) {
     return best;
 }
 
+// How strongly the text speaks of success: each success word counts two,
+// "thank" three.
+int WordScore(std::string_view text) {
+    const std::string lower = AsciiLower(text);
+    int score = 0;
+    for (std::string_view word : kSuccessWords) {
+        if (lower.find(word) != std::string::npos) {
+            score += word == "thank" ? 3 : 2;
+        }
+    }
+    return score;
+}
+
 // The sentence around `at`, or the text cut to the longest proposal.
 std::string_view Shorten(std::string_view text, std::size_t at) {
     if (text.size() <= kMaxProposedSuccessText) {
@@ -148,7 +161,7 @@ std::string ProposeSuccessText(std::string_view submissionPage, std::string_view
         if (echoesValue) {
             continue;
         }
-        const int score = (SuccessWordAt(piece.text) != std::string_view::npos ? 2 : 0) + (piece.inHeading ? 1 : 0);
+        const int score = WordScore(piece.text) + (piece.inHeading ? 1 : 0);
         if (score > bestScore) {
             best = &piece;
             bestScore = score;

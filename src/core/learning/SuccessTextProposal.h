@@ -19,8 +19,9 @@ inline constexpr std::size_t kMaxProposedSuccessText = 120;
 // trimmed, of at least 8 bytes and valid UTF-8. Candidates that the
 // submission page also holds, or that hold one of the submitted values
 // (`submittedValues`, which a second profile would not repeat), are left
-// out. Of the rest, one with words such as thank, received, added or
-// submitted wins, then one in a heading, then the earliest. A long candidate
+// out. Of the rest, the one with the most words such as thank, received,
+// added or submitted wins ("thank" weighs most), a heading counting a little
+// more, and among equals the earliest. A long candidate
 // is cut to the sentence with such a word, or to kMaxProposedSuccessText
 // bytes. Empty when nothing fits.
 std::string ProposeSuccessText(std::string_view submissionPage, std::string_view answerPage,

@@ -15,6 +15,7 @@
 #include "checks/CPageCheckResultsWindow.h"
 #include "history/CHistoryWindow.h"
 #include "history/HistoryRecorder.h"
+#include "learning/DirectoryLearner.h"
 #include "mainwindow/CBrowserCtrl.h"
 #include "mainwindow/DirectoryListBox.h"
 #include "mainwindow/DirectoryRowMenu.h"
@@ -48,6 +49,10 @@ public:
     void OnNextUnsentDirectory();
     void OnFindDirectory();
     void OnHistory();
+    void OnAddDirectory();
+    void OnLearnThisForm();
+    void OnEditOwnDirectory();
+    void OnRemoveOwnDirectory();
     void OnHelpAbout();
     void OnHelpUserGuide();
     void OnHelpSupport();
@@ -66,6 +71,8 @@ public:
     ProfileSelector& ProfileCombo() { return m_comboProfiles; }
     Gtk::Label& StatusLine() { return m_statusLine; }
     DirectoryRowMenu& RowMenu() { return m_rowMenu; }
+    // Learning a new directory from a form filled by hand, and its bar.
+    DirectoryLearner& Learner() { return m_learner; }
 
 protected:
     bool on_delete_event(GdkEventAny* event) override;
@@ -109,6 +116,7 @@ private:
     PageDriver m_pageDriver{m_browser.GetWebView()};
     SubmissionSession m_session;
     CProfilesConfigurator m_profileManager{m_session.Profiles()};
+    DirectoryLearner m_learner{*this, m_session, m_pageDriver, m_browser, m_messages};
 
     // The window's frame and controls.
     Gtk::Box m_frame{Gtk::ORIENTATION_VERTICAL};

@@ -1,0 +1,270 @@
+// Learning a directory that the database does not list, through the real
+// window and WebKit on the demo site: add it, fill its form by hand, learn the
+// form, submit, confirm the success text; then the directory fills itself.
+
+#include "E2eFixture.h"
+
+#include "automation/DirectoryListEntry.h"
+#include "directorydb/CDirectoryDatabase.h"
+#include "directorydb/OwnDirectoryFile.h"
+#include "learning/CDirectoryItemsDialog.h"
+#include "learning/CSuccessTextDialog.h"
+#include "support/GuiTestSupport.h"
+
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <glibmm/main.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace vantorel::test {
+namespace {
+
+// Quotes, an ampersand, markup and non-ASCII text, which must come back byte for byte.
+const char kNewName[] = "Suggest \"Sites\" & Caf\xC3\xA9 <Links>";
+const char kPage[] = "/unlisted/submit.html";
+const char kAnswer[] = "/unlisted/answer";
+const char kReferrer[] = "A friend's blog & \"more\" \xE2\x80\x94 merci";
+
+Gtk::Entry& EntryNamed(Gtk::Widget& root, const std::string& name) {
+    auto* entry = dynamic_cast<Gtk::Entry*>(FindWidgetByName(root, name));
+    EXPECT_NE(entry, nullptr) << name;
+    return *entry;
+}
+
+// Calls step from the main loop once condition holds (checked on each pass),
+// so that a dialog's handler can wait for what its own run loop shows.
+void WhenReady(std::function<bool()> condition, std::function<void()> step) {
+    Glib::signal_timeout().connect(
+        [condition = std::move(condition), step = std::move(step)] {
+            if (!condition()) {
+                return true;
+            }
+            step();
+            return false;
+        },
+        10);
+}
+
+class LearnDirectoryTest : public E2eTest {
+protected:
+    void SetUp() override {
+        E2eTest::SetUp();
+        setenv("VANTOREL_UPDATE_URL", m_site.Url("/dirdata.xml").c_str(), 1);
+    }
+    void TearDown() override {
+        E2eTest::TearDown();
+        unsetenv("VANTOREL_UPDATE_URL");
+    }
+
+    WebKitWebView* View() { return m_dialog->Browser().GetWebView(); }
+
+    // Types text into the page's field as the keyboard would: the field takes
+    // the focus and the text goes in through the engine's editing.
+    void TypeInto(const std::string& id, const std::string& text) {
+        ASSERT_EQ(RunPageScript("document.getElementById('" + id + "').focus(); 'focused'"), "focused");
+        webkit_web_view_execute_editing_command_with_argument(View(), "InsertText", text.c_str());
+        ASSERT_TRUE(PumpUntil([&] { return PageValue(id) == text; })) << id << " holds " << PageValue(id);
+    }
+
+    void FillByHand(const CProfile& profile) {
+        TypeInto("q", "hammers"); // the search form above, which is not the one learned
+        TypeInto("site_url", profile.m_strUrl);
+        TypeInto("site_name", profile.m_strLinkTitle);
+        TypeInto("about", profile.m_strDescription);
+        TypeInto("contact", profile.m_strFirstName + " " + profile.m_strLastName);
+        TypeInto("password", "secret");
+        TypeInto("contact_email", "  " + profile.m_strEmail + " ");
+        TypeInto("referrer", kReferrer);
+    }
+
+    // Runs a command: from the keyboard with its shortcut, or as the menu's click does.
+    void Command(bool keyboard, guint key, void (CMainDialog::*handler)()) {
+        if (keyboard) {
+            SendKey(*m_dialog, key, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+        } else {
+            ((*m_dialog).*handler)();
+        }
+    }
+
+    // Confirms a dialog: Enter in its focused entry, or its OK button.
+    static void Confirm(Gtk::Dialog& dialog, bool keyboard) {
+        if (keyboard) {
+            SendKey(dialog, GDK_KEY_Return);
+        } else {
+            dialog.response(Gtk::RESPONSE_OK);
+        }
+    }
+
+    // Add Directory: a taken name is refused with its reason, then the new one is taken.
+    void AddDirectory(bool keyboard) {
+        std::string refusal;
+        DialogResponder responder([&](Gtk::Dialog& dialog) {
+            Gtk::Entry& name = EntryNamed(dialog, "Name");
+            EntryNamed(dialog, "Submission page").set_text(m_site.Url(kPage));
+            name.set_text(demo::kPlainDirectory);
+            name.grab_focus();
+            Confirm(dialog, keyboard);
+            auto* reason = dynamic_cast<Gtk::Label*>(FindWidgetByName(dialog, "Reason"));
+            Gtk::Dialog* shown = &dialog;
+            WhenReady([reason] { return !reason->get_text().empty(); },
+                      [&refusal, reason, shown, keyboard] {
+                          refusal = reason->get_text();
+                          EntryNamed(*shown, "Name").set_text(kNewName);
+                          Confirm(*shown, keyboard);
+                      });
+        });
+        Command(keyboard, GDK_KEY_a, &CMainDialog::OnAddDirectory);
+        ASSERT_TRUE(WaitForPage(kPage));
+        EXPECT_NE(refusal.find("already listed"), std::string::npos) << refusal;
+        EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Filling);
+        EXPECT_TRUE(m_dialog->Learner().Bar().get_visible());
+    }
+
+    void LearnForm(bool keyboard) {
+        std::vector<OwnDirectoryItem> previewed;
+        DialogResponder responder([&](Gtk::Dialog& dialog) {
+            auto* preview = dynamic_cast<CDirectoryItemsDialog*>(&dialog);
+            ASSERT_NE(preview, nullptr);
+            previewed = preview->IncludedItems();
+            if (keyboard) {
+                preview->View().grab_focus();
+                SendKey(dialog, GDK_KEY_o, GDK_MOD1_MASK); // the OK button's mnemonic
+            } else {
+                dialog.response(Gtk::RESPONSE_OK);
+            }
+        });
+        Command(keyboard, GDK_KEY_l, &CMainDialog::OnLearnThisForm);
+        ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }))
+            << (m_messages.Messages().empty() ? "" : m_messages.Messages().back().text);
+        // The submission form's text fields, in page order; the search form,
+        // the hidden and the password field are left out.
+        const std::vector<OwnDirectoryItem> expected = {
+            {"site_url", 0, "#url#"},
+            {"site_name", 0, "#title#"},
+            {"about", 0, "#desc#"},
+            {"contact", 0, "#fname# #lname#"},
+            {"contact_email", 0, "#email#"},
+            {"referrer", 0, kReferrer},
+        };
+        ASSERT_EQ(previewed.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(previewed[i].name, expected[i].name);
+            EXPECT_EQ(previewed[i].index, expected[i].index);
+            EXPECT_EQ(previewed[i].value, expected[i].value) << expected[i].name;
+        }
+    }
+
+    // Submits the learned form and confirms the proposed success text.
+    void SubmitAndConfirm(bool keyboard) {
+        std::string proposal;
+        DialogResponder responder([&](Gtk::Dialog& dialog) {
+            auto* success = dynamic_cast<CSuccessTextDialog*>(&dialog);
+            ASSERT_NE(success, nullptr);
+            proposal = success->SuccessText();
+            EXPECT_TRUE(success->WentThrough());
+            if (keyboard) {
+                success->TextEntry().grab_focus();
+            }
+            Confirm(dialog, keyboard);
+        });
+        const int submissionsBefore = m_harness.recorded.submissions;
+        ClickInPage("send");
+        ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.submissions > submissionsBefore; }))
+            << "the learned form's submission was not reported";
+        ASSERT_TRUE(WaitForPage(kAnswer));
+        m_clock.Advance(3001);
+        ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Idle; }));
+        EXPECT_EQ(proposal, demo::kUnlistedSuccessText);
+    }
+
+    void LearnWholeLoop(bool keyboard) {
+        StartWindow();
+        AddDirectory(keyboard);
+        FillByHand(AcmeProfile());
+        LearnForm(keyboard);
+        SubmitAndConfirm(keyboard);
+        EXPECT_FALSE(m_dialog->Learner().Bar().get_visible());
+        // Saved, listed last, marked sent for the profile, and kept at once.
+        const std::vector<std::string> entries = m_dialog->DirectoryList().GetAllTexts();
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(DirectoryNameOfEntry(entries.back()), kNewName);
+        EXPECT_TRUE(EntryShowsSent(entries.back()));
+        EXPECT_TRUE(StateFileSays("acme", kNewName));
+        EXPECT_TRUE(m_messages.Messages().empty())
+            << (m_messages.Messages().empty() ? "" : m_messages.Messages().front().text);
+    }
+
+    // The file as the program reads it.
+    std::optional<OwnDirectory> SavedDirectory() {
+        RecordingUserMessages quiet;
+        CDirectoryDatabase database(quiet);
+        database.LoadOwnFile((m_data / "mydirdata.xml").string());
+        return ReadOwnDirectory(database.OwnModel(), kNewName);
+    }
+
+    // Chooses the learned directory for the selected profile and submits what
+    // the automatic fill put in; true when its check marked it sent.
+    void SubmitFilledByItself(const std::string& profile) {
+        const int checksBefore = FinishedCheckCount();
+        ChooseDirectory(kNewName);
+        SubmitAndWaitForAnswer(kAnswer);
+        m_clock.Advance(3001);
+        ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() > checksBefore; }));
+        EXPECT_TRUE(StateFileSays(profile, kNewName));
+    }
+};
+
+TEST_F(LearnDirectoryTest, WholeLoopWithTheMouse) {
+    LearnWholeLoop(false);
+    const std::optional<OwnDirectory> saved = SavedDirectory();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->submiturl, m_site.Url(kPage));
+    EXPECT_EQ(saved->onsubmit, demo::kUnlistedSuccessText);
+    ASSERT_EQ(saved->items.size(), 6u);
+    EXPECT_EQ(saved->items[3].value, "#fname# #lname#");
+    EXPECT_EQ(saved->items[5].value, kReferrer);
+    // The site got the form as the user filled it.
+    const std::vector<demo::DemoSubmission> received = m_site.Submissions();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].Field("contact"), "Zo\xC3\xAB Lee");
+    EXPECT_EQ(received[0].Field("token"), "a1b2c3");
+}
+
+TEST_F(LearnDirectoryTest, WholeLoopFromTheKeyboardThenItFillsItselfAfterARestartAndSurvivesAnUpdate) {
+    LearnWholeLoop(true);
+    const std::string ownFile = ReadFileBytes(m_data / "mydirdata.xml");
+
+    // After a restart the directory is listed, fills itself for another
+    // profile with that profile's values, and its check marks it sent.
+    m_dialog.reset();
+    StartWindow();
+    ASSERT_GE(IndexOf(kNewName), 0);
+    EXPECT_TRUE(EntryShowsSent(EntryOf(kNewName)));
+    UserSelectsProfile("bravo");
+    SubmitFilledByItself("bravo");
+    const std::vector<demo::DemoSubmission> received = m_site.Submissions();
+    ASSERT_EQ(received.size(), 2u);
+    const CProfile bravo = BravoProfile();
+    EXPECT_EQ(received[1].Field("site_url"), bravo.m_strUrl);
+    EXPECT_EQ(received[1].Field("site_name"), bravo.m_strLinkTitle);
+    EXPECT_EQ(received[1].Field("contact"), bravo.m_strFirstName + " " + bravo.m_strLastName);
+    EXPECT_EQ(received[1].Field("contact_email"), bravo.m_strEmail);
+    EXPECT_EQ(received[1].Field("referrer"), kReferrer);
+    EXPECT_FALSE(received[1].HasField("password") && !received[1].Field("password").empty());
+
+    // Update Directory Database replaces dirdata.xml and leaves the user's file alone.
+    WriteDatabase("<r/>");
+    DialogResponder anyDialog([](Gtk::Dialog&) {}); // the update's progress ends by itself
+    m_dialog->OnUpdateDatabase();
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_NE(ReadFileBytes(m_data / "dirdata.xml"), "<r/>") << m_messages.Messages()[0].text;
+    EXPECT_EQ(ReadFileBytes(m_data / "mydirdata.xml"), ownFile);
+    ASSERT_GE(IndexOf(kNewName), 0);
+    EXPECT_GE(IndexOf(demo::kPlainDirectory), 0);
+}
+
+} // namespace
+} // namespace vantorel::test
