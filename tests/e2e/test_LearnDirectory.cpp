@@ -17,6 +17,8 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <utility>
 #include <functional>
 
 namespace vantorel::test {
@@ -121,6 +123,17 @@ protected:
         EXPECT_NE(refusal.find("already listed"), std::string::npos) << refusal;
         EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Filling);
         EXPECT_TRUE(m_dialog->Learner().Bar().get_visible());
+    }
+
+    // Starts adding a directory whose submission page is at path, as the menu does.
+    void AddDirectoryAt(const std::string& path) {
+        DialogResponder responder([&](Gtk::Dialog& dialog) {
+            EntryNamed(dialog, "Name").set_text(kNewName);
+            EntryNamed(dialog, "Submission page").set_text(m_site.Url(path));
+            dialog.response(Gtk::RESPONSE_OK);
+        });
+        m_dialog->OnAddDirectory();
+        ASSERT_TRUE(WaitForPage(path));
     }
 
     void LearnForm(bool keyboard) {
@@ -264,6 +277,62 @@ TEST_F(LearnDirectoryTest, WholeLoopFromTheKeyboardThenItFillsItselfAfterARestar
     EXPECT_EQ(ReadFileBytes(m_data / "mydirdata.xml"), ownFile);
     ASSERT_GE(IndexOf(kNewName), 0);
     EXPECT_GE(IndexOf(demo::kPlainDirectory), 0);
+}
+
+TEST_F(LearnDirectoryTest, HostilePageCannotChangeWhatIsLearnedNorForgeTheSubmission) {
+    StartWindow();
+    AddDirectoryAt("/hostile/dom/submit.html");
+    // The page replaced getElementById and friends in its own world; the test
+    // reaches the fields through what it left alone.
+    const CProfile acme = AcmeProfile();
+    for (const auto& [field, text] : {std::pair<std::string, std::string>{"url", acme.m_strUrl},
+                                      {"title", acme.m_strLinkTitle},
+                                      {"description", acme.m_strDescription}}) {
+        const std::string element = "document.forms[0].elements.namedItem('" + field + "')";
+        ASSERT_EQ(RunPageScript(element + ".focus(); 'focused'"), "focused");
+        webkit_web_view_execute_editing_command_with_argument(View(), "InsertText", text.c_str());
+        ASSERT_TRUE(PumpUntil([&] { return RunPageScript(element + ".value") == text; })) << field;
+    }
+    std::vector<OwnDirectoryItem> previewed;
+    DialogResponder responder([&](Gtk::Dialog& dialog) {
+        previewed = dynamic_cast<CDirectoryItemsDialog&>(dialog).IncludedItems();
+        dialog.response(Gtk::RESPONSE_OK);
+    });
+    m_dialog->OnLearnThisForm();
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }));
+    ASSERT_EQ(previewed.size(), 3u);
+    EXPECT_EQ(previewed[0].name, "url");
+    EXPECT_EQ(previewed[0].value, "#url#");
+    EXPECT_EQ(previewed[1].name, "title");
+    EXPECT_EQ(previewed[1].value, "#title#");
+    EXPECT_EQ(previewed[2].name, "description");
+    EXPECT_EQ(previewed[2].value, "#desc#");
+    // The page forges submission reports and submit events all the while:
+    // none of them counts as the learned form's submission.
+    const int before = m_harness.recorded.submissions;
+    ASSERT_TRUE(PumpUntil([&] { return std::atoi(RunPageScript("String(window.forged)").c_str()) >= 10; }));
+    LetTimerRun();
+    EXPECT_EQ(m_harness.recorded.submissions, before);
+    EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Learned);
+}
+
+TEST_F(LearnDirectoryTest, FormInAFrameIsSaidToBeUnsupported) {
+    StartWindow();
+    AddDirectoryAt("/unlisted/framed.html");
+    m_dialog->OnLearnThisForm();
+    ASSERT_TRUE(PumpUntil([&] { return !m_messages.Messages().empty(); }));
+    EXPECT_NE(m_messages.Messages()[0].text.find("inside a frame"), std::string::npos) << m_messages.Messages()[0].text;
+    EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Filling);
+}
+
+TEST_F(LearnDirectoryTest, ChoosingAnotherDirectoryEndsTheAdding) {
+    StartWindow();
+    AddDirectoryAt(kPage);
+    ChooseDirectory(demo::kPlainDirectory);
+    EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Idle);
+    EXPECT_FALSE(m_dialog->Learner().Bar().get_visible());
+    EXPECT_FALSE(m_dialog->Session().Learning());
+    EXPECT_FALSE(std::filesystem::exists(m_data / "mydirdata.xml"));
 }
 
 } // namespace

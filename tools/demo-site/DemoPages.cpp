@@ -175,6 +175,13 @@ std::string UnlistedSubmitPage() {
     return html + kFormEnd + kPageEnd;
 }
 
+std::string FramedSubmitPage() {
+    return PageStart("Suggest a site (framed)") +
+           "<iframe id=\"frame\" title=\"Submission form\" width=\"600\" height=\"300\" src=\"/unlisted/submit.html\">"
+           "</iframe>\n" +
+           kPageEnd;
+}
+
 std::string UnlistedAnswerPage(const Fields& fields) {
     return PageStart("Suggest a site") + "<p id=\"outcome\">" + MarkupEscape(kUnlistedSuccessText) + "</p>\n" +
            ReceivedTable(fields) + kPageEnd;

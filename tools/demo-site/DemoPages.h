@@ -28,6 +28,8 @@ std::string SlowSubmitPage(int delayMs, bool stream);
 // directory: a search form above the submission form, a hidden and a
 // password field among the text fields. Its form goes to /unlisted/answer.
 std::string UnlistedSubmitPage();
+// The same form inside a frame, which cannot be learned.
+std::string FramedSubmitPage();
 // The answer of that directory: kUnlistedSuccessText and the fields received.
 std::string UnlistedAnswerPage(const Fields& fields);
 

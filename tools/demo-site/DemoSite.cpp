@@ -86,6 +86,7 @@ void DemoSite::Route() {
     server.Get("/onsubmit/submit.html", page(&OwnOnsubmitSubmitPage));
     server.Get("/reactive/submit.html", page(&ReactiveSubmitPage));
     server.Get("/unlisted/submit.html", page(&UnlistedSubmitPage));
+    server.Get("/unlisted/framed.html", page(&FramedSubmitPage));
     server.Post("/unlisted/answer", [this](const httplib::Request& request, httplib::Response& response) {
         response.set_content(UnlistedAnswerPage(Record(request).fields), kHtml);
     });
