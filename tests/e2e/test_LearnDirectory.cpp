@@ -335,5 +335,78 @@ TEST_F(LearnDirectoryTest, ChoosingAnotherDirectoryEndsTheAdding) {
     EXPECT_FALSE(std::filesystem::exists(m_data / "mydirdata.xml"));
 }
 
+class OwnDirectoryCommandsTest : public LearnDirectoryTest {
+protected:
+    void SetUp() override {
+        LearnDirectoryTest::SetUp();
+        const OwnDirectory own{kNewName, m_site.Url(kPage), demo::kUnlistedSuccessText,
+                               {{"site_url", 0, "#url#"}, {"site_name", 0, "#title#"}, {"referrer", 0, kReferrer}}};
+        std::string error;
+        ASSERT_TRUE(PutOwnDirectoryInFile(m_data / "mydirdata.xml", own, nullptr, error)) << error;
+    }
+
+    void Select(const std::string& directory) { m_dialog->DirectoryList().SetCurSel(IndexOf(directory)); }
+};
+
+TEST_F(OwnDirectoryCommandsTest, EditChangesTheSelectedOwnDirectoryOnly) {
+    StartWindow();
+    Select(demo::kPlainDirectory);
+    m_dialog->OnEditOwnDirectory();
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_NE(m_messages.Messages()[0].text.find("comes from the directory database"), std::string::npos);
+
+    const std::string renamed = "Renamed & \"Co\" \xE6\x97\xA5";
+    Select(kNewName);
+    int shown = 0;
+    DialogResponder responder([&](Gtk::Dialog& dialog) {
+        auto& edit = dynamic_cast<CDirectoryItemsDialog&>(dialog);
+        ++shown;
+        EXPECT_EQ(edit.Name(), kNewName);
+        EXPECT_EQ(edit.SuccessText(), demo::kUnlistedSuccessText);
+        EntryNamed(dialog, "Name").set_text(renamed);
+        edit.SetIncluded(0, false);
+        edit.EditValue(1, "#title# (edited)");
+        dialog.response(Gtk::RESPONSE_OK);
+    });
+    m_dialog->OnEditOwnDirectory();
+    EXPECT_EQ(shown, 1);
+    ASSERT_GE(IndexOf(renamed), 0);
+    EXPECT_FALSE(m_harness.IndexOf(kNewName).has_value());
+    EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), IndexOf(renamed));
+    RecordingUserMessages quiet;
+    CDirectoryDatabase database(quiet);
+    database.LoadOwnFile((m_data / "mydirdata.xml").string());
+    const std::optional<OwnDirectory> saved = ReadOwnDirectory(database.OwnModel(), renamed);
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_EQ(saved->items.size(), 2u);
+    EXPECT_EQ(saved->items[0].name, "site_name");
+    EXPECT_EQ(saved->items[0].value, "#title# (edited)");
+    EXPECT_EQ(saved->items[1].value, kReferrer);
+}
+
+TEST_F(OwnDirectoryCommandsTest, RemoveAsksFirstAndKeepsTheSentMarksForTheNameComingBack) {
+    StartWindow();
+    const int index = IndexOf(kNewName);
+    ASSERT_TRUE(m_dialog->Session().MarkSentByHand(index, index));
+    Select(kNewName);
+    int answer = Gtk::RESPONSE_CANCEL;
+    DialogResponder responder([&](Gtk::Dialog& dialog) { dialog.response(answer); });
+    m_dialog->OnRemoveOwnDirectory();
+    EXPECT_GE(IndexOf(kNewName), 0) << "cancelled: still there";
+    answer = Gtk::RESPONSE_OK;
+    const std::string before = ReadFileBytes(m_data / "mydirdata.xml");
+    m_dialog->OnRemoveOwnDirectory();
+    EXPECT_EQ(responder.HandledCount(), 2);
+    EXPECT_FALSE(m_harness.IndexOf(kNewName).has_value());
+    EXPECT_NE(ReadFileBytes(m_data / "mydirdata.xml"), before);
+    EXPECT_TRUE(StateFileSays("acme", kNewName));
+    // The name comes back, and so does its mark.
+    const OwnDirectory again{kNewName, m_site.Url(kPage), demo::kUnlistedSuccessText, {{"site_url", 0, "#url#"}}};
+    std::string error;
+    ASSERT_TRUE(PutOwnDirectoryInFile(m_data / "mydirdata.xml", again, nullptr, error)) << error;
+    m_dialog->Session().OnOwnDirectoriesChanged("");
+    EXPECT_TRUE(EntryShowsSent(EntryOf(kNewName)));
+}
+
 } // namespace
 } // namespace vantorel::test

@@ -85,7 +85,11 @@ void CDirectoryItemsDialog::AddEntry(const char* label, Gtk::Entry& entry, const
     caption->set_mnemonic_widget(entry);
     entry.set_text(Shown(text));
     entry.set_hexpand(true);
-    entry.get_accessible()->set_name(caption->get_text());
+    std::string name = caption->get_text();
+    if (!name.empty() && name.back() == ':') {
+        name.pop_back(); // the entry's name, without the label's colon
+    }
+    entry.get_accessible()->set_name(name);
     m_fields.attach(*caption, 0, row);
     m_fields.attach(entry, 1, row);
 }

@@ -100,7 +100,7 @@ void CMainDialog::BuildMenu() {
         {"_Directories", "_Add Directory…", &CMainDialog::OnAddDirectory, "<Control><Shift>a"},
         {"_Directories", "Learn _This Form", &CMainDialog::OnLearnThisForm, "<Control><Shift>l"},
         {"_Directories", "_Edit Own Directory…", &CMainDialog::OnEditOwnDirectory, "<Control><Shift>e"},
-        {"_Directories", "_Remove Own Directory", &CMainDialog::OnRemoveOwnDirectory},
+        {"_Directories", "_Remove Own Directory", &CMainDialog::OnRemoveOwnDirectory, "<Control><Shift>Delete"},
         {"_Help", "User Guide", &CMainDialog::OnHelpUserGuide},
         {"_Help", "Support", &CMainDialog::OnHelpSupport},
         {"_Help", "_About Vantorel", &CMainDialog::OnHelpAbout},
