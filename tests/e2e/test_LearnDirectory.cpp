@@ -325,6 +325,28 @@ TEST_F(LearnDirectoryTest, FormInAFrameIsSaidToBeUnsupported) {
     EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Filling);
 }
 
+TEST_F(LearnDirectoryTest, PageThatGoesAwayWhileItIsReadIsReportedAndCanBeLearnedAgain) {
+    StartWindow();
+    AddDirectoryAt(kPage);
+    TypeInto("site_url", AcmeProfile().m_strUrl);
+    m_dialog->OnLearnThisForm();
+    m_dialog->Browser().Navigate(m_site.Url("/"));
+    ASSERT_TRUE(PumpUntil([&] { return !m_messages.Messages().empty(); }));
+    EXPECT_NE(m_messages.Messages()[0].text.find("The page changed"), std::string::npos)
+        << m_messages.Messages()[0].text;
+    EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Filling);
+    // Back on the page, the form is learned as usual.
+    ASSERT_TRUE(WaitForPage("/"));
+    m_dialog->Browser().Navigate(m_site.Url(kPage));
+    ASSERT_TRUE(WaitForPage(kPage));
+    TypeInto("contact", "Zo\xC3\xAB Lee");
+    DialogResponder responder([](Gtk::Dialog& dialog) { dialog.response(Gtk::RESPONSE_OK); });
+    m_dialog->OnLearnThisForm();
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }));
+    ASSERT_EQ(m_dialog->Learner().LearnedItems().size(), 1u);
+    EXPECT_EQ(m_dialog->Learner().LearnedItems()[0].value, "#fname# #lname#");
+}
+
 TEST_F(LearnDirectoryTest, ChoosingAnotherDirectoryEndsTheAdding) {
     StartWindow();
     AddDirectoryAt(kPage);

@@ -75,6 +75,7 @@ void DirectoryLearner::Cancel() {
         return;
     }
     m_step = Step::Idle;
+    ++m_reading; // a reading still under way belongs to the adding that ends
     m_session.EndLearning();
     HideBar();
 }
@@ -117,33 +118,25 @@ void DirectoryLearner::OnLearnThisForm() {
              "Directory\xE2\x80\xA6 first.");
         return;
     }
-    if (m_step == Step::Reading) {
-        return;
-    }
     if (m_browser.GetReadyState() != CBrowserCtrl::READYSTATE_COMPLETE) {
         Tell("The page is still loading. Learn This Form reads it once it has loaded.");
         return;
     }
-    const Step before = m_step;
-    m_step = Step::Reading;
+    const unsigned reading = ++m_reading;
     const std::string address = m_browser.GetUri();
     std::weak_ptr<bool> alive = m_alive;
     // The submission page's own source first: the success text is to be
     // something the answer has and this page has not.
-    m_driver.GetPageSource([this, alive, address, before](bool ok, std::string bytes) {
-        if (alive.expired()) {
+    m_driver.GetPageSource([this, alive, address, reading](bool ok, std::string bytes) {
+        if (alive.expired() || reading != m_reading || m_step == Step::Idle) {
             return;
         }
         m_submissionPage = ok ? std::move(bytes) : std::string();
-        m_driver.Learn(static_cast<int>(kMaxLearnedValueBytes), [this, alive, address, before](const LearnedForm& form) {
-            if (alive.expired()) {
-                return;
+        m_driver.Learn(static_cast<int>(kMaxLearnedValueBytes), [this, alive, address, reading](const LearnedForm& form) {
+            // A later reading, or the end of the adding, makes this one moot.
+            if (!alive.expired() && reading == m_reading && m_step != Step::Idle) {
+                OnFormRead(form, address);
             }
-            if (m_step != Step::Reading) {
-                return; // cancelled meanwhile
-            }
-            m_step = before;
-            OnFormRead(form, address);
         });
     });
 }

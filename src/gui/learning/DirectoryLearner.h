@@ -34,7 +34,6 @@ public:
     enum class Step {
         Idle,     // no directory is being added
         Filling,  // the page is open; the user fills the form, then learns it
-        Reading,  // the page's form is being read
         Learned,  // the form is learned and hooked; its submission is awaited
     };
 
@@ -84,6 +83,9 @@ private:
 
     Step m_step = Step::Idle;
     bool m_opening = false; // the session is opening the new directory's page for us
+    // Counts the readings of a form: only the latest one's answer counts, so
+    // an answer that never comes (the page went away) blocks nothing.
+    unsigned m_reading = 0;
     std::string m_name;
     std::string m_address;
     std::string m_submissionPage; // the source of the page whose form was learned
