@@ -1,19 +1,25 @@
 // The database update against a local server: a database of about 50 MB
-// downloaded, checked and installed by the worker (fsync and rename
-// included), against libcurl writing the same bytes to a file with fwrite,
-// which is what `curl -o` does. The two run in turn within each iteration, so
-// both meet the same load on a shared machine; the counters give their medians
-// and the ratio. BM_CurlCommandBaseline runs the curl program itself against
-// the same server. peak_rss_above_idle_MiB is the worker's peak resident size
-// (VmHWM, reset before each run through /proc/self/clear_refs) above its
-// resident size just before the run.
+// downloaded, checked and installed by the worker, against the same download
+// made just as durable without the worker's checks: libcurl writes the bytes
+// to a temporary file beside the database with fwrite (what `curl -o` does),
+// which is then flushed to disk, renamed over the database, and the folder
+// flushed, as the worker does. The curl program itself, followed by the same
+// flush and rename, is the third. The three run in turn within each iteration,
+// so all meet the same load on a shared machine; the counters give their
+// medians and the worker's ratio to each. peak_rss_above_idle_MiB is the
+// worker's peak resident size (VmHWM, reset before each run through
+// /proc/self/clear_refs) above its resident size just before the run.
 
 #include "support/TestHttpServer.h"
 #include "update/UpdateTestSupport.h"
 #include "update/UpdateWorker.h"
 
+#include "BenchMedian.h"
+
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -94,30 +100,70 @@ void ResetPeakMemory() {
     clear << "5";
 }
 
-// What `curl -o` does: libcurl's default write function (fwrite) into a file.
-double CurlToFileMs(const std::string& url, const std::string& path) {
+// Flushes a file (or a folder) to disk, as the worker does before and after its rename.
+void FlushToDisk(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw std::runtime_error("cannot open " + path.string());
+    }
+    const int result = ::fsync(fd);
+    ::close(fd);
+    if (result != 0) {
+        throw std::runtime_error("fsync failed on " + path.string());
+    }
+}
+
+// Puts a finished download in place with the worker's durability: the file is
+// flushed, renamed over the target, and the folder flushed so the rename holds.
+void InstallDurably(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+    FlushToDisk(temporary);
+    std::filesystem::rename(temporary, target);
+    FlushToDisk(target.parent_path());
+}
+
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+// What `curl -o` does (libcurl's default write function, fwrite, into a file),
+// then installed as durably as the worker installs.
+double CurlDurablyMs(const std::string& url, const std::filesystem::path& temporary,
+                     const std::filesystem::path& target) {
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    FILE* file = std::fopen(path.c_str(), "wb");
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+        throw std::runtime_error("cannot create " + temporary.string());
+    }
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, file);
     const CURLcode code = curl_easy_perform(curl.get());
-    std::fclose(file);
+    const bool closed = std::fclose(file) == 0;
     if (code != CURLE_OK) {
         throw std::runtime_error(curl_easy_strerror(code));
     }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!closed) {
+        throw std::runtime_error("the download could not be written");
+    }
+    InstallDurably(temporary, target);
+    return Milliseconds(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+// The curl program itself (its start-up counts), then the same durable install.
+double CurlCommandDurablyMs(const std::string& url, const std::filesystem::path& temporary,
+                            const std::filesystem::path& target) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string command = "curl -s -f -o '" + temporary.string() + "' '" + url + "'";
+    if (std::system(command.c_str()) != 0) {
+        throw std::runtime_error("the curl program failed (is it installed?)");
+    }
+    InstallDurably(temporary, target);
+    return Milliseconds(std::chrono::steady_clock::now() - start).count();
 }
 
-// Each iteration downloads the database twice, in turn: once with the
-// libcurl-to-file baseline and once with the worker, so both meet the same
-// load on a shared machine. The time is the worker's; the counters give the
-// medians of both and their ratio.
+// Each iteration downloads the database three times, in turn: the worker, the
+// libcurl baseline and the curl program, each ending with the file flushed and
+// renamed into place, so all meet the same load and pay for the same
+// durability. The time is the worker's; the counters give the medians of all
+// three and the worker's ratio to each.
 void BM_UpdateWorker(benchmark::State& state) {
     Site& site = TheSite();
     ScratchFolder folder;
@@ -125,11 +171,22 @@ void BM_UpdateWorker(benchmark::State& state) {
     UpdateParameters parameters;
     parameters.updateUrl = site.server.Url("/dirdata.xml");
     parameters.databasePath = folder / "dirdata.xml";
-    const std::string copy = (folder / "copy.xml").string();
-    std::vector<double> workerMs, curlMs;
+    // The baselines install their own copy beside the worker's database.
+    const std::filesystem::path baselineTarget = folder / "copy.xml";
+    const std::filesystem::path baselineTemporary = folder / "copy.xml.part";
+    const bool haveCurlCommand = std::system("command -v curl >/dev/null 2>&1") == 0;
+    std::vector<double> workerMs, curlMs, curlCommandMs;
     long worstPeakKiB = 0;
     for (auto _ : state) {
-        curlMs.push_back(CurlToFileMs(parameters.updateUrl, copy));
+        try {
+            curlMs.push_back(CurlDurablyMs(parameters.updateUrl, baselineTemporary, baselineTarget));
+            if (haveCurlCommand) {
+                curlCommandMs.push_back(CurlCommandDurablyMs(parameters.updateUrl, baselineTemporary, baselineTarget));
+            }
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
+            break;
+        }
         ResetPeakMemory();
         const long idle = StatusKiB("VmRSS");
         const auto start = std::chrono::steady_clock::now();
@@ -148,31 +205,22 @@ void BM_UpdateWorker(benchmark::State& state) {
     state.counters["peak_rss_above_idle_MiB"] = static_cast<double>(worstPeakKiB) / 1024.0;
     if (!workerMs.empty()) {
         state.counters["worker_median_ms"] = Median(workerMs);
-        state.counters["curl_median_ms"] = Median(curlMs);
-        state.counters["worker_to_curl"] = Median(workerMs) / Median(curlMs);
-    }
-}
-
-// The curl program itself, started for every download (its start-up counts).
-void BM_CurlCommandBaseline(benchmark::State& state) {
-    Site& site = TheSite();
-    if (std::system("command -v curl >/dev/null 2>&1") != 0) {
-        state.SkipWithError("no curl program");
-        return;
-    }
-    ScratchFolder folder;
-    const std::string command =
-        "curl -s -o '" + (folder / "copy.xml").string() + "' '" + site.server.Url("/dirdata.xml") + "'";
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("curl failed");
-            break;
+        state.counters["curl_durable_median_ms"] = Median(curlMs);
+        state.counters["worker_to_curl_durable"] = Median(workerMs) / Median(curlMs);
+        std::printf("update of %.1f MB: worker median %.1f ms; libcurl to file, flushed and renamed: median %.1f ms "
+                    "(ratio %.2f)",
+                    static_cast<double>(site.database.size()) / 1e6, Median(workerMs), Median(curlMs),
+                    Median(workerMs) / Median(curlMs));
+        if (!curlCommandMs.empty()) {
+            state.counters["curl_command_durable_median_ms"] = Median(curlCommandMs);
+            state.counters["worker_to_curl_command_durable"] = Median(workerMs) / Median(curlCommandMs);
+            std::printf("; curl program, flushed and renamed: median %.1f ms (ratio %.2f)", Median(curlCommandMs),
+                        Median(workerMs) / Median(curlCommandMs));
         }
+        std::printf("; %zu runs each\n", workerMs.size());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * site.database.size()));
 }
 
-BENCHMARK(BM_CurlCommandBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 BENCHMARK(BM_UpdateWorker)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 } // namespace

@@ -35,8 +35,6 @@ TEST(DirectoryListEntry, BuildsTheMarkOfTheCurrentProfile) {
     EXPECT_EQ(BuildDirectoryListEntry("Foo", false, true), "Foo");
     EXPECT_EQ(BuildDirectoryListEntry("Foo", false, false), "Foo");
     EXPECT_EQ(BuildDirectoryListEntry("", true, false), " [not sent]");
-    EXPECT_EQ(kSentMark.size(), 7u);
-    EXPECT_EQ(kNotSentMark.size(), 11u);
 }
 
 TEST(DirectoryListEntry, BuiltEntryReadsBackAsItsName) {

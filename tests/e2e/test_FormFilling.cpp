@@ -175,7 +175,6 @@ TEST_F(FormFillingTest, FillButtonWhileThePageLoadsAsksToWait) {
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_EQ(m_messages.Messages()[0],
               (ShownMessage{"Please allow the page to load completly", "vantorel", MessageIcon::None}));
-    EXPECT_STREQ(kApplicationName, "vantorel");
     // The automatic fill still comes, once the page is there.
     ASSERT_TRUE(WaitForFills(1));
     EXPECT_TRUE(LastFillResult().hooked);

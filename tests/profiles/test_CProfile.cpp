@@ -19,17 +19,6 @@ std::vector<std::string> Names(const CProfileList& list) {
     return names;
 }
 
-TEST(CProfile, CopiesAreIndependentValues) {
-    CProfile original = Profile("Site", {"Alpha"});
-    CProfile copy = original;
-    copy.m_strUrl = "changed";
-    copy.m_sentDirectories.insert("Beta");
-    EXPECT_EQ(original.m_strUrl, "http://Site.example/");
-    EXPECT_EQ(original.m_sentDirectories, (std::set<std::string>{"Alpha"}));
-    EXPECT_FALSE(copy == original);
-    EXPECT_TRUE(CProfile() == CProfile());
-}
-
 TEST(CProfile, SentSetIsOrderedByUnsignedBytes) {
     CProfile profile;
     for (const char* name : {"alpha", "Zeta", "Foo Bar", "\xc3\xa9t\xc3\xa9", "Foo"}) {

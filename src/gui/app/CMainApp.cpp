@@ -8,7 +8,11 @@
 #include <glib-unix.h>
 #include <gtkmm/dialog.h>
 
+#include <glibmm/main.h>
+
+#include <algorithm>
 #include <csignal>
+#include <vector>
 
 namespace vantorel {
 
@@ -17,6 +21,7 @@ CMainApp::CMainApp() : Gtk::Application(VANTOREL_APP_ID, Gio::APPLICATION_NON_UN
 }
 
 CMainApp::~CMainApp() {
+    m_closeAfterDialogs.disconnect();
     // The signal sources point at this object.
     while (g_source_remove_by_user_data(this)) {
     }
@@ -46,17 +51,53 @@ int CMainApp::OnStopSignal(void* self) {
     return G_SOURCE_REMOVE;
 }
 
+namespace {
+
+bool IsShownDialog(Gtk::Window* window) {
+    return dynamic_cast<Gtk::Dialog*>(window) != nullptr && window->get_visible();
+}
+
+// Whether a dialog is on the screen.
+bool AnyDialogShown() {
+    const std::vector<Gtk::Window*> windows = Gtk::Window::list_toplevels();
+    return std::any_of(windows.begin(), windows.end(), IsShownDialog);
+}
+
+} // namespace
+
 void CMainApp::CloseForStopSignal() {
     // A modal dialog first, as its close button would (the update dialog
     // refuses and ends when its download does); then the main window.
     for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
-        if (dynamic_cast<Gtk::Dialog*>(window) != nullptr && window->get_visible()) {
+        if (IsShownDialog(window)) {
             window->close();
         }
     }
     if (!m_mainDialog) {
         quit();
-    } else if (m_mainDialog->get_visible()) {
+        return;
+    }
+    if (!AnyDialogShown()) {
+        CloseMainDialog();
+        return;
+    }
+    // A close comes as an event, and while a modal dialog holds the input the
+    // toolkit drops one meant for the main window: it is closed once the
+    // dialogs have gone.
+    m_closeAfterDialogs.disconnect();
+    m_closeAfterDialogs = Glib::signal_timeout().connect(
+        [this] {
+            if (AnyDialogShown()) {
+                return true;
+            }
+            GuardCallback("the stop signal handler", [this] { CloseMainDialog(); });
+            return false;
+        },
+        kDialogPollMs);
+}
+
+void CMainApp::CloseMainDialog() {
+    if (m_mainDialog->get_visible()) {
         m_mainDialog->close();
     }
 }

@@ -26,11 +26,16 @@ protected:
 
 private:
     static int OnStopSignal(void* self);
-    // Closes the open dialogs, then the main window.
+    // Closes the open dialogs, then the main window once they have gone.
     void CloseForStopSignal();
+    void CloseMainDialog();
+
+    // How often a stop signal looks whether the dialogs have gone.
+    static constexpr unsigned kDialogPollMs = 100;
 
     std::unique_ptr<GtkUserMessages> m_messages;
     std::unique_ptr<CMainDialog> m_mainDialog;
+    sigc::connection m_closeAfterDialogs;
 };
 
 } // namespace vantorel
