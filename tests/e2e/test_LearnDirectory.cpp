@@ -149,7 +149,7 @@ protected:
                 dialog.response(Gtk::RESPONSE_OK);
             }
         });
-        Command(keyboard, GDK_KEY_l, &CMainDialog::OnLearnThisForm);
+        Command(keyboard, GDK_KEY_t, &CMainDialog::OnLearnThisForm);
         ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }))
             << (m_messages.Messages().empty() ? "" : m_messages.Messages().back().text);
         // The submission form's text fields, in page order; the search form,

@@ -109,7 +109,7 @@ void DirectoryLearner::OnAddDirectory() {
     }
     m_step = Step::Filling;
     ShowBar("Adding " + QuotedName(m_name) +
-            ": fill the form by hand with the profile's values, then press Learn This Form (Ctrl+Shift+L).");
+            ": fill the form by hand with the profile's values, then press Learn This Form (Ctrl+Shift+T).");
 }
 
 void DirectoryLearner::OnLearnThisForm() {

@@ -98,7 +98,7 @@ void CMainDialog::BuildMenu() {
         {"_Directories", "_Check Submission Pages…", &CMainDialog::OnCheckSubmissionPages, "<Control><Shift>k"},
         {"_Directories", "_History", &CMainDialog::OnHistory, "<Control><Shift>h"},
         {"_Directories", "_Add Directory…", &CMainDialog::OnAddDirectory, "<Control><Shift>a"},
-        {"_Directories", "Learn _This Form", &CMainDialog::OnLearnThisForm, "<Control><Shift>l"},
+        {"_Directories", "Learn _This Form", &CMainDialog::OnLearnThisForm, "<Control><Shift>t"},
         {"_Directories", "_Edit Own Directory…", &CMainDialog::OnEditOwnDirectory, "<Control><Shift>e"},
         {"_Directories", "_Remove Own Directory", &CMainDialog::OnRemoveOwnDirectory, "<Control><Shift>Delete"},
         {"_Help", "User Guide", &CMainDialog::OnHelpUserGuide},
