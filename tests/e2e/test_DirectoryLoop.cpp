@@ -372,6 +372,10 @@ TEST_F(DirectoryLoopTest, CountsFollowADatabaseUpdateAndTheNewControlsAreNamed) 
         {"_Check Submission Pages…", GDK_KEY_k, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
         {"Check _Listings…", GDK_KEY_l, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
         {"_History", GDK_KEY_h, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
+        {"_Add Directory…", GDK_KEY_a, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
+        {"Learn _This Form", GDK_KEY_t, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
+        {"_Edit Own Directory…", GDK_KEY_e, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
+        {"_Remove Own Directory", GDK_KEY_Delete, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
     };
     EXPECT_EQ(commands, expected);
 }

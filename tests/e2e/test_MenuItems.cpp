@@ -158,6 +158,31 @@ const std::vector<MenuCase>& MenuCases() {
              choose();
              EXPECT_TRUE(PumpUntil([] { return ShownWindowTitled("Submission History") != nullptr; }));
          }},
+        {"_Directories", "_Add Directory…",
+         [](MenuItemTest& t, const std::function<void()>& choose) {
+             EXPECT_EQ(t.TitleOfTheDialogShownBy(choose, Gtk::RESPONSE_CANCEL), "Add Directory");
+         }},
+        {"_Directories", "Learn _This Form",
+         [](MenuItemTest& t, const std::function<void()>& choose) {
+             // No directory is being added: the user is told how to begin.
+             choose();
+             ASSERT_EQ(t.Messages().Messages().size(), 1u);
+             EXPECT_NE(t.Messages().Messages()[0].text.find("Add Directory"), std::string::npos);
+         }},
+        {"_Directories", "_Edit Own Directory…",
+         [](MenuItemTest& t, const std::function<void()>& choose) {
+             choose();
+             EXPECT_EQ(t.Messages().Messages(),
+                       (std::vector<ShownMessage>{{"Select one of your own directories in the list first.",
+                                                   "vantorel", MessageIcon::None}}));
+         }},
+        {"_Directories", "_Remove Own Directory",
+         [](MenuItemTest& t, const std::function<void()>& choose) {
+             choose();
+             EXPECT_EQ(t.Messages().Messages(),
+                       (std::vector<ShownMessage>{{"Select one of your own directories in the list first.",
+                                                   "vantorel", MessageIcon::None}}));
+         }},
         {"_Help", "User Guide",
          [](MenuItemTest& t, const std::function<void()>& choose) {
              const std::string guide = t.Site().Url("/textarea/submit.html");

@@ -34,6 +34,8 @@ inline constexpr const char* kGoneDirectory = "Demo Gone Directory";
 // What the answer pages say. The accepting answers hold their success text;
 // the rejecting answer holds neither.
 inline constexpr const char* kSuccessText = "your site has been added to the review queue";
+// What the answer of the directory that the demo database does not list says.
+inline constexpr const char* kUnlistedSuccessText = "Thanks! Your suggestion was received and will be reviewed.";
 inline constexpr const char* kCafeSuccessText = "Merci, votre site a \xC3\xA9t\xC3\xA9 re\xC3\xA7u";
 // The Latin-1 answers hold this text in ISO-8859-1 ("\xE9" for "é"); here it is
 // in UTF-8, as a directory database gives it.

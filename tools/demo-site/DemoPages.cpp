@@ -63,6 +63,8 @@ std::string IndexPage() {
         }
         html += "<li><a href=\"" + MarkupEscape(path) + "\">" + MarkupEscape(directory.name) + "</a></li>\n";
     }
+    html += "<li><a href=\"/unlisted/submit.html\">A directory that is not in the database</a> (to try Add "
+            "Directory)</li>\n";
     return html + "</ul>\n<p><a href=\"/dirdata.xml\">The directory database of this site</a></p>\n" + kPageEnd;
 }
 
@@ -179,6 +181,33 @@ std::string ReactiveSubmitPage() {
 </script>
 )";
     return html + kPageEnd;
+}
+
+std::string UnlistedSubmitPage() {
+    std::string html = PageStart("Suggest a site");
+    html += "<p>This directory is not in the demo site's database: add it with Directories, Add Directory.</p>\n";
+    html += "<form id=\"search\" method=\"get\" action=\"/unlisted/search\">" + TextInput("Search", "q") +
+            "</form>\n<hr>\n";
+    html += FormStart("/unlisted/answer");
+    html += "<input type=\"hidden\" name=\"token\" value=\"a1b2c3\">\n";
+    html += TextInput("Home page", "site_url") + TextInput("Name of the site", "site_name");
+    html += "<label>About the site <textarea name=\"about\" id=\"about\" rows=\"4\"></textarea></label>\n";
+    html += TextInput("Contact person", "contact") + TextInput("Contact e-mail", "contact_email");
+    html += "<label>Password <input type=\"password\" name=\"password\" id=\"password\"></label>\n";
+    html += TextInput("How did you find us?", "referrer");
+    return html + kFormEnd + kPageEnd;
+}
+
+std::string FramedSubmitPage() {
+    return PageStart("Suggest a site (framed)") +
+           "<iframe id=\"frame\" title=\"Submission form\" width=\"600\" height=\"300\" src=\"/unlisted/submit.html\">"
+           "</iframe>\n" +
+           kPageEnd;
+}
+
+std::string UnlistedAnswerPage(const Fields& fields) {
+    return PageStart("Suggest a site") + "<p id=\"outcome\">" + MarkupEscape(kUnlistedSuccessText) + "</p>\n" +
+           ReceivedTable(fields) + kPageEnd;
 }
 
 std::string SlowSubmitPage(int delayMs, bool stream) {

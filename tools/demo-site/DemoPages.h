@@ -24,6 +24,14 @@ std::string SelectSubmitPage();
 std::string OwnOnsubmitSubmitPage();
 std::string ReactiveSubmitPage();
 std::string SlowSubmitPage(int delayMs, bool stream);
+// A directory that the demo database does not list, for learning a new
+// directory: a search form above the submission form, a hidden and a
+// password field among the text fields. Its form goes to /unlisted/answer.
+std::string UnlistedSubmitPage();
+// The same form inside a frame, which cannot be learned.
+std::string FramedSubmitPage();
+// The answer of that directory: kUnlistedSuccessText and the fields received.
+std::string UnlistedAnswerPage(const Fields& fields);
 
 // The pages of the damaged directories, by `kind`: "lost-field" (the
 // submission form without its title field), "closed" (submissions closed: no

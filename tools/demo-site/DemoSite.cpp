@@ -86,6 +86,11 @@ void DemoSite::Route() {
     server.Get("/select/submit.html", page(&SelectSubmitPage));
     server.Get("/onsubmit/submit.html", page(&OwnOnsubmitSubmitPage));
     server.Get("/reactive/submit.html", page(&ReactiveSubmitPage));
+    server.Get("/unlisted/submit.html", page(&UnlistedSubmitPage));
+    server.Get("/unlisted/framed.html", page(&FramedSubmitPage));
+    server.Post("/unlisted/answer", [this](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(UnlistedAnswerPage(Record(request).fields), kHtml);
+    });
     server.Get(R"(/plain/([A-Za-z0-9_-]+)/submit\.html)",
                [](const httplib::Request& request, httplib::Response& response) {
                    response.set_content(PlainSubmitPage(request.matches[1], request.get_param_value("answer")), kHtml);

@@ -54,6 +54,11 @@ std::string ApplyVariables(const std::string& text, const VariableMap& variables
 // (the first match for single values, all matches in document order for
 // lists); a name never becomes part of a query, so names with apostrophes,
 // quotes or brackets, non-ASCII names and names of any length are found.
+//
+// Beside dirdata.xml the user may keep directories of their own in
+// mydirdata.xml, in the same format. They are listed after the database's,
+// and a name is looked up in dirdata.xml first: only a name that dirdata.xml
+// lacks is answered from the user's file.
 class CDirectoryDatabase {
 public:
     explicit CDirectoryDatabase(UserMessages& messages);
@@ -61,7 +66,8 @@ public:
     CDirectoryDatabase(const CDirectoryDatabase&) = delete;
     CDirectoryDatabase& operator=(const CDirectoryDatabase&) = delete;
 
-    // Loads dirdata.xml from the data folder.
+    // Loads dirdata.xml from the data folder, then the user's own
+    // directories (mydirdata.xml) beside it. The result is dirdata.xml's.
     bool Load();
     // Replaces the loaded document with the file's. True when it was read and
     // parsed; false, silently, when it is missing or not well formed (the
@@ -77,6 +83,20 @@ public:
     // thread) the loaded document, with the messages and the result that
     // LoadFile gives. Called on the thread that owns the database.
     bool Install(DirectoryModel::ReadOutcome outcome);
+
+    // How the user's own directories were read.
+    enum class OwnFileState {
+        None,    // no file: the user has no directories of their own
+        Read,    // read; OwnModel() holds them
+        Damaged, // there but unreadable or not well formed: ignored and left as it is
+    };
+    // Replaces the user's own directories with the file's. A damaged file is
+    // ignored and reported once: again only after it was read well or went
+    // away in between. A missing file means none, silently.
+    OwnFileState LoadOwnFile(const std::string& path);
+    // The same from memory, for tests; never reports.
+    OwnFileState LoadOwnFromMemory(std::string_view xml);
+    OwnFileState OwnState() const { return m_ownState; }
 
     // Replaces `names` with the names of all named directories, document order.
     bool GetDirectoryNames(std::vector<std::string>& names);
@@ -110,12 +130,30 @@ public:
     // The loaded directories, for callers that read all of them (such as the
     // category choices); empty before the first load and after a failed one.
     const DirectoryModel& Model() const;
+    // The user's own directories; empty when there are none or the file is damaged.
+    const DirectoryModel& OwnModel() const;
+    // Whether some directory of either file has this name.
+    bool HasDirectory(std::string_view name) const;
+    // Whether the name is answered from the user's own directories.
+    bool IsOwnDirectory(std::string_view name) const;
 
 private:
     struct Document;
+    // The directories that answer for a name, and the model they are in:
+    // dirdata.xml's when it has the name, the user's otherwise.
+    struct Located {
+        const DirectoryModel* model = nullptr;
+        std::vector<const DirectoryRecord*> directories;
+    };
+    Located Locate(std::string_view name) const;
+    // Makes a read of the user's file their own directories, or none.
+    OwnFileState InstallOwn(DirectoryModel::ReadOutcome outcome);
 
     UserMessages& m_messages;
     std::unique_ptr<Document> m_document;
+    std::unique_ptr<DirectoryModel> m_own; // null when there are none
+    OwnFileState m_ownState = OwnFileState::None;
+    bool m_ownDamageReported = false;
 };
 
 } // namespace vantorel

@@ -132,4 +132,8 @@ fs::path HistoryFilePath() {
     return DataFolder() / "history.sqlite";
 }
 
+fs::path OwnDatabasePath() {
+    return DataFolder() / "mydirdata.xml";
+}
+
 } // namespace vantorel

@@ -48,6 +48,7 @@ std::filesystem::path DataFolder();
 std::filesystem::path DatabasePath();    // <data folder>/dirdata.xml
 std::filesystem::path StateFilePath();   // <data folder>/sv.dat
 std::filesystem::path HistoryFilePath(); // <data folder>/history.sqlite
+std::filesystem::path OwnDatabasePath();  // <data folder>/mydirdata.xml, the user's own directories
 
 // The folder of the running executable (from /proc/self/exe).
 std::filesystem::path ExecutableDir();

@@ -7,6 +7,7 @@
 #include "automation/DirectoryListEntry.h"
 #include "automation/FillPlan.h"
 #include "automation/SuccessSearch.h"
+#include "platform/DataFolder.h"
 #include "platform/Settings.h"
 #include "session/SendProgress.h"
 
@@ -73,6 +74,9 @@ void SubmissionSession::BeginStart(const std::string& startPage) {
 
 void SubmissionSession::FinishStart(DirectoryModel::ReadOutcome database) {
     m_database.Install(std::move(database));
+    // The user's own directories come after the database's. Their file is
+    // small and written by hand or by learning, so it is read here.
+    m_database.LoadOwnFile(OwnDatabasePath().string());
     m_databaseReady = true;
     // The user may have chosen another profile while the database was read.
     FillDirectoryList(m_listProfileName);
@@ -127,6 +131,7 @@ void SubmissionSession::OnSelchangeDirectoryList(int index) {
         return;
     }
     m_strCurrentDirectory = DirectoryNameOfEntry(m_entries[static_cast<std::size_t>(index)]);
+    m_learning = false;
     const std::string address = m_database.GetDirectorySubmitPage(
         m_strCurrentDirectory, m_currentProfile.m_strCategory, m_currentProfile.m_strSubcategory);
     m_view.Navigate(address);
@@ -204,7 +209,12 @@ void SubmissionSession::OutcomeBranch() {
     if (!m_watcher.BeginCheck(m_view.PageComplete())) {
         return;
     }
-    if (m_view.PageIsHtml()) {
+    if (!m_view.PageIsHtml()) {
+        return;
+    }
+    if (m_learning) {
+        PassLearningAnswer();
+    } else {
         CheckSubmitResult();
     }
 }
@@ -254,6 +264,57 @@ void SubmissionSession::CheckSubmitResult() {
         }
         Tell([&](SessionObserver& o) { o.OnAnswerChecked(profileName, directory, ok, found, address); });
     });
+}
+
+void SubmissionSession::PassLearningAnswer() {
+    const std::string directory = m_strCurrentDirectory;
+    const std::string profileName = m_currentProfile.m_strName;
+    std::weak_ptr<bool> alive = m_alive;
+    m_view.ReadAnswerPage([this, alive, directory, profileName](bool ok, const std::string& source,
+                                                                const std::string& contentType,
+                                                                const std::string& address) {
+        if (alive.expired()) {
+            return;
+        }
+        Tell([&](SessionObserver& o) { o.OnLearningAnswer(profileName, directory, ok, source, contentType, address); });
+    });
+}
+
+bool SubmissionSession::OpenPageForLearning(const std::string& directory, const std::string& address) {
+    if (!m_bHaveProfile) {
+        ShowNoProfile(m_messages);
+        return false;
+    }
+    m_strCurrentDirectory = directory;
+    m_learning = true;
+    m_bFillPending = false;
+    m_view.Navigate(address);
+    m_watcher.OnDirectoryChosen();
+    Tell([&](SessionObserver& o) { o.OnDirectoryOpened(m_currentProfile.m_strName, directory, address); });
+    return true;
+}
+
+void SubmissionSession::FinishLearning(const std::string& directory, bool sent, const std::string& answerAddress) {
+    m_learning = false;
+    m_database.Load();
+    FillDirectoryList(m_currentProfile.m_strName);
+    SelectDirectory(directory);
+    const std::string profileName = m_currentProfile.m_strName;
+    if (sent && m_bHaveProfile) {
+        MarkSent(profileName, directory);
+    }
+    Tell([&](SessionObserver& o) { o.OnAnswerChecked(profileName, directory, true, sent, answerAddress); });
+}
+
+void SubmissionSession::OnOwnDirectoriesChanged(const std::string& selectedDirectory) {
+    m_database.Load();
+    FillDirectoryList(m_currentProfile.m_strName);
+    SelectDirectory(selectedDirectory);
+}
+
+void SubmissionSession::SelectDirectory(const std::string& directory) {
+    const std::optional<std::size_t> index = directory.empty() ? std::nullopt : FindDirectoryEntry(m_entries, directory);
+    m_view.SelectDirectoryEntry(index ? static_cast<int>(*index) : -1);
 }
 
 void SubmissionSession::MarkSent(const std::string& profileName, const std::string& directory) {

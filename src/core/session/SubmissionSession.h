@@ -70,6 +70,12 @@ public:
     virtual void OnMarkedSent(const std::string& /*profile*/, const std::string& /*directory*/) {}
     // The user set (sent true) or took away (sent false) a directory's mark by hand.
     virtual void OnMarkedByHand(const std::string& /*profile*/, const std::string& /*directory*/, bool /*sent*/) {}
+    // The answer page of a submission made while a new directory is learned
+    // (see SubmissionSession::OpenPageForLearning): its bytes, Content-Type and
+    // address; readable is false when the page's data could not be had.
+    virtual void OnLearningAnswer(const std::string& /*profile*/, const std::string& /*directory*/, bool /*readable*/,
+                                  const std::string& /*source*/, const std::string& /*contentType*/,
+                                  const std::string& /*answerAddress*/) {}
 };
 
 // The submission flow: the profiles and their marks, the directory database,
@@ -134,6 +140,26 @@ public:
     // category ("" when there is no such entry).
     std::string SubmissionAddress(int index);
 
+    // Learning a new directory from a submission done by hand. Opens the
+    // directory's submission page for the current profile with nothing
+    // filled; the form that the page driver reads and hooks is watched as a
+    // filled one is, and its answer page goes to the observers
+    // (OnLearningAnswer) instead of a success check. Choosing a directory
+    // ends learning. False when no profile is current (the user is told).
+    bool OpenPageForLearning(const std::string& directory, const std::string& address);
+    bool Learning() const { return m_learning; }
+    // Learning ends without a directory.
+    void EndLearning() { m_learning = false; }
+    // Learning ends with the directory saved among the user's own: the
+    // database is read again and the list rebuilt; with sent, the directory
+    // is marked sent for the current profile as a found success text marks it.
+    // The observers hear of the check's outcome as after any check.
+    void FinishLearning(const std::string& directory, bool sent, const std::string& answerAddress);
+    // The user's own directories were changed: the database is read again and
+    // the list rebuilt, the directory at selectedEntry (if any) staying selected
+    // when it is still there.
+    void OnOwnDirectoriesChanged(const std::string& selectedDirectory);
+
     // One tick of the window's timer: the fill branch, then the outcome branch.
     void OnTimer();
     // The "Fill current page" button.
@@ -168,6 +194,10 @@ private:
     void FillForm();
     // Looks for the current directory's success text in the shown page.
     void CheckSubmitResult();
+    // Hands the shown answer page to the observers of a directory being learned.
+    void PassLearningAnswer();
+    // Selects the named directory's entry, or none.
+    void SelectDirectory(const std::string& directory);
     // Records a success: the sent mark in the profile list, the entry rewritten
     // in place and selected, and the state file written at once.
     void MarkSent(const std::string& profileName, const std::string& directory);
@@ -194,6 +224,7 @@ private:
     std::string m_strCurrentDirectory;
     bool m_bFillPending = false;
     CSubmitWatcher m_watcher;
+    bool m_learning = false;
     std::vector<std::string> m_entries;
     std::string m_listProfileName; // whose marks the list shows
     bool m_databaseReady = false;

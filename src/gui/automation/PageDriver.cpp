@@ -73,6 +73,52 @@ void FinishFill(GObject* source, GAsyncResult* asyncResult, gpointer data) {
     }
 }
 
+std::string StringProperty(JSCValue* object, const char* name) {
+    GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+    if (!jsc_value_is_string(value.get())) {
+        return {};
+    }
+    GMemoryPtr<char> text(jsc_value_to_string(value.get()));
+    return text ? std::string(text.get()) : std::string();
+}
+
+LearnedForm ReadLearnedForm(WebKitWebView* view, GAsyncResult* asyncResult) {
+    LearnedForm form;
+    GError* rawError = nullptr;
+    GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(view, asyncResult, &rawError));
+    GErrorPtr error(rawError);
+    if (!value || !jsc_value_is_object(value.get())) {
+        form.error = error ? error->message : "the form reading script gave no result";
+        return form;
+    }
+    const std::string problem = StringProperty(value.get(), "error");
+    form.problem = problem == "frame"   ? LearnedForm::Problem::InFrame
+                   : problem == "empty" ? LearnedForm::Problem::NoneFilled
+                                        : LearnedForm::Problem::None;
+    form.hooked = BoolProperty(value.get(), "hooked");
+    GObjectPtr<JSCValue> fields(jsc_value_object_get_property(value.get(), "fields"));
+    const int count = jsc_value_is_array(fields.get()) ? IntProperty(fields.get(), "length") : 0;
+    for (int i = 0; i < count; ++i) {
+        GObjectPtr<JSCValue> field(jsc_value_object_get_property_at_index(fields.get(), static_cast<guint>(i)));
+        if (!jsc_value_is_object(field.get())) {
+            continue;
+        }
+        form.fields.push_back(LearnedForm::Field{StringProperty(field.get(), "name"), IntProperty(field.get(), "index"),
+                                                 StringProperty(field.get(), "value"),
+                                                 BoolProperty(field.get(), "cut")});
+    }
+    return form;
+}
+
+void FinishLearn(GObject* source, GAsyncResult* asyncResult, gpointer data) {
+    std::unique_ptr<PendingCall<PageDriver::LearnDone>> pending(
+        static_cast<PendingCall<PageDriver::LearnDone>*>(data));
+    const LearnedForm form = ReadLearnedForm(WEBKIT_WEB_VIEW(source), asyncResult);
+    if (!pending->Abandoned() && pending->done) {
+        pending->done(form);
+    }
+}
+
 void ReceiveSource(GObject* source, GAsyncResult* asyncResult, gpointer data) {
     std::unique_ptr<PendingCall<PageDriver::SourceDone>> pending(
         static_cast<PendingCall<PageDriver::SourceDone>*>(data));
@@ -110,8 +156,20 @@ void OnFillFinished(GObject* source, GAsyncResult* asyncResult, gpointer data) n
     GuardCallback("the page fill's answer", [&] { FinishFill(source, asyncResult, data); });
 }
 
+void OnLearnFinished(GObject* source, GAsyncResult* asyncResult, gpointer data) noexcept {
+    GuardCallback("the form reading's answer", [&] { FinishLearn(source, asyncResult, data); });
+}
+
 void OnSourceData(GObject* source, GAsyncResult* asyncResult, gpointer data) noexcept {
     GuardCallback("the page source's answer", [&] { ReceiveSource(source, asyncResult, data); });
+}
+
+// Runs a page script as an async function in the driver's own script world.
+void CallInWorld(WebKitWebView* view, const std::string& script, GVariantBuilder& arguments, GCancellable* cancellable,
+                 GAsyncReadyCallback finished, gpointer pending) {
+    webkit_web_view_call_async_javascript_function(view, script.c_str(), static_cast<gssize>(script.size()),
+                                                   g_variant_builder_end(&arguments), kPageScriptWorld, nullptr,
+                                                   cancellable, finished, pending);
 }
 
 } // namespace
@@ -151,10 +209,16 @@ void PageDriver::Fill(const std::string& planJson, FillDone done) {
     g_variant_builder_add(&arguments, "{sv}", "plan", g_variant_new_string(plan.get()));
     g_variant_builder_add(&arguments, "{sv}", "channel", g_variant_new_string(m_handlerName.c_str()));
     auto* pending = new PendingCall<FillDone>(m_cancellable.get(), std::move(done));
-    const std::string& script = PageFillScript();
-    webkit_web_view_call_async_javascript_function(m_view.get(), script.c_str(), static_cast<gssize>(script.size()),
-                                                   g_variant_builder_end(&arguments), kPageScriptWorld, nullptr,
-                                                   m_cancellable.get(), &OnFillFinished, pending);
+    CallInWorld(m_view.get(), PageFillScript(), arguments, m_cancellable.get(), &OnFillFinished, pending);
+}
+
+void PageDriver::Learn(int characterLimit, LearnDone done) {
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&arguments, "{sv}", "channel", g_variant_new_string(m_handlerName.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "limit", g_variant_new_int32(characterLimit));
+    auto* pending = new PendingCall<LearnDone>(m_cancellable.get(), std::move(done));
+    CallInWorld(m_view.get(), PageLearnScript(), arguments, m_cancellable.get(), &OnLearnFinished, pending);
 }
 
 void PageDriver::GetPageSource(SourceDone done) {

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "automation/FillResult.h"
+#include "automation/LearnedForm.h"
 #include "platform/GLibPointers.h"
 
 typedef struct _GCancellable GCancellable;
+
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -44,6 +46,13 @@ public:
     // is reported by signal_submitted(). The submission itself goes ahead.
     // done, when given, runs later on the main loop.
     void Fill(const std::string& planJson, FillDone done = {});
+
+    // Reads the form the user filled by hand (see LearnedForm): the form of
+    // the focused field, or else the one with the most fields filled in. The
+    // form read is hooked as a filled form is. Values longer than
+    // characterLimit are cut. done runs later on the main loop.
+    using LearnDone = std::function<void(const LearnedForm&)>;
+    void Learn(int characterLimit, LearnDone done);
 
     // Emitted each time the user submits the hooked form.
     sigc::signal<void()>& signal_submitted() { return m_signalSubmitted; }

@@ -15,4 +15,11 @@ extern const char* const kPageScriptWorld;
 // skipped, hooked}. The plan is only ever an argument, never script text.
 const std::string& PageFillScript();
 
+// The body of the async function that reads the form the user filled by hand,
+// from the program's resources (read once). It runs in kPageScriptWorld with
+// the arguments `channel` (as for the fill: the form read is hooked) and
+// `limit` (the most characters a value keeps), and returns {error, fields:
+// [{name, index, value, cut}], hooked}.
+const std::string& PageLearnScript();
+
 } // namespace vantorel

@@ -4,6 +4,7 @@
 #include "checks/PageCheckCommand.h"
 #include "history/HistoryReport.h"
 #include "listings/ListingCheckCommand.h"
+#include "learning/OwnDirectoryCommands.h"
 #include "mainwindow/CAboutDialog.h"
 #include "platform/AddressText.h"
 #include "platform/DataFolder.h"
@@ -115,6 +116,10 @@ void CMainDialog::BuildMenu() {
         {"_Directories", "_Check Submission Pages…", &CMainDialog::OnCheckSubmissionPages, "<Control><Shift>k"},
         {"_Directories", "Check _Listings…", &CMainDialog::OnCheckListings, "<Control><Shift>l"},
         {"_Directories", "_History", &CMainDialog::OnHistory, "<Control><Shift>h"},
+        {"_Directories", "_Add Directory…", &CMainDialog::OnAddDirectory, "<Control><Shift>a"},
+        {"_Directories", "Learn _This Form", &CMainDialog::OnLearnThisForm, "<Control><Shift>t"},
+        {"_Directories", "_Edit Own Directory…", &CMainDialog::OnEditOwnDirectory, "<Control><Shift>e"},
+        {"_Directories", "_Remove Own Directory", &CMainDialog::OnRemoveOwnDirectory, "<Control><Shift>Delete"},
         {"_Help", "User Guide", &CMainDialog::OnHelpUserGuide},
         {"_Help", "Support", &CMainDialog::OnHelpSupport},
         {"_Help", "_About Vantorel", &CMainDialog::OnHelpAbout},
@@ -152,6 +157,7 @@ void CMainDialog::BuildMenu() {
 
 void CMainDialog::BuildControls() {
     m_frame.pack_start(m_menuBar, Gtk::PACK_SHRINK);
+    m_frame.pack_start(m_learner.Bar(), Gtk::PACK_SHRINK); // shown only while a directory is being added
     m_frame.pack_start(m_clientArea, Gtk::PACK_EXPAND_WIDGET);
     m_statusLine.set_xalign(0);
     m_statusLine.set_ellipsize(Pango::ELLIPSIZE_END);
@@ -257,7 +263,9 @@ void CMainDialog::OnFillCurrentPage() {
 
 void CMainDialog::OnManageProfiles() {
     // The database may have been updated since the last time.
-    m_profileManager.SetCategoryChoices(CategoryChoices(m_session.Database().Model()));
+    CategoryChoices choices(m_session.Database().Model());
+    choices.AddDirectories(m_session.Database().OwnModel());
+    m_profileManager.SetCategoryChoices(choices);
     m_profileManager.DoModal(*this);
     m_session.OnProfilesEdited(m_listDirectories.GetCurSel());
 }
@@ -325,6 +333,22 @@ void CMainDialog::OnNextUnsentDirectory() {
 
 void CMainDialog::OnFindDirectory() {
     m_listDirectories.StartFind();
+}
+
+void CMainDialog::OnAddDirectory() {
+    m_learner.OnAddDirectory();
+}
+
+void CMainDialog::OnLearnThisForm() {
+    m_learner.OnLearnThisForm();
+}
+
+void CMainDialog::OnEditOwnDirectory() {
+    EditOwnDirectory(*this, m_session, m_messages, m_listDirectories.GetCurSel());
+}
+
+void CMainDialog::OnRemoveOwnDirectory() {
+    RemoveOwnDirectory(*this, m_session, m_messages, m_listDirectories.GetCurSel());
 }
 
 void CMainDialog::OnRowMenu(int row, const GdkEvent* event) {

@@ -16,6 +16,7 @@
 #include "listings/CListingResultsWindow.h"
 #include "history/CHistoryWindow.h"
 #include "history/HistoryRecorder.h"
+#include "learning/DirectoryLearner.h"
 #include "mainwindow/CBrowserCtrl.h"
 #include "mainwindow/DatabaseLoadThread.h"
 #include "mainwindow/DirectoryListBox.h"
@@ -51,6 +52,10 @@ public:
     void OnNextUnsentDirectory();
     void OnFindDirectory();
     void OnHistory();
+    void OnAddDirectory();
+    void OnLearnThisForm();
+    void OnEditOwnDirectory();
+    void OnRemoveOwnDirectory();
     void OnHelpAbout();
     void OnHelpUserGuide();
     void OnHelpSupport();
@@ -76,6 +81,8 @@ public:
     ProfileSelector& ProfileCombo() { return m_comboProfiles; }
     Gtk::Label& StatusLine() { return m_statusLine; }
     DirectoryRowMenu& RowMenu() { return m_rowMenu; }
+    // Learning a new directory from a form filled by hand, and its bar.
+    DirectoryLearner& Learner() { return m_learner; }
 
 protected:
     bool on_delete_event(GdkEventAny* event) override;
@@ -124,6 +131,7 @@ private:
     CProfilesConfigurator m_profileManager{m_session.Profiles()};
     DatabaseLoadThread m_databaseLoad;
     std::vector<Gtk::Widget*> m_waitForDatabase; // insensitive until the database is in
+    DirectoryLearner m_learner{*this, m_session, m_pageDriver, m_browser, m_messages};
 
     // The window's frame and controls.
     Gtk::Box m_frame{Gtk::ORIENTATION_VERTICAL};

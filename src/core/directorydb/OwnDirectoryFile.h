@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "directorydb/DirectoryModel.h"
+
+namespace vantorel {
+
+// One field of a directory's form, as the user's own directories keep it.
+struct OwnDirectoryItem {
+    std::string name;  // name or id of the page element
+    int32_t index = 0; // which element of that name, from 0
+    std::string value; // the text to put in; may hold the profile's placeholders
+};
+
+// A directory the user made, in the terms of dirdata.xml's format: its
+// `directory` element's attributes and its `item` children (all of type edit).
+struct OwnDirectory {
+    std::string name;
+    std::string submiturl;
+    std::string onsubmit;
+    std::vector<OwnDirectoryItem> items;
+};
+
+// Why a name cannot be given to a new directory; empty when it can. taken
+// says whether some directory of either file already has the name.
+std::string RefuseDirectoryName(const std::string& name, bool taken);
+// Why an address cannot be a submission page; empty when it is an http or
+// https address.
+std::string RefuseSubmissionAddress(const std::string& address);
+
+// The first directory of that name in model, read back as the user's own
+// directory (its items as the file lists them, without variables applied).
+std::optional<OwnDirectory> ReadOwnDirectory(const DirectoryModel& model, std::string_view name);
+
+// Changes to the text of mydirdata.xml. Each takes the file's bytes (empty:
+// there is no file yet) and gives the new bytes, or nothing with the reason
+// in error when the text is not a directory database (the file is then never
+// to be written over). Everything else in the file (comments, other
+// directories, variables, attributes this program does not know) is kept.
+//
+// Adds the directory at the end, or, when replacedName names a directory of
+// the file, puts it in that directory's place: its name, address, success
+// text and items are replaced, its variables and other attributes stay.
+std::optional<std::string> PutOwnDirectory(std::string_view fileBytes, const OwnDirectory& directory,
+                                           const std::string* replacedName, std::string& error);
+// Removes the first directory of that name.
+std::optional<std::string> RemoveOwnDirectory(std::string_view fileBytes, const std::string& name,
+                                              std::string& error);
+
+// The file itself: read whole (a missing file reads as empty), changed, and
+// written in one step through a temporary file renamed over the old one, so
+// that it is never left half written. False with the reason in error when it
+// could not be read, changed or written; the file is then as it was.
+bool PutOwnDirectoryInFile(const std::filesystem::path& file, const OwnDirectory& directory,
+                           const std::string* replacedName, std::string& error);
+bool RemoveOwnDirectoryFromFile(const std::filesystem::path& file, const std::string& name, std::string& error);
+
+} // namespace vantorel

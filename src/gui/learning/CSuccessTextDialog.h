@@ -1,0 +1,38 @@
+#pragma once
+
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+
+#include <string>
+
+namespace vantorel {
+
+// Asks, on the answer page of a directory being learned, for its success
+// text (the proposal given, or the user's own) and whether the submission went
+// through. Save is taken only with a success text; the check box says whether
+// the directory is to be marked sent for the profile.
+class CSuccessTextDialog : public Gtk::Dialog {
+public:
+    CSuccessTextDialog(Gtk::Window& parent, const std::string& directory, const std::string& profile,
+                       const std::string& proposal);
+
+    // True when the user saved.
+    bool RunModal();
+    std::string SuccessText() const { return m_text.get_text(); }
+    bool WentThrough() const { return m_wentThrough.get_active(); }
+
+    Gtk::Entry& TextEntry() { return m_text; }
+    Gtk::CheckButton& WentThroughCheck() { return m_wentThrough; }
+    const Gtk::Label& Reason() const { return m_reason; }
+
+private:
+    Gtk::Label m_intro;
+    Gtk::Label m_textLabel{"_Success text:", true};
+    Gtk::Entry m_text;
+    Gtk::CheckButton m_wentThrough;
+    Gtk::Label m_reason;
+};
+
+} // namespace vantorel

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <gtkmm/infobar.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "automation/LearnedForm.h"
+#include "directorydb/OwnDirectoryFile.h"
+#include "platform/UserMessages.h"
+#include "session/SubmissionSession.h"
+
+namespace vantorel {
+
+class CBrowserCtrl;
+class PageDriver;
+
+// Learns a new directory from one submission done by hand: "Add Directory"
+// asks for its name and submission page and opens the page; the user fills the
+// form; "Learn This Form" reads the form (in the page driver's own script
+// world) and maps its values back to the profile's placeholders; the user
+// submits; on the answer page the user confirms a success text, and the
+// directory is saved among the user's own (mydirdata.xml) and, when the
+// submission went through, marked sent. A bar above the page says what comes
+// next while a directory is being added.
+//
+// It follows the session as an observer: choosing another directory ends the
+// adding, and the answer page of the learned form comes from the session.
+class DirectoryLearner : public SessionObserver {
+public:
+    enum class Step {
+        Idle,     // no directory is being added
+        Filling,  // the page is open; the user fills the form, then learns it
+        Learned,  // the form is learned and hooked; its submission is awaited
+    };
+
+    DirectoryLearner(Gtk::Window& parent, SubmissionSession& session, PageDriver& driver, CBrowserCtrl& browser,
+                     UserMessages& messages);
+    ~DirectoryLearner() override;
+    DirectoryLearner(const DirectoryLearner&) = delete;
+    DirectoryLearner& operator=(const DirectoryLearner&) = delete;
+
+    // The bar above the page, shown while a directory is being added.
+    Gtk::InfoBar& Bar() { return m_bar; }
+
+    // The commands.
+    void OnAddDirectory();
+    void OnLearnThisForm();
+    void Cancel();
+
+    Step CurrentStep() const { return m_step; }
+    const std::string& DirectoryName() const { return m_name; }
+    const std::vector<OwnDirectoryItem>& LearnedItems() const { return m_items; }
+    const Gtk::Label& BarText() const { return m_barText; }
+
+private:
+    // SessionObserver
+    void OnDirectoryOpened(const std::string& profile, const std::string& directory,
+                           const std::string& address) override;
+    void OnLearningAnswer(const std::string& profile, const std::string& directory, bool readable,
+                          const std::string& source, const std::string& contentType,
+                          const std::string& answerAddress) override;
+
+    void ShowBar(const std::string& text);
+    void HideBar();
+    // The form has been read from the page shown at address.
+    void OnFormRead(const LearnedForm& form, const std::string& address);
+    // Shows what was learned; true when the user accepted it.
+    bool Preview(const LearnedForm& form);
+    void Save(const std::string& successText, bool wentThrough, const std::string& answerAddress);
+    void Tell(const std::string& text, MessageIcon icon = MessageIcon::None);
+
+    Gtk::Window& m_parent;
+    SubmissionSession& m_session;
+    PageDriver& m_driver;
+    CBrowserCtrl& m_browser;
+    UserMessages& m_messages;
+    Gtk::InfoBar m_bar;
+    Gtk::Label m_barText;
+
+    Step m_step = Step::Idle;
+    bool m_opening = false; // the session is opening the new directory's page for us
+    // Counts the readings of a form: only the latest one's answer counts, so
+    // an answer that never comes (the page went away) blocks nothing.
+    unsigned m_reading = 0;
+    std::string m_name;
+    std::string m_address;
+    std::string m_submissionPage; // the source of the page whose form was learned
+    std::vector<OwnDirectoryItem> m_items;
+    std::vector<std::string> m_typedValues; // what the user typed, which an answer may repeat
+    // Answers that arrive after the learner is gone find this false.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace vantorel

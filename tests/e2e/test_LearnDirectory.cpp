@@ -1,0 +1,434 @@
+// Learning a directory that the database does not list, through the real
+// window and WebKit on the demo site: add it, fill its form by hand, learn the
+// form, submit, confirm the success text; then the directory fills itself.
+
+#include "E2eFixture.h"
+
+#include "automation/DirectoryListEntry.h"
+#include "directorydb/CDirectoryDatabase.h"
+#include "directorydb/OwnDirectoryFile.h"
+#include "learning/CDirectoryItemsDialog.h"
+#include "learning/CSuccessTextDialog.h"
+#include "support/GuiTestSupport.h"
+
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <glibmm/main.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+#include <functional>
+
+namespace vantorel::test {
+namespace {
+
+// Quotes, an ampersand, markup and non-ASCII text, which must come back byte for byte.
+const char kNewName[] = "Suggest \"Sites\" & Caf\xC3\xA9 <Links>";
+const char kPage[] = "/unlisted/submit.html";
+const char kAnswer[] = "/unlisted/answer";
+const char kReferrer[] = "A friend's blog & \"more\" \xE2\x80\x94 merci";
+
+Gtk::Entry& EntryNamed(Gtk::Widget& root, const std::string& name) {
+    auto* entry = dynamic_cast<Gtk::Entry*>(FindWidgetByName(root, name));
+    EXPECT_NE(entry, nullptr) << name;
+    return *entry;
+}
+
+// Calls step from the main loop once condition holds (checked on each pass),
+// so that a dialog's handler can wait for what its own run loop shows.
+void WhenReady(std::function<bool()> condition, std::function<void()> step) {
+    Glib::signal_timeout().connect(
+        [condition = std::move(condition), step = std::move(step)] {
+            if (!condition()) {
+                return true;
+            }
+            step();
+            return false;
+        },
+        10);
+}
+
+class LearnDirectoryTest : public E2eTest {
+protected:
+    void SetUp() override {
+        E2eTest::SetUp();
+        setenv("VANTOREL_UPDATE_URL", m_site.Url("/dirdata.xml").c_str(), 1);
+    }
+    void TearDown() override {
+        E2eTest::TearDown();
+        unsetenv("VANTOREL_UPDATE_URL");
+    }
+
+    WebKitWebView* View() { return m_dialog->Browser().GetWebView(); }
+
+    // Types text into the page's field as the keyboard would: the field takes
+    // the focus and the text goes in through the engine's editing.
+    void TypeInto(const std::string& id, const std::string& text) {
+        ASSERT_EQ(RunPageScript("document.getElementById('" + id + "').focus(); 'focused'"), "focused");
+        webkit_web_view_execute_editing_command_with_argument(View(), "InsertText", text.c_str());
+        ASSERT_TRUE(PumpUntil([&] { return PageValue(id) == text; })) << id << " holds " << PageValue(id);
+    }
+
+    void FillByHand(const CProfile& profile) {
+        TypeInto("q", "hammers"); // the search form above, which is not the one learned
+        TypeInto("site_url", profile.m_strUrl);
+        TypeInto("site_name", profile.m_strLinkTitle);
+        TypeInto("about", profile.m_strDescription);
+        TypeInto("contact", profile.m_strFirstName + " " + profile.m_strLastName);
+        TypeInto("password", "secret");
+        TypeInto("contact_email", "  " + profile.m_strEmail + " ");
+        TypeInto("referrer", kReferrer);
+    }
+
+    // Runs a command: from the keyboard with its shortcut, or as the menu's click does.
+    void Command(bool keyboard, guint key, void (CMainDialog::*handler)()) {
+        if (keyboard) {
+            SendKey(*m_dialog, key, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+        } else {
+            ((*m_dialog).*handler)();
+        }
+    }
+
+    // Confirms a dialog: Enter in its focused entry, or its OK button.
+    static void Confirm(Gtk::Dialog& dialog, bool keyboard) {
+        if (keyboard) {
+            SendKey(dialog, GDK_KEY_Return);
+        } else {
+            dialog.response(Gtk::RESPONSE_OK);
+        }
+    }
+
+    // Add Directory: a taken name is refused with its reason, then the new one is taken.
+    void AddDirectory(bool keyboard) {
+        std::string refusal;
+        DialogResponder responder([&](Gtk::Dialog& dialog) {
+            Gtk::Entry& name = EntryNamed(dialog, "Name");
+            EntryNamed(dialog, "Submission page").set_text(m_site.Url(kPage));
+            name.set_text(demo::kPlainDirectory);
+            name.grab_focus();
+            Confirm(dialog, keyboard);
+            auto* reason = dynamic_cast<Gtk::Label*>(FindWidgetByName(dialog, "Reason"));
+            Gtk::Dialog* shown = &dialog;
+            WhenReady([reason] { return !reason->get_text().empty(); },
+                      [&refusal, reason, shown, keyboard] {
+                          refusal = reason->get_text();
+                          EntryNamed(*shown, "Name").set_text(kNewName);
+                          Confirm(*shown, keyboard);
+                      });
+        });
+        Command(keyboard, GDK_KEY_a, &CMainDialog::OnAddDirectory);
+        ASSERT_TRUE(WaitForPage(kPage));
+        EXPECT_NE(refusal.find("already listed"), std::string::npos) << refusal;
+        EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Filling);
+        EXPECT_TRUE(m_dialog->Learner().Bar().get_visible());
+    }
+
+    // Starts adding a directory whose submission page is at path, as the menu does.
+    void AddDirectoryAt(const std::string& path) {
+        DialogResponder responder([&](Gtk::Dialog& dialog) {
+            EntryNamed(dialog, "Name").set_text(kNewName);
+            EntryNamed(dialog, "Submission page").set_text(m_site.Url(path));
+            dialog.response(Gtk::RESPONSE_OK);
+        });
+        m_dialog->OnAddDirectory();
+        ASSERT_TRUE(WaitForPage(path));
+    }
+
+    void LearnForm(bool keyboard) {
+        std::vector<OwnDirectoryItem> previewed;
+        DialogResponder responder([&](Gtk::Dialog& dialog) {
+            auto* preview = dynamic_cast<CDirectoryItemsDialog*>(&dialog);
+            ASSERT_NE(preview, nullptr);
+            previewed = preview->IncludedItems();
+            if (keyboard) {
+                preview->View().grab_focus();
+                SendKey(dialog, GDK_KEY_o, GDK_MOD1_MASK); // the OK button's mnemonic
+            } else {
+                dialog.response(Gtk::RESPONSE_OK);
+            }
+        });
+        Command(keyboard, GDK_KEY_t, &CMainDialog::OnLearnThisForm);
+        ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }))
+            << (m_messages.Messages().empty() ? "" : m_messages.Messages().back().text);
+        // The submission form's text fields, in page order; the search form,
+        // the hidden and the password field are left out.
+        const std::vector<OwnDirectoryItem> expected = {
+            {"site_url", 0, "#url#"},
+            {"site_name", 0, "#title#"},
+            {"about", 0, "#desc#"},
+            {"contact", 0, "#fname# #lname#"},
+            {"contact_email", 0, "#email#"},
+            {"referrer", 0, kReferrer},
+        };
+        ASSERT_EQ(previewed.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(previewed[i].name, expected[i].name);
+            EXPECT_EQ(previewed[i].index, expected[i].index);
+            EXPECT_EQ(previewed[i].value, expected[i].value) << expected[i].name;
+        }
+    }
+
+    // Submits the learned form and confirms the proposed success text.
+    void SubmitAndConfirm(bool keyboard) {
+        std::string proposal;
+        DialogResponder responder([&](Gtk::Dialog& dialog) {
+            auto* success = dynamic_cast<CSuccessTextDialog*>(&dialog);
+            ASSERT_NE(success, nullptr);
+            proposal = success->SuccessText();
+            EXPECT_TRUE(success->WentThrough());
+            if (keyboard) {
+                success->TextEntry().grab_focus();
+            }
+            Confirm(dialog, keyboard);
+        });
+        const int submissionsBefore = m_harness.recorded.submissions;
+        ClickInPage("send");
+        ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.submissions > submissionsBefore; }))
+            << "the learned form's submission was not reported";
+        ASSERT_TRUE(WaitForPage(kAnswer));
+        m_clock.Advance(3001);
+        ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Idle; }));
+        EXPECT_EQ(proposal, demo::kUnlistedSuccessText);
+    }
+
+    void LearnWholeLoop(bool keyboard) {
+        StartWindow();
+        AddDirectory(keyboard);
+        FillByHand(AcmeProfile());
+        LearnForm(keyboard);
+        SubmitAndConfirm(keyboard);
+        EXPECT_FALSE(m_dialog->Learner().Bar().get_visible());
+        // Saved, listed last, marked sent for the profile, and kept at once.
+        const std::vector<std::string> entries = m_dialog->DirectoryList().GetAllTexts();
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(DirectoryNameOfEntry(entries.back()), kNewName);
+        EXPECT_TRUE(EntryShowsSent(entries.back()));
+        EXPECT_TRUE(StateFileSays("acme", kNewName));
+        EXPECT_TRUE(m_messages.Messages().empty())
+            << (m_messages.Messages().empty() ? "" : m_messages.Messages().front().text);
+    }
+
+    // The file as the program reads it.
+    std::optional<OwnDirectory> SavedDirectory() {
+        RecordingUserMessages quiet;
+        CDirectoryDatabase database(quiet);
+        database.LoadOwnFile((m_data / "mydirdata.xml").string());
+        return ReadOwnDirectory(database.OwnModel(), kNewName);
+    }
+
+    // Chooses the learned directory for the selected profile and submits what
+    // the automatic fill put in; true when its check marked it sent.
+    void SubmitFilledByItself(const std::string& profile) {
+        const int checksBefore = FinishedCheckCount();
+        ChooseDirectory(kNewName);
+        SubmitAndWaitForAnswer(kAnswer);
+        m_clock.Advance(3001);
+        ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() > checksBefore; }));
+        EXPECT_TRUE(StateFileSays(profile, kNewName));
+    }
+};
+
+TEST_F(LearnDirectoryTest, WholeLoopWithTheMouse) {
+    LearnWholeLoop(false);
+    const std::optional<OwnDirectory> saved = SavedDirectory();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->submiturl, m_site.Url(kPage));
+    EXPECT_EQ(saved->onsubmit, demo::kUnlistedSuccessText);
+    ASSERT_EQ(saved->items.size(), 6u);
+    EXPECT_EQ(saved->items[3].value, "#fname# #lname#");
+    EXPECT_EQ(saved->items[5].value, kReferrer);
+    // The site got the form as the user filled it.
+    const std::vector<demo::DemoSubmission> received = m_site.Submissions();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].Field("contact"), "Zo\xC3\xAB Lee");
+    EXPECT_EQ(received[0].Field("token"), "a1b2c3");
+}
+
+TEST_F(LearnDirectoryTest, WholeLoopFromTheKeyboardThenItFillsItselfAfterARestartAndSurvivesAnUpdate) {
+    LearnWholeLoop(true);
+    const std::string ownFile = ReadFileBytes(m_data / "mydirdata.xml");
+
+    // After a restart the directory is listed, fills itself for another
+    // profile with that profile's values, and its check marks it sent.
+    m_dialog.reset();
+    StartWindow();
+    ASSERT_GE(IndexOf(kNewName), 0);
+    EXPECT_TRUE(EntryShowsSent(EntryOf(kNewName)));
+    UserSelectsProfile("bravo");
+    SubmitFilledByItself("bravo");
+    const std::vector<demo::DemoSubmission> received = m_site.Submissions();
+    ASSERT_EQ(received.size(), 2u);
+    const CProfile bravo = BravoProfile();
+    EXPECT_EQ(received[1].Field("site_url"), bravo.m_strUrl);
+    EXPECT_EQ(received[1].Field("site_name"), bravo.m_strLinkTitle);
+    EXPECT_EQ(received[1].Field("contact"), bravo.m_strFirstName + " " + bravo.m_strLastName);
+    EXPECT_EQ(received[1].Field("contact_email"), bravo.m_strEmail);
+    EXPECT_EQ(received[1].Field("referrer"), kReferrer);
+    EXPECT_FALSE(received[1].HasField("password") && !received[1].Field("password").empty());
+
+    // Update Directory Database replaces dirdata.xml and leaves the user's file alone.
+    WriteDatabase("<r/>");
+    DialogResponder anyDialog([](Gtk::Dialog&) {}); // the update's progress ends by itself
+    m_dialog->OnUpdateDatabase();
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_NE(ReadFileBytes(m_data / "dirdata.xml"), "<r/>") << m_messages.Messages()[0].text;
+    EXPECT_EQ(ReadFileBytes(m_data / "mydirdata.xml"), ownFile);
+    ASSERT_GE(IndexOf(kNewName), 0);
+    EXPECT_GE(IndexOf(demo::kPlainDirectory), 0);
+}
+
+TEST_F(LearnDirectoryTest, HostilePageCannotChangeWhatIsLearnedNorForgeTheSubmission) {
+    StartWindow();
+    AddDirectoryAt("/hostile/dom/submit.html");
+    // The page replaced getElementById and friends in its own world; the test
+    // reaches the fields through what it left alone.
+    const CProfile acme = AcmeProfile();
+    for (const auto& [field, text] : {std::pair<std::string, std::string>{"url", acme.m_strUrl},
+                                      {"title", acme.m_strLinkTitle},
+                                      {"description", acme.m_strDescription}}) {
+        const std::string element = "document.forms[0].elements.namedItem('" + field + "')";
+        ASSERT_EQ(RunPageScript(element + ".focus(); 'focused'"), "focused");
+        webkit_web_view_execute_editing_command_with_argument(View(), "InsertText", text.c_str());
+        ASSERT_TRUE(PumpUntil([&] { return RunPageScript(element + ".value") == text; })) << field;
+    }
+    std::vector<OwnDirectoryItem> previewed;
+    DialogResponder responder([&](Gtk::Dialog& dialog) {
+        previewed = dynamic_cast<CDirectoryItemsDialog&>(dialog).IncludedItems();
+        dialog.response(Gtk::RESPONSE_OK);
+    });
+    m_dialog->OnLearnThisForm();
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }));
+    ASSERT_EQ(previewed.size(), 3u);
+    EXPECT_EQ(previewed[0].name, "url");
+    EXPECT_EQ(previewed[0].value, "#url#");
+    EXPECT_EQ(previewed[1].name, "title");
+    EXPECT_EQ(previewed[1].value, "#title#");
+    EXPECT_EQ(previewed[2].name, "description");
+    EXPECT_EQ(previewed[2].value, "#desc#");
+    // The page forges submission reports and submit events all the while:
+    // none of them counts as the learned form's submission.
+    const int before = m_harness.recorded.submissions;
+    ASSERT_TRUE(PumpUntil([&] { return std::atoi(RunPageScript("String(window.forged)").c_str()) >= 10; }));
+    LetTimerRun();
+    EXPECT_EQ(m_harness.recorded.submissions, before);
+    EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Learned);
+}
+
+TEST_F(LearnDirectoryTest, FormInAFrameIsSaidToBeUnsupported) {
+    StartWindow();
+    AddDirectoryAt("/unlisted/framed.html");
+    m_dialog->OnLearnThisForm();
+    ASSERT_TRUE(PumpUntil([&] { return !m_messages.Messages().empty(); }));
+    EXPECT_NE(m_messages.Messages()[0].text.find("inside a frame"), std::string::npos) << m_messages.Messages()[0].text;
+    EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Filling);
+}
+
+TEST_F(LearnDirectoryTest, PageThatGoesAwayWhileItIsReadIsReportedAndCanBeLearnedAgain) {
+    StartWindow();
+    AddDirectoryAt(kPage);
+    TypeInto("site_url", AcmeProfile().m_strUrl);
+    m_dialog->OnLearnThisForm();
+    m_dialog->Browser().Navigate(m_site.Url("/"));
+    ASSERT_TRUE(PumpUntil([&] { return !m_messages.Messages().empty(); }));
+    EXPECT_NE(m_messages.Messages()[0].text.find("The page changed"), std::string::npos)
+        << m_messages.Messages()[0].text;
+    EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Filling);
+    // Back on the page, the form is learned as usual.
+    ASSERT_TRUE(WaitForPage("/"));
+    m_dialog->Browser().Navigate(m_site.Url(kPage));
+    ASSERT_TRUE(WaitForPage(kPage));
+    TypeInto("contact", "Zo\xC3\xAB Lee");
+    DialogResponder responder([](Gtk::Dialog& dialog) { dialog.response(Gtk::RESPONSE_OK); });
+    m_dialog->OnLearnThisForm();
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }));
+    ASSERT_EQ(m_dialog->Learner().LearnedItems().size(), 1u);
+    EXPECT_EQ(m_dialog->Learner().LearnedItems()[0].value, "#fname# #lname#");
+}
+
+TEST_F(LearnDirectoryTest, ChoosingAnotherDirectoryEndsTheAdding) {
+    StartWindow();
+    AddDirectoryAt(kPage);
+    ChooseDirectory(demo::kPlainDirectory);
+    EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Idle);
+    EXPECT_FALSE(m_dialog->Learner().Bar().get_visible());
+    EXPECT_FALSE(m_dialog->Session().Learning());
+    EXPECT_FALSE(std::filesystem::exists(m_data / "mydirdata.xml"));
+}
+
+class OwnDirectoryCommandsTest : public LearnDirectoryTest {
+protected:
+    void SetUp() override {
+        LearnDirectoryTest::SetUp();
+        const OwnDirectory own{kNewName, m_site.Url(kPage), demo::kUnlistedSuccessText,
+                               {{"site_url", 0, "#url#"}, {"site_name", 0, "#title#"}, {"referrer", 0, kReferrer}}};
+        std::string error;
+        ASSERT_TRUE(PutOwnDirectoryInFile(m_data / "mydirdata.xml", own, nullptr, error)) << error;
+    }
+
+    void Select(const std::string& directory) { m_dialog->DirectoryList().SetCurSel(IndexOf(directory)); }
+};
+
+TEST_F(OwnDirectoryCommandsTest, EditChangesTheSelectedOwnDirectoryOnly) {
+    StartWindow();
+    Select(demo::kPlainDirectory);
+    m_dialog->OnEditOwnDirectory();
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_NE(m_messages.Messages()[0].text.find("comes from the directory database"), std::string::npos);
+
+    const std::string renamed = "Renamed & \"Co\" \xE6\x97\xA5";
+    Select(kNewName);
+    int shown = 0;
+    DialogResponder responder([&](Gtk::Dialog& dialog) {
+        auto& edit = dynamic_cast<CDirectoryItemsDialog&>(dialog);
+        ++shown;
+        EXPECT_EQ(edit.Name(), kNewName);
+        EXPECT_EQ(edit.SuccessText(), demo::kUnlistedSuccessText);
+        EntryNamed(dialog, "Name").set_text(renamed);
+        edit.SetIncluded(0, false);
+        edit.EditValue(1, "#title# (edited)");
+        dialog.response(Gtk::RESPONSE_OK);
+    });
+    m_dialog->OnEditOwnDirectory();
+    EXPECT_EQ(shown, 1);
+    ASSERT_GE(IndexOf(renamed), 0);
+    EXPECT_FALSE(m_harness.IndexOf(kNewName).has_value());
+    EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), IndexOf(renamed));
+    RecordingUserMessages quiet;
+    CDirectoryDatabase database(quiet);
+    database.LoadOwnFile((m_data / "mydirdata.xml").string());
+    const std::optional<OwnDirectory> saved = ReadOwnDirectory(database.OwnModel(), renamed);
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_EQ(saved->items.size(), 2u);
+    EXPECT_EQ(saved->items[0].name, "site_name");
+    EXPECT_EQ(saved->items[0].value, "#title# (edited)");
+    EXPECT_EQ(saved->items[1].value, kReferrer);
+}
+
+TEST_F(OwnDirectoryCommandsTest, RemoveAsksFirstAndKeepsTheSentMarksForTheNameComingBack) {
+    StartWindow();
+    const int index = IndexOf(kNewName);
+    ASSERT_TRUE(m_dialog->Session().MarkSentByHand(index, index));
+    Select(kNewName);
+    int answer = Gtk::RESPONSE_CANCEL;
+    DialogResponder responder([&](Gtk::Dialog& dialog) { dialog.response(answer); });
+    m_dialog->OnRemoveOwnDirectory();
+    EXPECT_GE(IndexOf(kNewName), 0) << "cancelled: still there";
+    answer = Gtk::RESPONSE_OK;
+    const std::string before = ReadFileBytes(m_data / "mydirdata.xml");
+    m_dialog->OnRemoveOwnDirectory();
+    EXPECT_EQ(responder.HandledCount(), 2);
+    EXPECT_FALSE(m_harness.IndexOf(kNewName).has_value());
+    EXPECT_NE(ReadFileBytes(m_data / "mydirdata.xml"), before);
+    EXPECT_TRUE(StateFileSays("acme", kNewName));
+    // The name comes back, and so does its mark.
+    const OwnDirectory again{kNewName, m_site.Url(kPage), demo::kUnlistedSuccessText, {{"site_url", 0, "#url#"}}};
+    std::string error;
+    ASSERT_TRUE(PutOwnDirectoryInFile(m_data / "mydirdata.xml", again, nullptr, error)) << error;
+    m_dialog->Session().OnOwnDirectoriesChanged("");
+    EXPECT_TRUE(EntryShowsSent(EntryOf(kNewName)));
+}
+
+} // namespace
+} // namespace vantorel::test

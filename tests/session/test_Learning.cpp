@@ -1,0 +1,157 @@
+// The session's part in learning a new directory: the page opened with nothing
+// filled, the answer handed to the observers instead of a success check, and
+// the directory listed and marked once it is saved. The window is a stand-in
+// that keeps the answer request until the test answers it.
+
+#include "directorydb/OwnDirectoryFile.h"
+#include "profiles/StateFile.h"
+#include "session/SubmissionSession.h"
+#include "support/ManualClock.h"
+#include "support/RecordingUserMessages.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vantorel::test {
+namespace {
+
+class LearningView : public SessionView {
+public:
+    void Navigate(const std::string& address) override { opened.push_back(address); }
+    bool PageComplete() const override { return true; }
+    bool PageIsHtml() const override { return true; }
+    void FillPage(const std::string&) override { ++fills; }
+    void ReadAnswerPage(AnswerPage done) override { pendingAnswer = std::move(done); }
+    void ShowProfiles(const std::vector<std::string>&, const std::string*) override {}
+    void ShowDirectoryEntries(const std::vector<std::string>& shown) override { entries = shown; }
+    void ReplaceDirectoryEntry(std::size_t index, const std::string& text) override { entries.at(index) = text; }
+    void SelectDirectoryEntry(int index) override { selected = index; }
+
+    std::vector<std::string> opened;
+    std::vector<std::string> entries;
+    int fills = 0;
+    int selected = -1;
+    AnswerPage pendingAnswer;
+};
+
+class LearningFollower : public SessionObserver {
+public:
+    void OnLearningAnswer(const std::string& profile, const std::string& directory, bool readable,
+                          const std::string& source, const std::string&, const std::string&) override {
+        answers.push_back(profile + "|" + directory + "|" + (readable ? "read" : "unread") + "|" + source);
+    }
+    void OnAnswerChecked(const std::string&, const std::string& directory, bool, bool found,
+                         const std::string&) override {
+        checks.push_back(directory + (found ? " found" : " not found"));
+    }
+    std::vector<std::string> answers;
+    std::vector<std::string> checks;
+};
+
+const char kNew[] = "New & \"Own\"";
+
+class SessionLearning : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("VANTOREL_DATA_DIR", m_data.Path().c_str(), 1);
+        WriteFileBytes(m_data / "dirdata.xml", "<r><directory name='Alpha' submiturl='http://alpha.test/add' "
+                                               "onsubmit='thanks'/></r>");
+    }
+    void TearDown() override { ::unsetenv("VANTOREL_DATA_DIR"); }
+
+    void Start(const std::string& stateFile) {
+        WriteFileBytes(m_data / "sv.dat", stateFile);
+        m_session = std::make_unique<SubmissionSession>(m_messages, m_clock, m_view, m_data / "sv.dat");
+        m_session->AddObserver(m_follower);
+        m_session->Start("about:blank");
+    }
+
+    // The learned form is sent and the answer is due.
+    void SubmitAndLetTheCheckBegin() {
+        m_session->OnEvent();
+        m_clock.Advance(3001);
+        m_session->OnTimer();
+    }
+
+    TempDir m_data;
+    RecordingUserMessages m_messages;
+    ManualClock m_clock{1000};
+    LearningView m_view;
+    LearningFollower m_follower;
+    std::unique_ptr<SubmissionSession> m_session;
+};
+
+const char kSite[] = "Site\n1\nSite\n\n\n\n\n\n\n\n\n\n0\n";
+
+TEST_F(SessionLearning, AnswerGoesToTheObserversAndTheSavedDirectoryIsListedAndMarked) {
+    Start(kSite);
+    ASSERT_TRUE(m_session->OpenPageForLearning(kNew, "http://new.test/add"));
+    EXPECT_EQ(m_view.opened.back(), "http://new.test/add");
+    m_session->OnTimer();
+    EXPECT_EQ(m_view.fills, 0) << "nothing is filled: the user fills the form";
+    EXPECT_TRUE(m_session->Learning());
+
+    SubmitAndLetTheCheckBegin();
+    ASSERT_TRUE(m_view.pendingAnswer);
+    m_view.pendingAnswer(true, "<p>Thanks</p>", "text/html", "http://new.test/done");
+    EXPECT_EQ(m_follower.answers, (std::vector<std::string>{std::string("Site|") + kNew + "|read|<p>Thanks</p>"}));
+    EXPECT_TRUE(m_follower.checks.empty()) << "no success check for a directory not yet saved";
+    EXPECT_TRUE(m_messages.Messages().empty());
+
+    std::string error;
+    ASSERT_TRUE(PutOwnDirectoryInFile(m_data / "mydirdata.xml", OwnDirectory{kNew, "http://new.test/add", "Thanks", {}},
+                                      nullptr, error));
+    m_session->FinishLearning(kNew, true, "http://new.test/done");
+    EXPECT_FALSE(m_session->Learning());
+    EXPECT_EQ(m_view.entries, (std::vector<std::string>{"Alpha [not sent]", std::string(kNew) + " [sent]"}));
+    EXPECT_EQ(m_view.selected, 1);
+    EXPECT_EQ(m_follower.checks, (std::vector<std::string>{std::string(kNew) + " found"}));
+    std::istringstream stored(ReadFileBytes(m_data / "sv.dat"));
+    std::string last;
+    CProfileList profiles;
+    ASSERT_TRUE(ReadStateStream(stored, last, profiles));
+    EXPECT_TRUE(profiles.IsSent("Site", kNew));
+}
+
+TEST_F(SessionLearning, NotWentThroughListsItUnmarked) {
+    Start(kSite);
+    ASSERT_TRUE(m_session->OpenPageForLearning(kNew, "http://new.test/add"));
+    std::string error;
+    ASSERT_TRUE(PutOwnDirectoryInFile(m_data / "mydirdata.xml", OwnDirectory{kNew, "http://new.test/add", "ok", {}},
+                                      nullptr, error));
+    m_session->FinishLearning(kNew, false, "http://new.test/done");
+    EXPECT_EQ(m_view.entries.back(), std::string(kNew) + " [not sent]");
+    EXPECT_EQ(m_follower.checks, (std::vector<std::string>{std::string(kNew) + " not found"}));
+}
+
+TEST_F(SessionLearning, ChoosingADirectoryEndsLearningAndItsAnswerIsCheckedAsUsual) {
+    Start(kSite);
+    ASSERT_TRUE(m_session->OpenPageForLearning(kNew, "http://new.test/add"));
+    m_session->OnSelchangeDirectoryList(0);
+    EXPECT_FALSE(m_session->Learning());
+    m_session->OnTimer(); // the automatic fill of Alpha
+    EXPECT_EQ(m_view.fills, 1);
+    SubmitAndLetTheCheckBegin();
+    ASSERT_TRUE(m_view.pendingAnswer);
+    m_view.pendingAnswer(true, "<p>thanks</p>", "text/html", "http://alpha.test/done");
+    EXPECT_TRUE(m_follower.answers.empty());
+    EXPECT_EQ(m_follower.checks, (std::vector<std::string>{"Alpha found"}));
+}
+
+TEST_F(SessionLearning, WithoutAProfileNothingOpens) {
+    Start("\n1\nSite\n\n\n\n\n\n\n\n\n\n0\n");
+    EXPECT_FALSE(m_session->OpenPageForLearning(kNew, "http://new.test/add"));
+    EXPECT_FALSE(m_session->Learning());
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_EQ(m_messages.Messages()[0].text, "Please create a profile first!");
+    EXPECT_EQ(m_view.opened, (std::vector<std::string>{"about:blank"}));
+}
+
+} // namespace
+} // namespace vantorel::test
