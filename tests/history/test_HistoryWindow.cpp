@@ -31,14 +31,14 @@ TEST(HistoryWindow, ShowsTheRowsAndKeepsSortAndFiltersWhenRowsArrive) {
     std::vector<HistoryRow> rows = {
         {std::nullopt, "acme", "Old Dir", kSentDateUnknown, ""},
         {86400 + 3661, "acme", "Caf\xE9 Dir", "sent", "https://c/"},
-        {60, "bravo", "Bravo Dir", "not confirmed", "https://b/?a=1&b=2"},
+        {60, "bravo", "Bravo Dir", "live", "https://b/?a=1&b=2", "2 days after sent"},
     };
     const std::vector<std::string> profiles = {"acme", "bravo", "charlie"};
     window.SetRows(rows, profiles, "");
     EXPECT_EQ(ShownCells(window.View()),
-              (Table{{"date unknown", "acme", "Old Dir", kSentDateUnknown, ""},
-                     {"1970-01-02 01:01:01", "acme", "Caf\xEF\xBF\xBD Dir", "sent", "https://c/"},
-                     {"1970-01-01 00:01:00", "bravo", "Bravo Dir", "not confirmed", "https://b/?a=1&b=2"}}));
+              (Table{{"date unknown", "acme", "Old Dir", kSentDateUnknown, "", ""},
+                     {"1970-01-02 01:01:01", "acme", "Caf\xEF\xBF\xBD Dir", "sent", "https://c/", ""},
+                     {"1970-01-01 00:01:00", "bravo", "Bravo Dir", "live", "https://b/?a=1&b=2", "2 days after sent"}}));
     EXPECT_EQ(window.Count().get_text(), "3 rows of 3");
 
     // Newest first (two clicks on the date's header), one profile.
