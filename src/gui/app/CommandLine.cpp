@@ -68,6 +68,21 @@ int CheckDatabase(const std::string& file, bool json) {
     return LintExitStatus(report);
 }
 
+// The fetching options of both checks: progress on standard error, unless
+// the output is JSON for another program.
+PageCheckOptions FetchOptions(bool json) {
+    PageCheckOptions options;
+    if (!json) {
+        options.onProgress = [](std::size_t done, std::size_t total) {
+            std::fprintf(stderr, "\rchecked %zu of %zu", done, total);
+            if (done == total) {
+                std::fputc('\n', stderr);
+            }
+        };
+    }
+    return options;
+}
+
 int CheckPages(const std::string& file, const char* profileName, bool json) {
     CProfile profile;
     if (profileName != nullptr) {
@@ -84,15 +99,7 @@ int CheckPages(const std::string& file, const char* profileName, bool json) {
         std::fprintf(stderr, "vantorel: %s cannot be read as a directory database\n", file.c_str());
         return 2;
     }
-    PageCheckOptions options;
-    if (!json) {
-        options.onProgress = [](std::size_t done, std::size_t total) {
-            std::fprintf(stderr, "\rchecked %zu of %zu", done, total);
-            if (done == total) {
-                std::fputc('\n', stderr);
-            }
-        };
-    }
+    const PageCheckOptions options = FetchOptions(json);
     const std::vector<PageCheckResult> results = RunPageChecks(*targets, options);
     Print(json ? FormatPageChecksJson(results) : FormatPageChecksTable(results));
     return PageChecksExitStatus(results);
@@ -124,15 +131,7 @@ int CheckListings(const std::string& file, const char* profileName, bool json) {
         std::fprintf(stderr, "vantorel: %s cannot be read as a directory database\n", file.c_str());
         return 2;
     }
-    PageCheckOptions options;
-    if (!json) {
-        options.onProgress = [](std::size_t done, std::size_t total) {
-            std::fprintf(stderr, "\rchecked %zu of %zu", done, total);
-            if (done == total) {
-                std::fputc('\n', stderr);
-            }
-        };
-    }
+    const PageCheckOptions options = FetchOptions(json);
     const std::vector<ListingResult> results = RunListingChecks(*targets, profile.m_strUrl, options);
     std::string error;
     if (!RecordListingResultsInFile(HistoryFilePath(), profile.m_strName, results, std::time(nullptr), error)) {
