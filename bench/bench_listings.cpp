@@ -11,6 +11,7 @@
 // threads with blocking libcurl handles, nothing parsed.
 
 #include "BenchMedian.h"
+#include "BenchMemory.h"
 #include "listings/ListingCheck.h"
 
 #include <benchmark/benchmark.h>
@@ -111,23 +112,6 @@ struct Servers {
         return bases[static_cast<std::size_t>(index % kHosts)] + "/" + kind + "/" + std::to_string(index);
     }
 };
-
-long StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.compare(0, prefix.size(), prefix) == 0) {
-            return std::stol(line.substr(prefix.size()));
-        }
-    }
-    throw std::runtime_error(std::string("no ") + field + " in /proc/self/status");
-}
-
-void ResetPeakMemory() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -13,6 +13,7 @@
 #include "support/TestHttpServer.h"
 
 #include "BenchMedian.h"
+#include "BenchMemory.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -111,19 +112,6 @@ double ParallelLimitSeconds(const Hosts& hosts) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A figure from /proc/self/status, in KiB.
-long StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.compare(0, prefix.size(), prefix) == 0) {
-            return std::stol(line.substr(prefix.size()));
-        }
-    }
-    throw std::runtime_error(std::string("no ") + field + " in /proc/self/status");
-}
-
 void BM_PageCheck(benchmark::State& state) {
     Hosts& hosts = TheHosts();
     const std::vector<PageCheckTarget> targets = Targets(hosts);
@@ -131,7 +119,7 @@ void BM_PageCheck(benchmark::State& state) {
     long worstPeakKiB = 0;
     for (auto _ : state) {
         limitSeconds.push_back(ParallelLimitSeconds(hosts));
-        std::ofstream("/proc/self/clear_refs") << "5";
+        ResetPeakMemory();
         const long idle = StatusKiB("VmRSS");
         const auto start = std::chrono::steady_clock::now();
         const std::vector<PageCheckResult> results = RunPageChecks(targets, PageCheckOptions());

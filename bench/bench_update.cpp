@@ -15,6 +15,7 @@
 #include "update/UpdateWorker.h"
 
 #include "BenchMedian.h"
+#include "BenchMemory.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -80,25 +81,6 @@ public:
 private:
     std::filesystem::path m_path;
 };
-
-// A figure from /proc/self/status, in KiB.
-long StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.compare(0, prefix.size(), prefix) == 0) {
-            return std::stol(line.substr(prefix.size()));
-        }
-    }
-    throw std::runtime_error(std::string("no ") + field + " in /proc/self/status");
-}
-
-// Sets the peak (VmHWM) back to the current resident size.
-void ResetPeakMemory() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
 
 // Flushes a file (or a folder) to disk, as the worker does before and after its rename.
 void FlushToDisk(const std::filesystem::path& path) {
