@@ -11,6 +11,7 @@ packages=(
     libxml2-dev libxml2-utils
     libcurl4-openssl-dev ca-certificates
     libsqlite3-dev
+    libglib2.0-dev
     libgtest-dev googletest
     libcpp-httplib-dev
     libbenchmark-dev

@@ -11,10 +11,13 @@ const namespaceOf = own(Element.prototype, 'namespaceURI').get;
 const querySelectorAll = Document.prototype.querySelectorAll;
 const addEventListener = EventTarget.prototype.addEventListener;
 const dispatchEvent = EventTarget.prototype.dispatchEvent;
+// For each kind of element the fill sets: the value setter, the form getter
+// and the maxLength getter (-1 when the element sets no maxlength).
 const editable = [
-    [HTMLInputElement, own(HTMLInputElement.prototype, 'value').set, own(HTMLInputElement.prototype, 'form').get],
+    [HTMLInputElement, own(HTMLInputElement.prototype, 'value').set, own(HTMLInputElement.prototype, 'form').get,
+     own(HTMLInputElement.prototype, 'maxLength').get],
     [HTMLTextAreaElement, own(HTMLTextAreaElement.prototype, 'value').set,
-     own(HTMLTextAreaElement.prototype, 'form').get],
+     own(HTMLTextAreaElement.prototype, 'form').get, own(HTMLTextAreaElement.prototype, 'maxLength').get],
 ];
 
 // The elements that a name attribute names, as in the document's collection

@@ -126,7 +126,7 @@ const FindingCase kFindingCases[] = {
      "placeholder-case", 3, 84},
     {"unknown placeholder",
      Database(Directory(R"(name="Good" submiturl="http://x.example/" onsubmit="T")",
-                        R"(<item name="owner" value="#name#"/>)")),
+                        R"(<item name="owner" value="#Owner_Name#"/>)")),
      "placeholder-unknown", 3, 86},
     {"root is not r", "<?xml version=\"1.0\"?>\n<root>\n" + Directory(kGoodAttributes, kGoodVariable) + "\n</root>\n",
      "root-not-r", 2, 1},
@@ -170,6 +170,24 @@ TEST(DatabaseLint, CleanDatabasesHaveNoFindings) {
     const LintReport shipped = LintDatabaseFile(VANTOREL_SOURCE_DIR "/data/dirdata.xml");
     ASSERT_EQ(shipped.findings.size(), 1u) << FormatLintText(shipped);
     EXPECT_EQ(shipped.findings[0].code, "onsubmit-empty");
+}
+
+TEST(DatabaseLint, CustomFieldPlaceholdersAreAcceptedAndListed) {
+    const std::string xml =
+        Database(Directory(R"(name="A" submiturl="http://a.example/" onsubmit="T")",
+                           R"(<item name="phone" value="#phone#"/><item name="addr" value="#street#, #post-code# #city#"/>)"
+                           R"(<item name="again" value="#phone#"/>)") +
+                 "\n" +
+                 Directory(R"(name="B" submiturl="http://b.example/" onsubmit="T")",
+                           R"(<variable name="#own#"><cond value="x"/></variable><item name="o" value="#own# #city#"/>)"));
+    const LintReport report = LintDatabase(xml, "db.xml");
+    EXPECT_EQ(report.status, LintStatus::Clean) << FormatLintText(report);
+    // A directory's own variable is no custom field.
+    EXPECT_EQ(report.customFields, (std::vector<std::string>{"city", "phone", "post-code", "street"}));
+    EXPECT_EQ(LintExitStatus(report), 0);
+    EXPECT_EQ(FormatLintText(report), "db.xml: note: custom fields: #city# #phone# #post-code# #street#\n");
+    EXPECT_NE(FormatLintJson(report).find("\"customFields\":[\"city\",\"phone\",\"post-code\",\"street\"]"),
+              std::string::npos);
 }
 
 TEST(DatabaseLint, PercentEncodingAndEntitiesAreNotMistaken) {

@@ -40,8 +40,8 @@ protected:
         fs::path aside;
         ASSERT_TRUE(store.Open(m_data / "history.sqlite", error, aside)) << error;
         ASSERT_TRUE(
-            store.Add({3600, "Acme", "New, \"Dir\"", "https://n/add", AttemptOutcome::Sent, "https://n/ok"}, error));
-        ASSERT_TRUE(store.Add({7200, "=Bravo", "Caf\xE9\nDir", "https://c/", AttemptOutcome::Abandoned, ""}, error));
+            store.Add({3600, "Acme", "New, \"Dir\"", "https://n/add", AttemptOutcome::Sent, "https://n/ok", ""}, error));
+        ASSERT_TRUE(store.Add({7200, "=Bravo", "Caf\xE9\nDir", "https://c/", AttemptOutcome::Abandoned, "", ""}, error));
     }
 
     // Runs the program with args (already quoted for the shell) on the test's data folder.

@@ -63,12 +63,12 @@ void Play(HistoryRecorder& recorder, Step step) {
 
 TEST(HistoryRecorder, OneRecordForEachSubmittedAttempt) {
     const AttemptRecord sentA{
-        kNow, "Acme", "Dir A", "https://a.example/add", AttemptOutcome::Sent, "https://a.example/thanks"};
+        kNow, "Acme", "Dir A", "https://a.example/add", AttemptOutcome::Sent, "https://a.example/thanks", ""};
     const AttemptRecord notConfirmedA{
-        kNow, "Acme", "Dir A", "https://a.example/add", AttemptOutcome::NotConfirmed, "https://a.example/error"};
-    const AttemptRecord abandonedA{kNow, "Acme", "Dir A", "https://a.example/add", AttemptOutcome::Abandoned, ""};
+        kNow, "Acme", "Dir A", "https://a.example/add", AttemptOutcome::NotConfirmed, "https://a.example/error", ""};
+    const AttemptRecord abandonedA{kNow, "Acme", "Dir A", "https://a.example/add", AttemptOutcome::Abandoned, "", ""};
     const AttemptRecord sentB{
-        kNow, "Bravo", "Dir B", "https://b.example/add", AttemptOutcome::Sent, "https://b.example/thanks"};
+        kNow, "Bravo", "Dir B", "https://b.example/add", AttemptOutcome::Sent, "https://b.example/thanks", ""};
     struct Case {
         const char* name;
         std::vector<Step> steps;
@@ -112,8 +112,8 @@ TEST(HistoryRecorder, HandMarksAreRecorded) {
     recorder.RecordHandMark("Acme", "Dir A", true);
     recorder.RecordHandMark("Acme", "Other", false);
     EXPECT_EQ(Records(recorder), (std::vector<AttemptRecord>{
-                                     {kNow, "Acme", "Dir A", "https://a.example/add", AttemptOutcome::MarkedByHand, ""},
-                                     {kNow, "Acme", "Other", "", AttemptOutcome::UnmarkedByHand, ""}}));
+                                     {kNow, "Acme", "Dir A", "https://a.example/add", AttemptOutcome::MarkedByHand, "", ""},
+                                     {kNow, "Acme", "Other", "", AttemptOutcome::UnmarkedByHand, "", ""}}));
 }
 
 TEST(HistoryRecorder, ADamagedHistoryIsReportedWithTheOldFilesName) {

@@ -45,7 +45,8 @@ AttemptRecord Hostile() {
                          "Caf\xE9 \"Links\", Inc.\nline 2",
                          "https://d.example/add?a=1&b='2'",
                          AttemptOutcome::NotConfirmed,
-                         std::string("https://d.example/thanks\0x", 26)};
+                         std::string("https://d.example/thanks\0x", 26),
+                         "title: Caf\xE9\nbody: text"};
 }
 
 bool OpenStore(HistoryStore& store, const fs::path& file, std::string* movedAside = nullptr) {
@@ -71,7 +72,7 @@ TEST(HistoryStore, KeepsEveryByteAndFiltersByProfile) {
     HistoryStore store;
     ASSERT_TRUE(OpenStore(store, dir / "history.sqlite"));
     const AttemptRecord first = Hostile();
-    const AttemptRecord second{1700000100, "Bravo", "Dir", "https://x/", AttemptOutcome::Sent, "https://x/ok"};
+    const AttemptRecord second{1700000100, "Bravo", "Dir", "https://x/", AttemptOutcome::Sent, "https://x/ok", ""};
     std::string error;
     ASSERT_TRUE(store.Add(first, error)) << error;
     ASSERT_TRUE(store.Add(second, error)) << error;
@@ -102,6 +103,14 @@ TEST(HistoryStore, MigratesFromEveryEarlierVersion) {
         "CREATE INDEX attempts_by_profile ON attempts (profile, time);"
         "INSERT INTO attempts VALUES (1, 42, X'41636D65', X'446972', X'', 'sent', X'');"
         "PRAGMA user_version = 2;",
+        "CREATE TABLE attempts (id INTEGER PRIMARY KEY, time INTEGER NOT NULL,"
+        " profile BLOB NOT NULL, directory BLOB NOT NULL, address BLOB NOT NULL,"
+        " outcome TEXT NOT NULL, answer_address BLOB NOT NULL);"
+        "CREATE INDEX attempts_by_profile ON attempts (profile, time);"
+        "CREATE TABLE listing_checks (profile BLOB NOT NULL, directory BLOB NOT NULL, time INTEGER NOT NULL,"
+        " PRIMARY KEY (profile, directory));"
+        "INSERT INTO attempts VALUES (1, 42, X'41636D65', X'446972', X'', 'sent', X'');"
+        "PRAGMA user_version = 3;",
     };
     for (const char* schema : schemas) {
         TempDir dir;
@@ -110,17 +119,26 @@ TEST(HistoryStore, MigratesFromEveryEarlierVersion) {
             RawConnection raw(file);
             ASSERT_TRUE(raw.Exec(schema)) << schema;
         }
+        {
+            // Read as it is, unmigrated: the texts of older versions are empty.
+            HistoryStore reader;
+            std::string error;
+            ASSERT_TRUE(reader.OpenForReading(file, error)) << error;
+            EXPECT_EQ(ReadAll(reader), (std::vector<AttemptRecord>{{42, "Acme", "Dir", "", AttemptOutcome::Sent, "", ""}}));
+        }
         HistoryStore store;
         ASSERT_TRUE(OpenStore(store, file));
-        EXPECT_EQ(ReadAll(store), (std::vector<AttemptRecord>{{42, "Acme", "Dir", "", AttemptOutcome::Sent, ""}}));
+        EXPECT_EQ(ReadAll(store), (std::vector<AttemptRecord>{{42, "Acme", "Dir", "", AttemptOutcome::Sent, "", ""}}));
         // What the later versions added works on the migrated file.
         std::string error;
         EXPECT_TRUE(store.SetListingChecked("Acme", "Dir", 50, error)) << error;
-        EXPECT_TRUE(store.Add({60, "Acme", "Dir", "http://list/", AttemptOutcome::Live, ""}, error)) << error;
+        EXPECT_TRUE(store.Add({60, "Acme", "Dir", "http://list/", AttemptOutcome::Live, "", ""}, error)) << error;
+        EXPECT_TRUE(store.Add({70, "Acme", "Dir", "", AttemptOutcome::Sent, "", "title: Short"}, error)) << error;
+        EXPECT_EQ(ReadAll(store).back().texts, "title: Short");
         std::map<std::string, std::int64_t> checked;
         EXPECT_TRUE(store.ReadListingChecks("Acme", checked, error)) << error;
         EXPECT_EQ(checked, (std::map<std::string, std::int64_t>{{"Dir", 50}}));
-        EXPECT_EQ(ReadAll(store).back().outcome, AttemptOutcome::Live);
+        EXPECT_EQ(ReadAll(store)[1].outcome, AttemptOutcome::Live);
         store.Close();
         RawConnection raw(file);
         EXPECT_EQ(raw.UserVersion(), HistoryStore::kSchemaVersion) << schema;
@@ -151,8 +169,8 @@ TEST(HistoryStore, TwoInstancesShareTheHistory) {
     ASSERT_TRUE(OpenStore(one, dir / "history.sqlite"));
     ASSERT_TRUE(OpenStore(two, dir / "history.sqlite"));
     std::string error;
-    ASSERT_TRUE(one.Add({1, "A", "D1", "", AttemptOutcome::Sent, ""}, error)) << error;
-    ASSERT_TRUE(two.Add({2, "B", "D2", "", AttemptOutcome::Abandoned, ""}, error)) << error;
+    ASSERT_TRUE(one.Add({1, "A", "D1", "", AttemptOutcome::Sent, "", ""}, error)) << error;
+    ASSERT_TRUE(two.Add({2, "B", "D2", "", AttemptOutcome::Abandoned, "", ""}, error)) << error;
     EXPECT_EQ(ReadAll(one).size(), 2u);
     EXPECT_EQ(ReadAll(two).size(), 2u);
 }
@@ -164,11 +182,11 @@ TEST(HistoryStore, AWriteWhileAnotherProgramHoldsTheLockFailsWithAReason) {
     RawConnection other(dir / "history.sqlite");
     ASSERT_TRUE(other.Exec("BEGIN EXCLUSIVE"));
     std::string error;
-    EXPECT_FALSE(store.Add({1, "A", "D", "", AttemptOutcome::Sent, ""}, error));
+    EXPECT_FALSE(store.Add({1, "A", "D", "", AttemptOutcome::Sent, "", ""}, error));
     EXPECT_NE(error.find("could not be written"), std::string::npos) << error;
     ASSERT_TRUE(other.Exec("COMMIT"));
     error.clear();
-    EXPECT_TRUE(store.Add({2, "A", "D", "", AttemptOutcome::Sent, ""}, error)) << error;
+    EXPECT_TRUE(store.Add({2, "A", "D", "", AttemptOutcome::Sent, "", ""}, error)) << error;
     EXPECT_EQ(ReadAll(store).size(), 1u);
 }
 
@@ -185,7 +203,7 @@ TEST(HistoryStore, ADamagedFileIsRenamedAsideAndANewOneStarted) {
     EXPECT_NE(aside.find("history.sqlite.damaged-"), std::string::npos);
     EXPECT_EQ(test::ReadFileBytes(aside), garbage);
     std::string error;
-    EXPECT_TRUE(store.Add({1, "A", "D", "", AttemptOutcome::Sent, ""}, error)) << error;
+    EXPECT_TRUE(store.Add({1, "A", "D", "", AttemptOutcome::Sent, "", ""}, error)) << error;
     EXPECT_EQ(ReadAll(store).size(), 1u);
 }
 
@@ -215,7 +233,7 @@ TEST(HistoryStore, NoFolderToWriteInIsReportedNotThrown) {
         EXPECT_FALSE(store.Open(c.file, error, aside)) << c.name;
         EXPECT_NE(error.find(c.file.string()), std::string::npos) << c.name << ": " << error;
         EXPECT_TRUE(aside.empty()) << c.name;
-        EXPECT_FALSE(store.Add({1, "A", "D", "", AttemptOutcome::Sent, ""}, error)) << c.name;
+        EXPECT_FALSE(store.Add({1, "A", "D", "", AttemptOutcome::Sent, "", ""}, error)) << c.name;
     }
     fs::permissions(readOnly, fs::perms::owner_all);
 }

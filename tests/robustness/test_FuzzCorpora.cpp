@@ -3,6 +3,8 @@
 // kind) must keep the fuzzers' properties: replayed here on each test run.
 
 #include "DirectoryDbQueries.h"
+#include "ProfilesCsvChecks.h"
+#include "ProfilesIniChecks.h"
 #include "StateFileRoundTrip.h"
 #include "UpdateChunkChecks.h"
 #include "support/TempDir.h"
@@ -56,6 +58,22 @@ TEST(FuzzCorpora, StateFileInputsRoundTrip) {
     ASSERT_GE(files.size(), 13u);
     for (const fs::path& file : files) {
         EXPECT_EQ(fuzz::CheckStateFileRoundTrip(test::ReadFileBytes(file)), "") << file;
+    }
+}
+
+TEST(FuzzCorpora, ProfilesCsvInputsReadBackThroughTheExport) {
+    const std::vector<fs::path> files = Inputs("fuzz_profiles_csv");
+    ASSERT_GE(files.size(), 9u);
+    for (const fs::path& file : files) {
+        EXPECT_EQ(fuzz::CheckProfilesCsv(test::ReadFileBytes(file)), "") << file;
+    }
+}
+
+TEST(FuzzCorpora, ProfilesIniInputsReadBackAfterAWrite) {
+    const std::vector<fs::path> files = Inputs("fuzz_profiles_ini");
+    ASSERT_GE(files.size(), 7u);
+    for (const fs::path& file : files) {
+        EXPECT_EQ(fuzz::CheckProfilesIni(test::ReadFileBytes(file)), "") << file;
     }
 }
 

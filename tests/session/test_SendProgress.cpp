@@ -19,12 +19,12 @@ TEST(SendProgress, CountsTheEntriesShowingTheSentMark) {
         DirectoryCounts expected;
     };
     const Case cases[] = {
-        {{}, {0, 0}},
-        {kList, {3, 5}},
+        {{}, {0, 0, 0}},
+        {kList, {3, 5, 0}},
         // Without a profile no entry carries a mark.
-        {{"Alpha", "Beta"}, {0, 2}},
+        {{"Alpha", "Beta"}, {0, 2, 0}},
         // Only the mark at the end counts: a name holding " [sent]" is not sent.
-        {{"Odd [sent] name [not sent]", "Twice [sent]", "Twice [sent]"}, {2, 3}},
+        {{"Odd [sent] name [not sent]", "Twice [sent]", "Twice [sent]"}, {2, 3, 0}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CountSentEntries(c.entries), c.expected) << c.entries.size();
@@ -50,10 +50,24 @@ TEST(SendProgress, NextUnsentGoesForwardAndWrapsRound) {
     EXPECT_EQ(NextUnsentEntry({}, -1), std::nullopt);
 }
 
+TEST(SendProgress, NextUnsentPassesOverSkippedEntries) {
+    // kList's unsent entries are 1 (Beta) and 3 (Delta); Beta is skipped.
+    const std::vector<bool> skipped = {false, true, false, false, false};
+    EXPECT_EQ(NextUnsentEntry(kList, -1, &skipped), std::optional<std::size_t>(3));
+    EXPECT_EQ(NextUnsentEntry(kList, 3, &skipped), std::optional<std::size_t>(3));
+    const std::vector<bool> both = {false, true, false, true, false};
+    EXPECT_EQ(NextUnsentEntry(kList, -1, &both), std::nullopt);
+    // Flags shorter than the list leave the rest unskipped.
+    const std::vector<bool> shorter = {false, true};
+    EXPECT_EQ(NextUnsentEntry(kList, 0, &shorter), std::optional<std::size_t>(3));
+}
+
 TEST(SendProgress, ProgressText) {
-    EXPECT_EQ(ProgressText(true, "Site", {12, 340}), "Site: 12 of 340 directories sent");
-    EXPECT_EQ(ProgressText(true, "Site", {0, 1}), "Site: 0 of 1 directory sent");
-    EXPECT_EQ(ProgressText(false, "", {0, 340}),
+    EXPECT_EQ(ProgressText(true, "Site", {12, 340, 0}), "Site: 12 of 340 directories sent");
+    EXPECT_EQ(ProgressText(true, "Site", {0, 1, 0}), "Site: 0 of 1 directory sent");
+    EXPECT_EQ(ProgressText(true, "Site", {12, 340, 5}), "Site: 12 of 340 directories sent, 5 skipped");
+    EXPECT_EQ(ProgressText(true, "Site", {0, 1, 1}), "Site: 0 of 1 directory sent, 1 skipped");
+    EXPECT_EQ(ProgressText(false, "", {0, 340, 0}),
               "No profile: 340 directories listed. Create a profile in Settings, Manage Profiles.");
 }
 

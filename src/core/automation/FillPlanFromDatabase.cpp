@@ -7,7 +7,7 @@ namespace vantorel {
 FillPlan BuildFillPlan(CDirectoryDatabase& database, const std::string& directory, const CProfile& profile) {
     std::vector<DirectoryItem> items;
     database.GetDirectoryItems(directory, profile.m_strCategory, profile.m_strSubcategory, items);
-    return BuildFillPlan(items, profile);
+    return BuildFillPlan(items, profile, directory);
 }
 
 } // namespace vantorel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vantorel {
 
@@ -12,6 +13,12 @@ struct FillResult {
     int skipped = 0;     // items with no such element, or whose element is neither input nor text area
     bool hooked = false; // a form is hooked after this fill (the form of the last element filled)
     std::string error;   // why the script did not run, when ok is false
+    // For each step of the plan: which of its texts the page took (see
+    // FillStep::texts), or -1 when the step offered no choice or was not filled.
+    std::vector<int> choices;
+    // The texts chosen, as the history keeps them (AttemptRecord::texts); set
+    // by the session from the plan and the choices.
+    std::string texts;
 };
 
 } // namespace vantorel

@@ -33,6 +33,13 @@ std::string ReplacePlaceholders(const std::string& value, const CProfile& profil
             text = ReplaceAllOccurrences(text, placeholder.text, profile.*placeholder.field);
         }
     }
+    // The custom fields come after the built-in ones, in the file's order.
+    for (const CustomField& field : profile.Extras().fields) {
+        const std::string placeholder = "#" + field.name + "#";
+        if (text.find(placeholder) != std::string::npos) {
+            text = ReplaceAllOccurrences(text, placeholder, field.value);
+        }
+    }
     return text;
 }
 

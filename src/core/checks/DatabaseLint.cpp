@@ -19,6 +19,7 @@
 #include "directorydb/DirectoryModel.h"
 #include "directorydb/DirectoryRules.h"
 #include "directorydb/XmlParse.h"
+#include "profiles/ProfileExtras.h"
 
 namespace vantorel {
 namespace {
@@ -400,7 +401,16 @@ private:
         };
         // Unknown "#word#" may be variables of this directory.
         for (const auto& [element, word] : m_pendingPlaceholders) {
-            if (!defined("#" + word + "#")) {
+            if (defined("#" + word + "#")) {
+                continue;
+            }
+            if (IsCustomFieldName(word)) {
+                std::vector<std::string>& fields = m_report.customFields;
+                const auto at = std::lower_bound(fields.begin(), fields.end(), word);
+                if (at == fields.end() || *at != word) {
+                    fields.insert(at, word);
+                }
+            } else {
                 AddAt(*element, "value", LintSeverity::Warning, "placeholder-unknown",
                       "#" + word + "# is neither a placeholder nor a variable of this directory");
             }
@@ -543,6 +553,13 @@ std::string FormatLintText(const LintReport& report) {
         text += report.file + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": " +
                 LintSeverityName(finding.severity) + ": " + finding.code + ": " + finding.message + "\n";
     }
+    if (!report.customFields.empty()) {
+        text += report.file + ": note: custom fields:";
+        for (const std::string& field : report.customFields) {
+            text += " #" + field + "#";
+        }
+        text += "\n";
+    }
     return text;
 }
 
@@ -568,6 +585,11 @@ std::string FormatLintJson(const LintReport& report) {
         json += ",\"message\":";
         AppendJsonString(json, finding.message);
         json += "}";
+    }
+    json += "],\"customFields\":[";
+    for (std::size_t i = 0; i < report.customFields.size(); ++i) {
+        json += i == 0 ? "" : ",";
+        AppendJsonString(json, report.customFields[i]);
     }
     json += "]}\n";
     return json;

@@ -39,6 +39,11 @@ struct LintReport {
     int errorLine = 0;
     int errorColumn = 0;
     std::vector<LintFinding> findings; // in file order
+    // The custom fields the items use ("#phone#" as "phone"): placeholders that
+    // are no built-in one and no variable of their directory, whose names are
+    // custom field names. Sorted, each once. They are no finding: a profile
+    // supplies them from profiles.ini.
+    std::vector<std::string> customFields;
 };
 
 // Checks a directory database held in memory with the program's own parser
@@ -54,7 +59,8 @@ LintReport LintDatabaseFile(const std::string& path);
 int LintExitStatus(const LintReport& report);
 
 // One line per finding, "FILE:LINE:COLUMN: SEVERITY: CODE: MESSAGE", as
-// compilers print them, so editors and CI logs link to the place.
+// compilers print them, so editors and CI logs link to the place; then, when
+// the database uses custom fields, "FILE: note: custom fields: #a# #b#".
 std::string FormatLintText(const LintReport& report);
 
 // The same findings as one JSON object:

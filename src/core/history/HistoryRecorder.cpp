@@ -58,7 +58,8 @@ void HistoryRecorder::Record(const Attempt& attempt, AttemptOutcome outcome, con
     if (!m_store.IsOpen()) {
         return;
     }
-    const AttemptRecord record{m_clock(), attempt.profile, attempt.directory, attempt.address, outcome, answerAddress};
+    const AttemptRecord record{m_clock(),       attempt.profile, attempt.directory, attempt.address,
+                               outcome,         answerAddress,   attempt.texts};
     std::string error;
     if (!m_store.Add(record, error)) {
         ReportFault(error);
@@ -72,7 +73,13 @@ void HistoryRecorder::OnDirectoryOpened(const std::string& profile, const std::s
     if (m_attempt && m_attempt->submitted) {
         Record(*m_attempt, AttemptOutcome::Abandoned, std::string());
     }
-    m_attempt = Attempt{profile, directory, address, false};
+    m_attempt = Attempt{profile, directory, address, false, {}};
+}
+
+void HistoryRecorder::OnPageFilled(const FillResult& result) {
+    if (m_attempt) {
+        m_attempt->texts = result.texts;
+    }
 }
 
 void HistoryRecorder::OnFormSubmitted() {
@@ -103,7 +110,7 @@ void HistoryRecorder::RecordHandMark(const std::string& profile, const std::stri
     const std::string address = m_attempt && m_attempt->profile == profile && m_attempt->directory == directory
                                     ? m_attempt->address
                                     : std::string();
-    Record(Attempt{profile, directory, address, false},
+    Record(Attempt{profile, directory, address, false, {}},
            marked ? AttemptOutcome::MarkedByHand : AttemptOutcome::UnmarkedByHand, std::string());
 }
 

@@ -42,6 +42,8 @@ public:
     // SessionObserver
     void OnDirectoryOpened(const std::string& profile, const std::string& directory,
                            const std::string& address) override;
+    // The texts the fill chose belong to the attempt on the page it filled.
+    void OnPageFilled(const FillResult& result) override;
     void OnFormSubmitted() override;
     void OnAnswerChecked(const std::string& profile, const std::string& directory, bool readable, bool found,
                          const std::string& answerAddress) override;
@@ -61,6 +63,7 @@ private:
         std::string directory;
         std::string address;
         bool submitted = false;
+        std::string texts; // see AttemptRecord::texts
     };
 
     void OpenNow();

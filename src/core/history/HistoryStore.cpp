@@ -78,11 +78,14 @@ const char* const kMigrations[] = {
     " directory BLOB NOT NULL,"
     " time INTEGER NOT NULL,"
     " PRIMARY KEY (profile, directory))",
+    // 4: which texts the fill chose among a profile's variants.
+    "ALTER TABLE attempts ADD COLUMN texts BLOB NOT NULL DEFAULT ''",
 };
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == HistoryStore::kSchemaVersion,
               "one migration for each schema version");
 
-const char* const kSetVersion[] = {"PRAGMA user_version = 1", "PRAGMA user_version = 2", "PRAGMA user_version = 3"};
+const char* const kSetVersion[] = {"PRAGMA user_version = 1", "PRAGMA user_version = 2", "PRAGMA user_version = 3",
+                                   "PRAGMA user_version = 4"};
 static_assert(sizeof(kSetVersion) / sizeof(kSetVersion[0]) == HistoryStore::kSchemaVersion,
               "one version statement for each schema version");
 
@@ -141,6 +144,7 @@ void HistoryStore::Close() {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_version = 0;
 }
 
 std::string HistoryStore::Describe(const char* what) const {
@@ -218,6 +222,7 @@ bool HistoryStore::OpenForReading(const std::filesystem::path& file, std::string
         Close();
         return false;
     }
+    m_version = found;
     return true;
 }
 
@@ -229,6 +234,7 @@ bool HistoryStore::Migrate(std::string& error) {
     }
     const int found = sqlite3_column_int(version.get(), 0);
     if (found == kSchemaVersion) {
+        m_version = found;
         return true;
     }
     if (found < 0 || found > kSchemaVersion) {
@@ -251,6 +257,7 @@ bool HistoryStore::Migrate(std::string& error) {
         Run(m_db, "ROLLBACK");
         return false;
     }
+    m_version = kSchemaVersion;
     return true;
 }
 
@@ -264,13 +271,14 @@ bool HistoryStore::Add(const AttemptRecord& record, std::string& error) {
         return false;
     }
     const Statement insert =
-        Prepare(m_db, "INSERT INTO attempts (time, profile, directory, address, outcome, answer_address)"
-                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        Prepare(m_db, "INSERT INTO attempts (time, profile, directory, address, outcome, answer_address, texts)"
+                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     bool ok = insert && sqlite3_bind_int64(insert.get(), 1, record.time) == SQLITE_OK &&
               BindBytes(insert.get(), 2, record.profile) && BindBytes(insert.get(), 3, record.directory) &&
               BindBytes(insert.get(), 4, record.address) &&
               sqlite3_bind_text(insert.get(), 5, AttemptOutcomeName(record.outcome), -1, SQLITE_STATIC) == SQLITE_OK &&
-              BindBytes(insert.get(), 6, record.answerAddress) && sqlite3_step(insert.get()) == SQLITE_DONE;
+              BindBytes(insert.get(), 6, record.answerAddress) && BindBytes(insert.get(), 7, record.texts) &&
+              sqlite3_step(insert.get()) == SQLITE_DONE;
     ok = ok && Run(m_db, "COMMIT");
     if (!ok) {
         error = Describe("written");
@@ -285,11 +293,11 @@ bool HistoryStore::ReadAll(std::vector<AttemptRecord>& records, std::string& err
         error = "The submission history is not open.";
         return false;
     }
-    const char* const all = "SELECT time, profile, directory, address, outcome, answer_address FROM attempts"
-                            " ORDER BY time, id";
-    const char* const one = "SELECT time, profile, directory, address, outcome, answer_address FROM attempts"
-                            " WHERE profile = ?1 ORDER BY time, id";
-    const Statement select = Prepare(m_db, profile != nullptr ? one : all);
+    // A history opened for reading keeps its schema: before version 4 it has no texts.
+    std::string query = m_version >= 4 ? "SELECT time, profile, directory, address, outcome, answer_address, texts"
+                                       : "SELECT time, profile, directory, address, outcome, answer_address, ''";
+    query += profile != nullptr ? " FROM attempts WHERE profile = ?1 ORDER BY time, id" : " FROM attempts ORDER BY time, id";
+    const Statement select = Prepare(m_db, query.c_str());
     if (!select || (profile != nullptr && !BindBytes(select.get(), 1, *profile))) {
         error = Describe("read");
         return false;
@@ -304,6 +312,7 @@ bool HistoryStore::ReadAll(std::vector<AttemptRecord>& records, std::string& err
         const std::optional<AttemptOutcome> outcome = AttemptOutcomeFromName(ColumnBytes(select.get(), 4));
         record.outcome = outcome.value_or(AttemptOutcome::NotConfirmed);
         record.answerAddress = ColumnBytes(select.get(), 5);
+        record.texts = ColumnBytes(select.get(), 6);
         records.push_back(std::move(record));
     }
     if (rc != SQLITE_DONE) {

@@ -35,10 +35,15 @@ struct AttemptRecord {
     std::string address; // the submission page opened
     AttemptOutcome outcome = AttemptOutcome::NotConfirmed;
     std::string answerAddress; // the page that answered the submission; empty when none was read
+    // Which of the profile's texts the fill chose where it had several (title
+    // and description variants): one line "<form field>: <text>" for each such
+    // field, in the fill's order; empty when there was no choice.
+    std::string texts;
 
     bool operator==(const AttemptRecord& other) const {
         return time == other.time && profile == other.profile && directory == other.directory &&
-               address == other.address && outcome == other.outcome && answerAddress == other.answerAddress;
+               address == other.address && outcome == other.outcome && answerAddress == other.answerAddress &&
+               texts == other.texts;
     }
 };
 
@@ -48,7 +53,7 @@ struct AttemptRecord {
 // words for the user; none throws.
 class HistoryStore {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     HistoryStore() = default;
     ~HistoryStore();
@@ -86,6 +91,7 @@ private:
 
     sqlite3* m_db = nullptr;
     std::filesystem::path m_file;
+    int m_version = 0; // the open database's schema version
 };
 
 } // namespace vantorel

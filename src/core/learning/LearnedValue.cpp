@@ -46,7 +46,8 @@ std::string_view TrimSlashes(std::string_view text) {
 
 // A profile field as it is matched: trimmed, an address without its trailing slashes.
 struct Candidate {
-    const Field* field;
+    std::string placeholder;
+    bool address;
     std::string_view text;
 };
 
@@ -58,7 +59,14 @@ std::vector<Candidate> Candidates(const CProfile& profile) {
             text = TrimSlashes(text);
         }
         if (!text.empty()) {
-            candidates.push_back(Candidate{&field, text});
+            candidates.push_back(Candidate{field.placeholder, field.address, text});
+        }
+    }
+    // The custom fields come after the built-in ones, as the fill puts them in.
+    for (const CustomField& field : profile.Extras().fields) {
+        const std::string_view text = Trim(field.value);
+        if (!text.empty()) {
+            candidates.push_back(Candidate{"#" + field.name + "#", false, text});
         }
     }
     // Longer texts first, so that "Ann Lee" is tried before "Ann"; the fill's
@@ -90,7 +98,7 @@ public:
                 continue;
             }
             std::size_t end = at + candidate.text.size();
-            if (candidate.field->address) {
+            if (candidate.address) {
                 while (end < m_text.size() && m_text[end] == '/') {
                     ++end;
                 }
@@ -99,7 +107,7 @@ public:
                 continue; // a field ends only at a separator or the end
             }
             if (std::optional<std::string> rest = From(end)) {
-                return candidate.field->placeholder + *rest;
+                return candidate.placeholder + *rest;
             }
         }
         // A run of separators stays as it is.

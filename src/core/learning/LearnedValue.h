@@ -20,7 +20,8 @@ struct LearnedValue {
 
 // Maps a form field's value back to the profile it was filled from:
 // - a value equal to one of the profile's fields becomes that field's
-//   placeholder ("#url#", "#title#", ... as the fill puts them in);
+//   placeholder ("#url#", "#title#", ... as the fill puts them in, then the
+//   custom fields of its extras, "#phone#");
 // - a value made of several fields joined by spaces or usual separators
 //   (, ; : | - / < > ( ) and line breaks) becomes their placeholders joined
 //   the same way ("#fname# #lname#");

@@ -119,7 +119,7 @@ bool ReplacementFile::Write(const char* data, std::size_t size) {
 bool ReplacementFile::Install() {
     mode_t mode = m_mode.newFile;
     struct stat old {};
-    if (::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (m_mode.keepExisting && ::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         mode = old.st_mode & 07777;
     }
     errno = 0;
@@ -171,6 +171,39 @@ bool CopyFileReplacing(const fs::path& source, const fs::path& target, Replaceme
     }
     ::close(in);
     return ok && copy.Install();
+}
+
+bool WriteFileReplacing(const fs::path& target, std::string_view bytes, ReplacementMode mode, ReplaceFailure& failure) {
+    ReplacementFile file(mode);
+    const bool ok = file.Create(target) && file.Write(bytes.data(), bytes.size()) && file.Install();
+    failure = file.Failure();
+    return ok;
+}
+
+bool ReadFileBytes(const fs::path& path, std::string& bytes, int& error) {
+    bytes.clear();
+    error = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = LastError();
+        return false;
+    }
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            if (got < 0) {
+                error = LastError();
+            }
+            break;
+        }
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return error == 0;
 }
 
 } // namespace vantorel

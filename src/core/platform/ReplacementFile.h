@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace vantorel {
@@ -30,13 +32,15 @@ struct FileReplaceOps {
 // The real calls.
 const FileReplaceOps& SystemFileReplaceOps();
 
-// The permissions the new file gets. An existing target's are always kept, so
-// a user's choice survives a replacement.
+// The permissions the new file gets. An existing target's are kept, so a
+// user's choice survives a replacement, unless the file must stay private.
 struct ReplacementMode {
     mode_t newFile = 0644; // when there is no old file
     // Whether a refused chmod fails the replacement; when it does not, the new
     // file keeps the temporary file's 0600.
     bool required = true;
+    // False: the new file gets newFile even when there is an old file.
+    bool keepExisting = true;
 };
 
 // The step at which a replacement failed, the error it met and the path that
@@ -95,5 +99,14 @@ private:
 // or the copy cannot be written.
 bool CopyFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target,
                        ReplacementMode mode = {});
+
+// Writes bytes as the whole new content of target through a ReplacementFile.
+// False, the target as it was, with the failure in failure.
+bool WriteFileReplacing(const std::filesystem::path& target, std::string_view bytes, ReplacementMode mode,
+                        ReplaceFailure& failure);
+
+// Reads a whole file into bytes. False when it could not be read, with errno
+// in error (ENOENT when there is no such file).
+bool ReadFileBytes(const std::filesystem::path& path, std::string& bytes, int& error);
 
 } // namespace vantorel

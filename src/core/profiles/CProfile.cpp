@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "profiles/StateFormat.h"
 
@@ -180,7 +181,20 @@ bool CProfile::operator==(const CProfile& other) const {
             return false;
         }
     }
-    return m_sentDirectories == other.m_sentDirectories;
+    return m_sentDirectories == other.m_sentDirectories && Extras() == other.Extras();
+}
+
+const ProfileExtras& CProfile::Extras() const {
+    static const ProfileExtras kNone;
+    return m_extras ? *m_extras : kNone;
+}
+
+void CProfile::SetExtras(ProfileExtras extras) {
+    if (extras == ProfileExtras()) {
+        m_extras.reset();
+    } else {
+        m_extras = std::make_shared<const ProfileExtras>(std::move(extras));
+    }
 }
 
 namespace {
@@ -394,6 +408,15 @@ void CProfileList::UpdateProfile(const std::string& name, const CProfile& values
     for (const auto member : kProfileMembers) {
         (*found).*member = values.*member;
     }
+}
+
+bool CProfileList::SetExtras(const std::string& name, ProfileExtras extras) {
+    const auto found = FirstBearing(m_profiles, name);
+    if (found == m_profiles.end()) {
+        return false;
+    }
+    found->SetExtras(std::move(extras));
+    return true;
 }
 
 void CProfileList::RemoveProfile(const std::string& name) {

@@ -4,11 +4,14 @@
 #include <initializer_list>
 #include <istream>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "profiles/ProfileExtras.h"
 
 namespace vantorel {
 
@@ -138,7 +141,16 @@ public:
     // Ascending byte-wise (unsigned), a name that begins another coming first.
     SentDirectories m_sentDirectories;
 
+    // What profiles.ini holds for this profile (none when nothing). Shared
+    // between copies until one of them is given other extras, so a profile
+    // without extras costs one pointer and copies stay cheap.
+    const ProfileExtras& Extras() const;
+    void SetExtras(ProfileExtras extras);
+
     bool operator==(const CProfile& other) const;
+
+private:
+    std::shared_ptr<const ProfileExtras> m_extras;
 };
 
 // The profiles in the order they were added. Names need not be unique: a
@@ -165,7 +177,11 @@ public:
     // directory was not marked sent for it.
     bool UnmarkSent(const std::string& profileName, const std::string& directoryName);
     void AddProfile(const CProfile& profile);
+    // Sets members 1 to 10; the profile keeps its sent set and its extras,
+    // which thereby follow it through a rename.
     void UpdateProfile(const std::string& name, const CProfile& values);
+    // Gives the first profile that bears the name other extras; false when none bears it.
+    bool SetExtras(const std::string& name, ProfileExtras extras);
     void RemoveProfile(const std::string& name);
 
     const std::vector<CProfile>& Profiles() const { return m_profiles; }

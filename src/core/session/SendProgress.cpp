@@ -15,14 +15,16 @@ DirectoryCounts CountSentEntries(const std::vector<std::string>& entries) {
     return counts;
 }
 
-std::optional<std::size_t> NextUnsentEntry(const std::vector<std::string>& entries, int selected) {
+std::optional<std::size_t> NextUnsentEntry(const std::vector<std::string>& entries, int selected,
+                                           const std::vector<bool>* skipped) {
     const std::size_t count = entries.size();
     // A selection outside the list counts as none.
     const std::size_t start =
         selected >= 0 && static_cast<std::size_t>(selected) < count ? static_cast<std::size_t>(selected) + 1 : 0;
     for (std::size_t step = 0; step < count; ++step) {
         const std::size_t index = (start + step) % count;
-        if (!EntryShowsSent(entries[index])) {
+        const bool skip = skipped != nullptr && index < skipped->size() && (*skipped)[index];
+        if (!skip && !EntryShowsSent(entries[index])) {
             return index;
         }
     }
@@ -35,8 +37,12 @@ std::string ProgressText(bool haveProfile, const std::string& profileName, const
         return "No profile: " + std::to_string(counts.total) + directories +
                " listed. Create a profile in Settings, Manage Profiles.";
     }
-    return profileName + ": " + std::to_string(counts.sent) + " of " + std::to_string(counts.total) + directories +
-           " sent";
+    std::string text = profileName + ": " + std::to_string(counts.sent) + " of " + std::to_string(counts.total) +
+                       directories + " sent";
+    if (counts.skipped > 0) {
+        text += ", " + std::to_string(counts.skipped) + " skipped";
+    }
+    return text;
 }
 
 } // namespace vantorel

@@ -11,8 +11,11 @@ namespace vantorel {
 struct DirectoryCounts {
     std::size_t sent = 0;
     std::size_t total = 0;
+    std::size_t skipped = 0; // on the profile's skip list and not sent
 
-    bool operator==(const DirectoryCounts& other) const { return sent == other.sent && total == other.total; }
+    bool operator==(const DirectoryCounts& other) const {
+        return sent == other.sent && total == other.total && skipped == other.skipped;
+    }
 };
 
 // Counts the list's entries, and those showing the sent mark. The entries are
@@ -22,12 +25,15 @@ struct DirectoryCounts {
 DirectoryCounts CountSentEntries(const std::vector<std::string>& entries);
 
 // The first entry after `selected` (-1: none is selected) that does not show
-// the sent mark, going round to the start after the last one; `selected`
-// itself comes last. None when every entry shows it, or there are none.
-std::optional<std::size_t> NextUnsentEntry(const std::vector<std::string>& entries, int selected);
+// the sent mark and is not skipped (skipped, when given, holds a flag for each
+// entry), going round to the start after the last one; `selected` itself
+// comes last. None when every entry is sent or skipped, or there are none.
+std::optional<std::size_t> NextUnsentEntry(const std::vector<std::string>& entries, int selected,
+                                           const std::vector<bool>* skipped = nullptr);
 
 // The status line under the window's controls: "<profile>: 12 of 340
-// directories sent" while a profile is current, else what to do first.
+// directories sent" while a profile is current, followed by ", 5 skipped"
+// when some are skipped; else what to do first.
 std::string ProgressText(bool haveProfile, const std::string& profileName, const DirectoryCounts& counts);
 
 } // namespace vantorel

@@ -15,8 +15,8 @@ namespace vantorel {
 
 SubmissionSession::SubmissionSession(UserMessages& messages, const Clock& clock, SessionView& view,
                                      std::filesystem::path stateFilePath)
-    : m_messages(messages), m_view(view), m_stateFile(std::move(stateFilePath)), m_database(messages),
-      m_watcher(clock) {}
+    : m_messages(messages), m_view(view), m_stateFile(stateFilePath),
+      m_profilesIni(stateFilePath.parent_path() / "profiles.ini"), m_database(messages), m_watcher(clock) {}
 
 SubmissionSession::~SubmissionSession() {
     *m_alive = false;
@@ -42,6 +42,11 @@ std::string SubmissionSession::ReadStateAndShowProfiles() {
     std::string lastProfileName;
     std::string readError;
     if (m_stateFile.Read(lastProfileName, m_profiles, readError)) {
+        std::string extrasError;
+        if (!m_profilesIni.Read(m_profiles, extrasError) && !extrasError.empty()) {
+            TellProfilesIniFault(extrasError + "\n\nThe profiles' variants, custom fields and skip lists are not used, "
+                                              "and the file is kept as it is until Vantorel is started again.");
+        }
         if (!lastProfileName.empty()) {
             m_profiles.FindProfile(lastProfileName, m_currentProfile);
             m_bHaveProfile = true;
@@ -88,11 +93,23 @@ void SubmissionSession::FillDirectoryList(const std::string& profileName) {
     m_database.GetDirectoryNames(names);
     m_entries.clear();
     m_entries.reserve(names.size());
-    for (const std::string& name : names) {
-        const bool sent = m_bHaveProfile && m_profiles.IsSent(profileName, name);
-        m_entries.push_back(BuildDirectoryListEntry(name, m_bHaveProfile, sent));
+    m_skipped.assign(names.size(), false);
+    CProfile profile;
+    const bool withExtras = m_bHaveProfile && m_profiles.FindProfile(profileName, profile) &&
+                            !profile.Extras().skip.empty();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const bool sent = m_bHaveProfile && m_profiles.IsSent(profileName, names[i]);
+        m_entries.push_back(BuildDirectoryListEntry(names[i], m_bHaveProfile, sent));
+        m_skipped[i] = withExtras && profile.Extras().Skips(names[i]);
     }
     m_view.ShowDirectoryEntries(m_entries);
+}
+
+void SubmissionSession::TellProfilesIniFault(const std::string& errorText) {
+    if (!m_profilesIniFaultTold) {
+        m_profilesIniFaultTold = true;
+        m_messages.Show(errorText, kApplicationName, MessageIcon::Warning);
+    }
 }
 
 void SubmissionSession::ShowProfiles() {
@@ -103,6 +120,17 @@ void SubmissionSession::ShowProfiles() {
 
 bool SubmissionSession::SaveStateFile() {
     std::string errorText;
+    // The extras go first: a group whose profile is not in the state file yet
+    // is only kept, while a state file ahead of its extras would lose them.
+    // Neither is written over a state file that could not be read.
+    if (!m_stateFile.WritesRefused() && !m_profilesIni.WritesRefused() &&
+        !m_profilesIni.Write(m_profiles, errorText)) {
+        TellProfilesIniFault(errorText);
+    }
+    if (m_bHaveProfile) {
+        // The extras' group may have been named by the write.
+        m_profiles.FindProfile(m_currentProfile.m_strName, m_currentProfile);
+    }
     const std::string firstLine = m_bHaveProfile ? m_currentProfile.m_strName : std::string();
     if (m_stateFile.Write(firstLine, m_profiles, errorText)) {
         return true;
@@ -230,12 +258,14 @@ void SubmissionSession::OnFillCurrentPage() {
 }
 
 void SubmissionSession::FillForm() {
-    const FillPlan plan = BuildFillPlan(m_database, m_strCurrentDirectory, m_currentProfile);
-    m_view.FillPage(FillPlanToJson(plan));
+    m_lastPlan = BuildFillPlan(m_database, m_strCurrentDirectory, m_currentProfile);
+    m_view.FillPage(FillPlanToJson(m_lastPlan));
 }
 
 void SubmissionSession::OnPageFilled(const FillResult& result) {
-    Tell([&](SessionObserver& o) { o.OnPageFilled(result); });
+    FillResult told = result;
+    told.texts = DescribeChosenTexts(m_lastPlan, result.choices);
+    Tell([&](SessionObserver& o) { o.OnPageFilled(told); });
 }
 
 void SubmissionSession::OnEvent() {
@@ -340,11 +370,13 @@ void SubmissionSession::OpenNextUnsent(int selectedEntry) {
         OnSelchangeDirectoryList(selectedEntry);
         return;
     }
-    const std::optional<std::size_t> next = NextUnsentEntry(m_entries, selectedEntry);
+    const std::optional<std::size_t> next = NextUnsentEntry(m_entries, selectedEntry, &m_skipped);
     if (!next) {
-        const std::string text = m_entries.empty()
-                                     ? std::string("The directory list is empty.")
-                                     : "Every directory is marked sent for " + m_currentProfile.m_strName + ".";
+        const bool skipping = std::find(m_skipped.begin(), m_skipped.end(), true) != m_skipped.end();
+        const std::string text =
+            m_entries.empty() ? std::string("The directory list is empty.")
+            : skipping ? "Every directory is marked sent or skipped for " + m_currentProfile.m_strName + "."
+                       : "Every directory is marked sent for " + m_currentProfile.m_strName + ".";
         m_messages.Show(text, kApplicationName, MessageIcon::None);
         return;
     }
@@ -398,6 +430,45 @@ bool SubmissionSession::UnmarkByHand(int index, int selectedEntry) {
     SaveStateFile();
     Tell([&](SessionObserver& o) { o.OnMarkedByHand(m_currentProfile.m_strName, *directory, false); });
     return true;
+}
+
+bool SubmissionSession::IsSkipped(int index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < m_skipped.size() && m_skipped[static_cast<std::size_t>(index)];
+}
+
+bool SubmissionSession::SetSkipped(int index, bool skip) {
+    const std::optional<std::string> directory = DirectoryForHandMark(index);
+    if (!directory || IsSkipped(index) == skip) {
+        return false;
+    }
+    ProfileExtras extras = m_currentProfile.Extras();
+    if (skip) {
+        extras.skip.push_back(*directory);
+    } else {
+        extras.skip.erase(std::remove(extras.skip.begin(), extras.skip.end(), *directory), extras.skip.end());
+    }
+    if (!m_profiles.SetExtras(m_currentProfile.m_strName, extras)) {
+        return false; // the current profile is not in the list (line 1 named one that is gone)
+    }
+    m_currentProfile.SetExtras(std::move(extras));
+    // A directory listed twice is skipped everywhere it shows.
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (DirectoryNameOfEntry(m_entries[i]) == *directory) {
+            m_skipped[i] = skip;
+        }
+    }
+    SaveStateFile();
+    return true;
+}
+
+DirectoryCounts SubmissionSession::Counts() const {
+    DirectoryCounts counts = CountSentEntries(m_entries);
+    for (std::size_t i = 0; i < m_entries.size() && i < m_skipped.size(); ++i) {
+        if (m_skipped[i] && !EntryShowsSent(m_entries[i])) {
+            ++counts.skipped;
+        }
+    }
+    return counts;
 }
 
 std::string SubmissionSession::SubmissionAddress(int index) {

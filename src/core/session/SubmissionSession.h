@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "automation/FillPlan.h"
 #include "automation/FillResult.h"
 #include "automation/SubmitWatcher.h"
 #include "directorydb/CDirectoryDatabase.h"
 #include "platform/Clock.h"
 #include "platform/UserMessages.h"
 #include "profiles/CProfile.h"
+#include "profiles/ProfilesIni.h"
 #include "profiles/StateFileKeeper.h"
+#include "session/SendProgress.h"
 
 namespace vantorel {
 
@@ -85,8 +88,8 @@ public:
 // SessionView. Nothing else changes the flow's state.
 class SubmissionSession {
 public:
-    // Messages go to messages; the submit watcher reads clock. The state file
-    // and the database are read by Start().
+    // Messages go to messages; the submit watcher reads clock. The state file,
+    // profiles.ini beside it and the database are read by Start().
     SubmissionSession(UserMessages& messages, const Clock& clock, SessionView& view,
                       std::filesystem::path stateFilePath);
     ~SubmissionSession();
@@ -140,6 +143,20 @@ public:
     // category ("" when there is no such entry).
     std::string SubmissionAddress(int index);
 
+    // The skip list: directories the current profile is never sent to. Next
+    // Unsent passes over them; the entries' texts stay as they are. Whether
+    // the entry at index is skipped for the current profile (false when there
+    // is no such entry or no profile).
+    bool IsSkipped(int index) const;
+    // Puts the entry's directory on the current profile's skip list (skip
+    // true) or takes it off, and saves profiles.ini with the state file.
+    // False when nothing changed (no profile, which the user is told, no such
+    // entry, or it was already so).
+    bool SetSkipped(int index, bool skip);
+    // The list's counts for the status line: entries shown sent, all of them,
+    // and those skipped among the ones not sent.
+    DirectoryCounts Counts() const;
+
     // Learning a new directory from a submission done by hand. Opens the
     // directory's submission page for the current profile with nothing
     // filled; the form that the page driver reads and hooks is watched as a
@@ -172,7 +189,8 @@ public:
     // Writes the state file: line 1 the current profile's name (empty when no
     // profile is current), then every profile. A failed write is shown to the
     // user; a state file that could not be read is never written. Returns
-    // whether the file was written.
+    // whether the file was written. profiles.ini is written first, when its
+    // bytes change; a fault in it is told once and does not stop the state file.
     bool SaveStateFile();
 
     CProfileList& Profiles() { return m_profiles; }
@@ -210,6 +228,8 @@ private:
     // profile is current; the user is told when none is.
     std::optional<std::string> DirectoryForHandMark(int index);
     void ShowProfiles();
+    // Tells the user of a profiles.ini fault, once in a session.
+    void TellProfilesIniFault(const std::string& errorText);
     // Reads the state file and fills the selector; the name in its line 1.
     std::string ReadStateAndShowProfiles();
     template <typename Event> void Tell(Event event);
@@ -217,6 +237,8 @@ private:
     UserMessages& m_messages;
     SessionView& m_view;
     StateFileKeeper m_stateFile;
+    ProfilesIniKeeper m_profilesIni;
+    bool m_profilesIniFaultTold = false;
     CProfileList m_profiles;
     CDirectoryDatabase m_database;
     CProfile m_currentProfile;
@@ -226,7 +248,9 @@ private:
     CSubmitWatcher m_watcher;
     bool m_learning = false;
     std::vector<std::string> m_entries;
+    std::vector<bool> m_skipped; // for each entry: skipped by the profile whose marks the list shows
     std::string m_listProfileName; // whose marks the list shows
+    FillPlan m_lastPlan; // the plan of the fill asked for last, to tell which texts it chose
     bool m_databaseReady = false;
     std::vector<SessionObserver*> m_observers;
     // Answers that arrive after the session is gone find this false.

@@ -6,6 +6,9 @@
 #include "listings/ListingCheck.h"
 #include "platform/DataFolder.h"
 #include "profiles/StateFile.h"
+#include "spreadsheet/ProfilesCsv.h"
+#include "profiles/ProfilesIni.h"
+#include "platform/ReplacementFile.h"
 
 #include <glib.h>
 
@@ -34,6 +37,9 @@ struct Options {
     gboolean exportHistory = FALSE;
     gboolean checkListings = FALSE;
     gboolean version = FALSE;
+    gboolean replace = FALSE;
+    char* importProfiles = nullptr;
+    char* exportProfiles = nullptr;
     char* profile = nullptr;
     char* format = nullptr;
     char** files = nullptr;
@@ -41,6 +47,8 @@ struct Options {
     ~Options() {
         g_free(profile);
         g_free(format);
+        g_free(importProfiles);
+        g_free(exportProfiles);
         g_strfreev(files);
     }
 };
@@ -169,6 +177,82 @@ int ExportHistory(const std::vector<std::string>& files, const char* profileName
     return 0;
 }
 
+// Names the profiles of a list, for a line of the report.
+std::string NameList(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
+}
+
+int ImportProfiles(const std::string& file, bool replace) {
+    const std::string problem = DataFolderProblem();
+    if (!problem.empty()) {
+        std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
+        return 2;
+    }
+    ProfilesImportOutcome outcome;
+    std::vector<CsvProblem> problems;
+    std::string error;
+    if (!ImportProfilesFile(file, StateFilePath(), replace, outcome, problems, error)) {
+        for (const CsvProblem& row : problems) {
+            std::fprintf(stderr, "%s:%zu: %s\n", file.c_str(), row.line, row.reason.c_str());
+        }
+        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
+        return 2;
+    }
+    std::string report = std::to_string(outcome.added.size()) + " added, " + std::to_string(outcome.updated.size()) +
+                         " updated, " + std::to_string(outcome.skipped.size()) + " skipped\n";
+    if (!outcome.skipped.empty()) {
+        report += "Already there, not changed (--replace updates them): " + NameList(outcome.skipped) + "\n";
+    }
+    Print(report);
+    return outcome.skipped.empty() ? 0 : 1;
+}
+
+int ExportProfiles(const std::string& file) {
+    const std::string problem = DataFolderProblem();
+    if (!problem.empty()) {
+        std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
+        return 2;
+    }
+    if (file != "-" && IsDataFolderFile(file, DataFolder())) {
+        std::fprintf(stderr, "vantorel: %s is one of Vantorel's own files; choose another name\n", file.c_str());
+        return 2;
+    }
+    std::string lastProfileName;
+    CProfileList profiles;
+    std::string error;
+    if (!ReadStateFile(StateFilePath(), lastProfileName, profiles, error) && !error.empty()) {
+        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
+        return 2;
+    }
+    ProfilesIniKeeper ini(StateFilePath().parent_path() / "profiles.ini");
+    if (!ini.Read(profiles, error) && !error.empty()) {
+        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
+        return 2;
+    }
+    std::vector<std::string> ambiguous;
+    const std::string csv = FormatProfilesCsv(profiles, &ambiguous);
+    if (file == "-") {
+        if (std::fwrite(csv.data(), 1, csv.size(), stdout) != csv.size() || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "vantorel: could not write the profiles to standard output\n");
+            return 2;
+        }
+    } else if (!WriteExportFile(file, csv, error)) {
+        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
+        return 2;
+    }
+    if (!ambiguous.empty()) {
+        std::fprintf(stderr, "vantorel: a variant that holds '|' or is empty does not come back the same from the "
+                             "file: %s\n",
+                     NameList(ambiguous).c_str());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 std::optional<int> RunCommandLine(int argc, char** argv) {
@@ -191,6 +275,14 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
          nullptr},
         {"export-history", 0, 0, G_OPTION_ARG_NONE, &options.exportHistory,
          "Write the submission history as CSV to FILE (- for standard output); exit status 0 when written", nullptr},
+        {"import-profiles", 0, 0, G_OPTION_ARG_FILENAME, &options.importProfiles,
+         "Add the profiles of a CSV file to the data folder's; exit status 0 when all were added or updated, 1 when "
+         "some were already there and left alone, 2 when nothing was imported",
+         "FILE"},
+        {"replace", 0, 0, G_OPTION_ARG_NONE, &options.replace,
+         "With --import-profiles: update profiles that are already there instead of leaving them alone", nullptr},
+        {"export-profiles", 0, 0, G_OPTION_ARG_FILENAME, &options.exportProfiles,
+         "Write the profiles as CSV to FILE (- for standard output); exit status 0 when written", "FILE"},
         {"profile", 0, 0, G_OPTION_ARG_STRING, &options.profile,
          "With --check-pages: resolve the addresses for this profile's category and subcategory; with "
          "--export-history: export only this profile's history; with --check-listings: check this profile "
@@ -225,9 +317,21 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
         return 0;
     }
     const int commands = (options.checkDatabase ? 1 : 0) + (options.checkPages ? 1 : 0) +
-                         (options.exportHistory ? 1 : 0) + (options.checkListings ? 1 : 0);
+                         (options.exportHistory ? 1 : 0) + (options.checkListings ? 1 : 0) +
+                         (options.importProfiles != nullptr ? 1 : 0) + (options.exportProfiles != nullptr ? 1 : 0);
     if (commands > 1) {
-        return Usage("--check-database, --check-pages, --check-listings and --export-history are used one at a time");
+        return Usage("--check-database, --check-pages, --check-listings, --export-history, --import-profiles and "
+                     "--export-profiles are used one at a time");
+    }
+    if (options.replace && options.importProfiles == nullptr) {
+        return Usage("--replace goes with --import-profiles");
+    }
+    if (options.importProfiles != nullptr || options.exportProfiles != nullptr) {
+        if (options.files != nullptr || options.profile != nullptr || options.format != nullptr) {
+            return Usage("--import-profiles and --export-profiles take one file and no other argument");
+        }
+        return options.importProfiles != nullptr ? ImportProfiles(options.importProfiles, options.replace)
+                                                 : ExportProfiles(options.exportProfiles);
     }
     if (commands == 0) {
         return Usage("unexpected arguments; the window takes none");

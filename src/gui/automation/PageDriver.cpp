@@ -34,9 +34,28 @@ std::string NewHandlerName() {
     return "vantorelSubmitted" + std::to_string(++serial);
 }
 
+// More steps than any plan holds.
+constexpr std::size_t kMaxFillSteps = 1u << 20;
+
 int IntProperty(JSCValue* object, const char* name) {
     GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
     return jsc_value_is_number(value.get()) ? jsc_value_to_int32(value.get()) : 0;
+}
+
+// An array of integers; an item that is not a number reads as -1. At most
+// limit items are read.
+std::vector<int> IntArrayProperty(JSCValue* object, const char* name, std::size_t limit) {
+    std::vector<int> values;
+    GObjectPtr<JSCValue> array(jsc_value_object_get_property(object, name));
+    if (!jsc_value_is_array(array.get())) {
+        return values;
+    }
+    const int length = IntProperty(array.get(), "length");
+    for (int i = 0; i < length && values.size() < limit; ++i) {
+        GObjectPtr<JSCValue> item(jsc_value_object_get_property_at_index(array.get(), static_cast<guint>(i)));
+        values.push_back(jsc_value_is_number(item.get()) ? jsc_value_to_int32(item.get()) : -1);
+    }
+    return values;
 }
 
 bool BoolProperty(JSCValue* object, const char* name) {
@@ -62,6 +81,8 @@ FillResult ReadFillResult(WebKitWebView* view, GAsyncResult* asyncResult) {
     result.refused = IntProperty(value.get(), "refused");
     result.skipped = IntProperty(value.get(), "skipped");
     result.hooked = BoolProperty(value.get(), "hooked");
+    // One choice per step; the script gives no more than the plan's length.
+    result.choices = IntArrayProperty(value.get(), "choices", kMaxFillSteps);
     return result;
 }
 

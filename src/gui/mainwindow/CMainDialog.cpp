@@ -182,6 +182,7 @@ void CMainDialog::BuildControls() {
     m_listDirectories.SetSelectionHandler([this] { OnSelchangeDirectoryList(); });
     m_listDirectories.SetRowMenuHandler([this](int row, const GdkEvent* event) { OnRowMenu(row, event); });
     m_listDirectories.SetHostSource([this](int row) { return WebAddressHost(m_session.SubmissionAddress(row)); });
+    m_listDirectories.SetSkippedSource([this](int row) { return m_session.IsSkipped(row); });
     m_comboProfiles.SetSelectionHandler([this] { OnSelchangeProfileCombo(); });
     m_fillButton.signal_clicked().connect(sigc::mem_fun(*this, &CMainDialog::OnFillCurrentPage));
     m_pageDriver.signal_submitted().connect([this] { m_session.OnEvent(); });
@@ -384,8 +385,8 @@ void CMainDialog::CopySubmissionAddress(int row) {
 }
 
 void CMainDialog::UpdateStatusLine() {
-    m_statusLine.set_text(ProgressText(m_session.HaveProfile(), m_session.CurrentProfile().m_strName,
-                                       CountSentEntries(m_session.DirectoryEntries())));
+    m_statusLine.set_text(
+        ProgressText(m_session.HaveProfile(), m_session.CurrentProfile().m_strName, m_session.Counts()));
 }
 
 void CMainDialog::OnUpdateDatabase() {

@@ -31,6 +31,8 @@ public:
     }
     // Gives the host a row's tooltip names (the submission address's host).
     void SetHostSource(std::function<std::string(int row)> source) { m_hostSource = std::move(source); }
+    // Tells whether a row's directory is skipped for the current profile.
+    void SetSkippedSource(std::function<bool(int row)> source) { m_skippedSource = std::move(source); }
 
     // Selects the entry as the user's click does: the handler runs.
     void SelectAsUser(int index);
@@ -39,7 +41,8 @@ public:
     // Whether the search text matches the entry's directory name.
     static bool FindMatches(const std::string& searchText, const std::string& entry);
     // The tooltip of a row: its whole text and its host when the list cuts the
-    // text off, else "" (no tooltip).
+    // text off, and "skipped" on a line of its own for a skipped row; else ""
+    // (no tooltip).
     std::string TooltipText(int row);
     // The row the keyboard cursor is on, -1 when none.
     int GetCursorRow();
@@ -83,6 +86,7 @@ private:
     std::function<void()> m_handler;
     std::function<void(int, const GdkEvent*)> m_rowMenuHandler;
     std::function<std::string(int)> m_hostSource;
+    std::function<bool(int)> m_skippedSource;
     int m_columnWidth = 0; // the widest text measured, in pixels
     int m_quiet = 0; // > 0 while our own operations change the selection
     // The search has just found a row; its selection change follows in the same step.

@@ -1,0 +1,17 @@
+// Any bytes as a spreadsheet of profiles: see ProfilesCsvChecks.h.
+
+#include "ProfilesCsvChecks.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::string problem = vantorel::fuzz::CheckProfilesCsv(bytes);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "profiles_csv: %s\n", problem.c_str());
+        std::abort();
+    }
+    return 0;
+}

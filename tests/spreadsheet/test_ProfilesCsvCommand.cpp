@@ -1,0 +1,115 @@
+// --import-profiles and --export-profiles as the command line runs them: the
+// real program, without a display, on a data folder of its own.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/TempDir.h"
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class ProfilesCsvCommand : public ::testing::Test {
+protected:
+    RunResult Vantorel(const std::string& args) {
+        const fs::path out = m_work / "stdout";
+        const fs::path err = m_work / "stderr";
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 "
+                                    "VANTOREL_DATA_DIR='" +
+                                    m_data.Path().string() + "' '" VANTOREL_BINARY_DIR "/src/vantorel' " + args +
+                                    " >'" + out.string() + "' 2>'" + err.string() + "'";
+        const int raw = std::system(command.c_str());
+        return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFileBytes(out), ReadFileBytes(err)};
+    }
+    std::string Quoted(const fs::path& path) const { return "'" + path.string() + "'"; }
+
+    TempDir m_data;
+    TempDir m_work;
+};
+
+const std::string kState = "Site\n1\nSite\nhttp://site/\n\n\n\n\n\n\n\n\n1\nAlpha\n";
+
+TEST_F(ProfilesCsvCommand, ImportAddsSkipsOrReplacesAndExportWritesTheSameColumns) {
+    WriteFileBytes(m_data / "sv.dat", kState);
+    const fs::path csv = m_work / "clients.csv";
+    WriteFileBytes(csv, "\xEF\xBB\xBFname,url,title variants,field-phone\r\n"
+                        "Site,http://new/,,\r\n"
+                        "Client 2,http://c2/,A|B,+1 555 0100\r\n");
+
+    RunResult run = Vantorel("--import-profiles " + Quoted(csv));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "1 added, 0 updated, 1 skipped\n"
+                       "Already there, not changed (--replace updates them): Site\n");
+    EXPECT_EQ(ReadFileBytes(m_data / "sv.dat"),
+              "Site\n2\nSite\nhttp://site/\n\n\n\n\n\n\n\n\n1\nAlpha\nClient 2\nhttp://c2/\n\n\n\n\n\n\n\n\n0\n");
+    EXPECT_EQ(ReadFileBytes(m_data / "profiles.ini"),
+              "[profile-1]\nname=Client 2\ntitle-variants=A;B;\nfield-phone=+1 555 0100\n");
+
+    run = Vantorel("--import-profiles " + Quoted(csv) + " --replace");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "0 added, 2 updated, 0 skipped\n");
+    EXPECT_EQ(ReadFileBytes(m_data / "sv.dat"),
+              "Site\n2\nSite\nhttp://new/\n\n\n\n\n\n\n\n\n1\nAlpha\nClient 2\nhttp://c2/\n\n\n\n\n\n\n\n\n0\n");
+
+    const fs::path out = m_work / "out.csv";
+    run = Vantorel("--export-profiles " + Quoted(out));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(out),
+              "name,url,title,description,category,subcategory,keywords,email,first name,last name,"
+              "title variants,description variants,field-phone\r\n"
+              "Site,http://new/,,,,,,,,,,,\r\n"
+              "Client 2,http://c2/,,,,,,,,,A|B,,'+1 555 0100\r\n");
+    // What was exported imports again unchanged.
+    const std::string before = ReadFileBytes(m_data / "sv.dat");
+    run = Vantorel("--import-profiles " + Quoted(out) + " --replace");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(m_data / "sv.dat"), before);
+    EXPECT_NE(ReadFileBytes(m_data / "profiles.ini").find("field-phone=+1 555 0100"), std::string::npos);
+}
+
+TEST_F(ProfilesCsvCommand, BadRowsAreReportedAndNothingIsImported) {
+    WriteFileBytes(m_data / "sv.dat", kState);
+    const fs::path csv = m_work / "bad.csv";
+    WriteFileBytes(csv, "name,url\nGood,http://g/\nBad\n,http://e/\n");
+    const RunResult run = Vantorel("--import-profiles " + Quoted(csv));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, csv.string() + ":3: the row has 1 fields where the header has 2\n" + csv.string() +
+                           ":4: the name is empty\nvantorel: Nothing was imported: 2 rows are not right.\n");
+    EXPECT_EQ(ReadFileBytes(m_data / "sv.dat"), kState);
+    EXPECT_FALSE(fs::exists(m_data / "profiles.ini"));
+}
+
+TEST_F(ProfilesCsvCommand, TheExportRefusesTheDataFolderFilesAndWrongUse) {
+    WriteFileBytes(m_data / "sv.dat", kState);
+    RunResult run = Vantorel("--export-profiles " + Quoted(m_data / "sv.dat"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("one of Vantorel's own files"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFileBytes(m_data / "sv.dat"), kState);
+
+    run = Vantorel("--export-profiles -");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(run.out.find("\r\n") + 2), "Site,http://site/,,,,,,,,,,\r\n");
+
+    EXPECT_EQ(Vantorel("--replace").status, 2);
+    EXPECT_EQ(Vantorel("--import-profiles a.csv --export-profiles b.csv").status, 2);
+    EXPECT_EQ(Vantorel("--import-profiles " + Quoted(m_work / "missing.csv")).status, 2);
+}
+
+} // namespace
+} // namespace vantorel
