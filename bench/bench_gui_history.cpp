@@ -38,7 +38,7 @@ std::vector<HistoryRow> Rows() {
                                         "Web Directory " + std::to_string(i),
                                         "https://dir" + std::to_string(i) + ".example/submit.php?cat=12",
                                         i % 3 == 0 ? AttemptOutcome::Sent : AttemptOutcome::NotConfirmed,
-                                        "https://dir" + std::to_string(i) + ".example/thanks.html", ""});
+                                        "https://dir" + std::to_string(i) + ".example/thanks.html"});
     }
     return BuildHistoryRows(records, CProfileList());
 }

@@ -175,5 +175,47 @@ TEST_F(PageTest, BytesThatAreNotUtf8ArriveAsReplacementCharacters) {
               RunPageScript("document.getElementsByName('v0')[0].value"));
 }
 
+// A profile's variants: the page takes the text the program chose for each
+// field's maxlength, and says which one it took.
+TEST_F(PageTest, EachFieldTakesTheTextChosenForItsMaxLength) {
+    Serve("/limits", R"(<html><body><form>
+<input id="free"><input id="wide" maxlength="12"><input id="narrow" maxlength="6">
+<input id="tiny" maxlength="3"><textarea id="area" maxlength="9"></textarea><input id="plain">
+</form></body></html>)");
+    Load("/limits");
+    CProfile profile;
+    profile.m_strLinkTitle = "Own title";
+    profile.m_strEmail = "a@b.c";
+    ProfileExtras extras;
+    extras.titleVariants = {"Second title", "Short"};
+    profile.SetExtras(extras);
+    std::vector<DirectoryItem> items;
+    for (const char* name : {"free", "wide", "narrow", "tiny", "area"}) {
+        items.push_back(DirectoryItem{name, ControlType::Edit, 0, "#title#"});
+    }
+    items.push_back(DirectoryItem{"plain", ControlType::Edit, 0, "#email#"});
+    // "Beta" sums to 380: of three texts that fit the third is taken (380 % 3
+    // = 2), of two the first (380 % 2 = 0).
+    const FillPlan plan = BuildFillPlan(items, profile, "Beta");
+    const FillResult result = Fill(plan);
+    EXPECT_EQ(6, result.filled);
+    EXPECT_EQ(result.choices, (std::vector<int>{2, 2, 2, 0, 0, -1}));
+    EXPECT_EQ("Short", ValueOf("free"));
+    EXPECT_EQ("Short", ValueOf("wide"));
+    EXPECT_EQ("Short", ValueOf("narrow"));
+    // Nothing fits three characters: the profile's own goes in (a script's
+    // value is not cut; the page's own check would refuse it).
+    EXPECT_EQ("Own title", ValueOf("tiny"));
+    EXPECT_EQ("Own title", ValueOf("area"));
+    EXPECT_EQ("a@b.c", ValueOf("plain"));
+
+    // Another directory, another choice where several fit: "Alpha" sums to 486.
+    const FillResult alpha = Fill(BuildFillPlan(items, profile, "Alpha"));
+    EXPECT_EQ(alpha.choices, (std::vector<int>{0, 0, 2, 0, 0, -1}));
+    EXPECT_EQ("Own title", ValueOf("wide"));
+    EXPECT_EQ("Short", ValueOf("narrow"));
+    EXPECT_EQ("Own title", ValueOf("area"));
+}
+
 } // namespace
 } // namespace vantorel::test

@@ -310,9 +310,9 @@ TEST_F(DemoSiteTest, WrittenDirdataLoadsIntoTheDirectoryDatabase) {
     profile.m_strLastName = "Lovelace";
     const FillPlan plan = BuildFillPlan(database, kPlainDirectory, profile);
     ASSERT_EQ(plan.size(), 8u);
-    EXPECT_EQ(plan[0], (FillStep{"url", 0, "http://example.org/", {}, {}}));
-    EXPECT_EQ(plan[5], (FillStep{"owner", 0, "Ada Lovelace", {}, {}}));
-    EXPECT_EQ(plan[6], (FillStep{"catid", 0, "12", {}, {}}));
+    EXPECT_EQ(plan[0], (FillStep{"url", 0, "http://example.org/"}));
+    EXPECT_EQ(plan[5], (FillStep{"owner", 0, "Ada Lovelace"}));
+    EXPECT_EQ(plan[6], (FillStep{"catid", 0, "12"}));
     const FillPlan textarea = BuildFillPlan(database, kTextareaDirectory, profile);
     ASSERT_EQ(textarea.size(), 4u);
     EXPECT_EQ(textarea[2].value, "\n\nContact: Ada Lovelace <>");

@@ -115,6 +115,31 @@ TEST_F(DirectoryLoopTest, EverythingSentSaysSoAndChangesNothing) {
     EXPECT_EQ(m_dialog->Browser().GetUri(), before);
 }
 
+TEST_F(DirectoryLoopTest, SkippedDirectoriesArePassedOverCountedAndNamedInTheTooltip) {
+    StartWindow();
+    ASSERT_GE(Count(), 3);
+    const std::string entry1 = List().GetText(1);
+    EXPECT_TRUE(m_dialog->Session().SetSkipped(1, true, 0));
+    EXPECT_EQ(Status(), Progress("acme", 0) + ", 1 skipped");
+    EXPECT_EQ(List().GetText(1), entry1); // the entry's text stays
+    EXPECT_EQ(List().GetCurSel(), 0);
+    // Its whole text (and its host, when the list cuts the text off), then "skipped".
+    const std::string tip = List().TooltipText(1);
+    EXPECT_EQ(tip.rfind(entry1 + "\n", 0), 0u) << tip;
+    EXPECT_EQ(tip.substr(tip.size() - 8), "\nskipped") << tip;
+    EXPECT_EQ(List().TooltipText(0).find("skipped"), std::string::npos);
+
+    // From the first entry, the next unsent one is the third.
+    PressNextUnsent();
+    EXPECT_EQ(List().GetCurSel(), 2);
+    EXPECT_EQ(m_harness.recorded.opened, 1);
+    EXPECT_NE(ReadFileBytes(m_data / "profiles.ini").find("skip="), std::string::npos);
+
+    EXPECT_TRUE(m_dialog->Session().SetSkipped(1, false, 2));
+    EXPECT_EQ(Status(), Progress("acme", 0));
+    EXPECT_EQ(List().TooltipText(1).find("skipped"), std::string::npos);
+}
+
 TEST_F(DirectoryLoopTest, WithoutAProfileTheAnswerIsAClicksAnswer) {
     WriteFileBytes(m_data / "sv.dat", "\n0\n");
     ASSERT_TRUE(m_harness.Start(m_messages, m_clock, m_site.Url("/")));

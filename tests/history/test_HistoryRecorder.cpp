@@ -103,6 +103,27 @@ TEST(HistoryRecorder, OneRecordForEachSubmittedAttempt) {
     }
 }
 
+TEST(HistoryRecorder, TheTextsTheFillChoseGoWithTheirAttempt) {
+    TempDir dir;
+    RecordingUserMessages messages;
+    HistoryRecorder recorder(messages, dir / "history.sqlite", [] { return kNow; });
+    recorder.Open();
+    FillResult filled;
+    filled.texts = "title: Short\ndesc: Another description";
+    Play(recorder, Step::OpenA);
+    recorder.OnPageFilled(filled);
+    Play(recorder, Step::Submit);
+    Play(recorder, Step::CheckAFound);
+    // A page opened anew starts an attempt without them until its fill tells.
+    Play(recorder, Step::OpenB);
+    Play(recorder, Step::Submit);
+    Play(recorder, Step::CheckBFound);
+    const std::vector<AttemptRecord> records = Records(recorder);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].texts, "title: Short\ndesc: Another description");
+    EXPECT_EQ(records[1].texts, "");
+}
+
 TEST(HistoryRecorder, HandMarksAreRecorded) {
     TempDir dir;
     RecordingUserMessages messages;

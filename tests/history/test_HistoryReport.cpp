@@ -33,9 +33,9 @@ TEST_F(HistoryReport, UnrecordedSentMarksComeFirstWithAnUnknownDate) {
     profiles.AddProfile(acme);
     profiles.AddProfile(bravo);
     const std::vector<AttemptRecord> records = {
-        {10, "Acme", "Recorded", "https://r/", AttemptOutcome::Sent, "https://r/ok", ""},
-        {20, "Acme", "ByHand", "", AttemptOutcome::MarkedByHand, "", ""},
-        {30, "Acme", "Old", "https://o/", AttemptOutcome::NotConfirmed, "", ""},
+        {10, "Acme", "Recorded", "https://r/", AttemptOutcome::Sent, "https://r/ok"},
+        {20, "Acme", "ByHand", "", AttemptOutcome::MarkedByHand, ""},
+        {30, "Acme", "Old", "https://o/", AttemptOutcome::NotConfirmed, ""},
     };
     EXPECT_EQ(BuildHistoryRows(records, profiles),
               (std::vector<HistoryRow>{{std::nullopt, "Acme", "Old", kSentDateUnknown, ""},

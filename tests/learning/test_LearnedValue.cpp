@@ -85,6 +85,31 @@ TEST(ValueMappingRules, EqualFieldsTakeTheFillsFirstPlaceholder) {
     EXPECT_EQ(MapValueToPlaceholders("Acme", profile).value, "#title#");
 }
 
+TEST(ValueMappingRules, CustomFieldsMapToTheirPlaceholdersAfterTheBuiltInOnes) {
+    CProfile profile;
+    profile.m_strLastName = "Springfield";
+    ProfileExtras extras;
+    extras.fields = {{"phone", "+1 555 0100"}, {"city", "Springfield"}, {"street", " 1 Main St "}, {"fax", ""}};
+    profile.SetExtras(extras);
+    struct Case {
+        const char* typed;
+        const char* expected;
+        bool fromProfile;
+    };
+    const Case cases[] = {
+        {"+1 555 0100", "#phone#", true},
+        {" 1 Main St", "#street#", true},                  // surrounding spaces do not count
+        {"Springfield", "#lname#", true},                  // a built-in field with the same text wins
+        {"1 Main St, +1 555 0100", "#street#, #phone#", true},
+        {"+1 555 0199", "+1 555 0199", false},              // not equal: literal text
+    };
+    for (const Case& c : cases) {
+        const LearnedValue learned = MapValueToPlaceholders(c.typed, profile);
+        EXPECT_EQ(learned.value, c.expected) << c.typed;
+        EXPECT_EQ(learned.fromProfile, c.fromProfile) << c.typed;
+    }
+}
+
 TEST(ValueMappingRules, LongerFieldWinsOverItsPrefix) {
     CProfile profile;
     profile.m_strFirstName = "Ann";

@@ -52,11 +52,11 @@ TEST(ListingSchedule, OnlyDirectoriesSentAndUncheckedForTheSpanAreDue) {
 
 TEST(ListingSchedule, LastSentTimesComeFromSentAndHandMarks) {
     const std::vector<AttemptRecord> records = {
-        {10, "Acme", "A", "", AttemptOutcome::Sent, "", ""},
-        {20, "Acme", "A", "", AttemptOutcome::NotConfirmed, "", ""},
-        {30, "Acme", "B", "", AttemptOutcome::MarkedByHand, "", ""},
-        {40, "Other", "A", "", AttemptOutcome::Sent, "", ""},
-        {50, "Acme", "A", "", AttemptOutcome::Sent, "", ""},
+        {10, "Acme", "A", "", AttemptOutcome::Sent, ""},
+        {20, "Acme", "A", "", AttemptOutcome::NotConfirmed, ""},
+        {30, "Acme", "B", "", AttemptOutcome::MarkedByHand, ""},
+        {40, "Other", "A", "", AttemptOutcome::Sent, ""},
+        {50, "Acme", "A", "", AttemptOutcome::Sent, ""},
     };
     EXPECT_EQ(LastSentTimes(records, "Acme"), (std::map<std::string, std::int64_t>{{"A", 50}, {"B", 30}}));
 }
@@ -67,9 +67,9 @@ TEST(ListingHistory, LiveIsRecordedOncePerSendingAndChecksAreRemembered) {
     std::string error;
     std::filesystem::path aside;
     ASSERT_TRUE(store.Open(dir / "history.sqlite", error, aside)) << error;
-    ASSERT_TRUE(store.Add({1 * kDay, "Acme", "A", "http://a/submit", AttemptOutcome::Sent, "http://a/ok", ""}, error));
-    ASSERT_TRUE(store.Add({1 * kDay, "Acme", "B", "http://b/submit", AttemptOutcome::Sent, "http://b/ok", ""}, error));
-    ASSERT_TRUE(store.Add({1 * kDay, "Acme", "C", "http://c/submit", AttemptOutcome::Sent, "http://c/ok", ""}, error));
+    ASSERT_TRUE(store.Add({1 * kDay, "Acme", "A", "http://a/submit", AttemptOutcome::Sent, "http://a/ok"}, error));
+    ASSERT_TRUE(store.Add({1 * kDay, "Acme", "B", "http://b/submit", AttemptOutcome::Sent, "http://b/ok"}, error));
+    ASSERT_TRUE(store.Add({1 * kDay, "Acme", "C", "http://c/submit", AttemptOutcome::Sent, "http://c/ok"}, error));
 
     const std::vector<ListingResult> first = {Result("A", ListingStatus::Live, "http://a/list"),
                                               Result("B", ListingStatus::NotFound, "http://b/list"),
@@ -90,7 +90,7 @@ TEST(ListingHistory, LiveIsRecordedOncePerSendingAndChecksAreRemembered) {
     std::vector<AttemptRecord> records;
     ASSERT_TRUE(store.ReadAll(records, error)) << error;
     ASSERT_EQ(records.size(), 4u);
-    EXPECT_EQ(records[3], (AttemptRecord{4 * kDay, "Acme", "A", "http://a/list", AttemptOutcome::Live, "", ""}));
+    EXPECT_EQ(records[3], (AttemptRecord{4 * kDay, "Acme", "A", "http://a/list", AttemptOutcome::Live, ""}));
 
     // The window's row: sent, then live with how long it took.
     CProfileList profiles;
@@ -100,7 +100,7 @@ TEST(ListingHistory, LiveIsRecordedOncePerSendingAndChecksAreRemembered) {
     EXPECT_EQ(rows[0].details, "");
 
     // Sent again: the next live finding is recorded again.
-    ASSERT_TRUE(store.Add({20 * kDay, "Acme", "A", "http://a/submit", AttemptOutcome::Sent, "http://a/ok", ""}, error));
+    ASSERT_TRUE(store.Add({20 * kDay, "Acme", "A", "http://a/submit", AttemptOutcome::Sent, "http://a/ok"}, error));
     ASSERT_TRUE(RecordListingResults(store, "Acme", {Result("A", ListingStatus::Live, "http://a/list")},
                                      20 * kDay + 60, error))
         << error;

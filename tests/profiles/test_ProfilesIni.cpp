@@ -165,7 +165,7 @@ TEST(ProfilesIni, DamagedFilesAreRefusedWithAReason) {
         "[client\nname=Site\n",                    // an unclosed group
         "[client]\nname\n",                        // a line that is neither
         std::string("[client]\nname=S\xff\n"),     // not UTF-8
-        std::string("[client]\nname=S\0x\n", 15), // a NUL
+        std::string("[client]\nname=S\0x\n", 17), // a NUL
     };
     for (const std::string& bytes : damaged) {
         ProfilesIni ini;

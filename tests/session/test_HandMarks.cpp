@@ -5,6 +5,7 @@
 #include "profiles/StateFile.h"
 #include "session/SubmissionSession.h"
 #include "support/ManualClock.h"
+#include "support/RecordingSessionView.h"
 #include "support/RecordingUserMessages.h"
 #include "support/TempDir.h"
 
@@ -19,22 +20,7 @@
 namespace vantorel::test {
 namespace {
 
-class RecordingView : public SessionView {
-public:
-    void Navigate(const std::string& address) override { navigations.push_back(address); }
-    bool PageComplete() const override { return true; }
-    bool PageIsHtml() const override { return true; }
-    void FillPage(const std::string&) override {}
-    void ReadAnswerPage(AnswerPage) override {}
-    void ShowProfiles(const std::vector<std::string>&, const std::string*) override {}
-    void ShowDirectoryEntries(const std::vector<std::string>& shown) override { entries = shown; }
-    void ReplaceDirectoryEntry(std::size_t index, const std::string& text) override { entries.at(index) = text; }
-    void SelectDirectoryEntry(int index) override { selected = index; }
-
-    std::vector<std::string> navigations;
-    std::vector<std::string> entries;
-    int selected = -1;
-};
+using RecordingView = RecordingSessionView;
 
 class HandMarkRecorder : public SessionObserver {
 public:

@@ -6,6 +6,7 @@
 #include "profiles/StateFile.h"
 #include "session/SubmissionSession.h"
 #include "support/ManualClock.h"
+#include "support/RecordingSessionView.h"
 #include "support/RecordingUserMessages.h"
 #include "support/TempDir.h"
 
@@ -19,23 +20,7 @@
 namespace vantorel::test {
 namespace {
 
-class RecordingView : public SessionView {
-public:
-    void Navigate(const std::string& address) override { navigations.push_back(address); }
-    bool PageComplete() const override { return true; }
-    bool PageIsHtml() const override { return true; }
-    void FillPage(const std::string& planJson) override { plans.push_back(planJson); }
-    void ReadAnswerPage(AnswerPage) override {}
-    void ShowProfiles(const std::vector<std::string>&, const std::string*) override {}
-    void ShowDirectoryEntries(const std::vector<std::string>& shown) override { entries = shown; }
-    void ReplaceDirectoryEntry(std::size_t index, const std::string& text) override { entries.at(index) = text; }
-    void SelectDirectoryEntry(int index) override { selected = index; }
-
-    std::vector<std::string> navigations;
-    std::vector<std::string> plans;
-    std::vector<std::string> entries;
-    int selected = -1;
-};
+using RecordingView = RecordingSessionView;
 
 class FillRecorder : public SessionObserver {
 public:
@@ -99,19 +84,19 @@ TEST_F(SessionExtras, SkippedDirectoriesArePassedOverAndCountedWhileTheirEntries
     EXPECT_EQ(m_recorder.opened, std::vector<std::string>{"Gamma"});
 
     // Skipping Gamma too leaves only Alpha; the entries' texts never change.
-    EXPECT_TRUE(m_session->SetSkipped(2, true));
-    EXPECT_FALSE(m_session->SetSkipped(2, true));
+    EXPECT_TRUE(m_session->SetSkipped(2, true, -1));
+    EXPECT_FALSE(m_session->SetSkipped(2, true, -1));
     EXPECT_EQ(m_view.entries, entries);
     EXPECT_EQ(m_session->Counts(), (DirectoryCounts{1, 4, 2}));
     EXPECT_EQ(ReadFileBytes(Ini()), "[c]\nname=Site\nskip=Beta;Delta;Gamma;\n");
     m_session->OpenNextUnsent(0);
     EXPECT_EQ(m_recorder.opened.back(), "Alpha");
-    EXPECT_TRUE(m_session->SetSkipped(0, true));
+    EXPECT_TRUE(m_session->SetSkipped(0, true, -1));
     m_session->OpenNextUnsent(0);
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_EQ(m_messages.Messages()[0].text, "Every directory is marked sent or skipped for Site.");
 
-    EXPECT_TRUE(m_session->SetSkipped(1, false));
+    EXPECT_TRUE(m_session->SetSkipped(1, false, -1));
     EXPECT_EQ(m_session->Counts(), (DirectoryCounts{1, 4, 2}));
     EXPECT_EQ(ReadFileBytes(Ini()), "[c]\nname=Site\nskip=Delta;Gamma;Alpha;\n");
 }
@@ -123,10 +108,12 @@ TEST_F(SessionExtras, TheFillUsesVariantsAndCustomFieldsAndTellsWhichTextWasChos
     m_session->OnSelchangeDirectoryList(0);
     m_session->OnTimer();
     ASSERT_EQ(m_view.plans.size(), 1u);
-    // "Alpha" sums to 478: of three titles that fit, 478 % 3 = 1 picks "Second title".
-    EXPECT_EQ(m_view.plans[0], "[{\"name\":\"title\",\"index\":0,\"value\":\"Second title\","
+    // "Alpha" sums to 486: of three titles that fit (maxlength 12 or more, or
+    // none) 486 % 3 = 0 picks the own title, and so does 486 % 2 of the two
+    // that fit from 9 on; from 5 only "Short" fits; below that none does.
+    EXPECT_EQ(m_view.plans[0], "[{\"name\":\"title\",\"index\":0,\"value\":\"Own title\","
                                "\"texts\":[\"Own title\",\"Second title\",\"Short\"],"
-                               "\"choices\":[[12,1],[9,2],[5,2],[0,0]]},"
+                               "\"choices\":[[9,0],[5,2],[0,0]]},"
                                "{\"name\":\"phone\",\"index\":0,\"value\":\"Call +1 555 0100 (Springfield)\"},"
                                "{\"name\":\"url\",\"index\":0,\"value\":\"http://site.example/\"}]");
 
@@ -163,7 +150,7 @@ TEST_F(SessionExtras, ADamagedProfilesIniIsToldOnceAndNeitherBlocksNorIsWritten)
     EXPECT_EQ(m_messages.Messages()[0].icon, MessageIcon::Warning);
     EXPECT_FALSE(m_session->IsSkipped(1));
 
-    EXPECT_TRUE(m_session->SetSkipped(2, true));
+    EXPECT_TRUE(m_session->SetSkipped(2, true, -1));
     EXPECT_TRUE(m_session->MarkSentByHand(0, -1));
     EXPECT_TRUE(m_session->SaveStateFile());
     EXPECT_EQ(m_messages.Messages().size(), 1u);

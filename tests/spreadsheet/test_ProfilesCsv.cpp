@@ -76,7 +76,8 @@ TEST(ProfilesCsv, BadRowsAreReportedWithTheirLines) {
         {"empty file", "", {{1, "the file is empty: it needs a header row"}}},
         {"no name column", "url,title\nx,y\n", {{1, "there is no \"name\" column"}}},
         {"unknown column", "name,phone\nSite,1\n", {{1, "unknown column \"phone\""}}},
-        {"bad field name", "name,field-Phone\nSite,1\n", {{1, "unknown column \"field-Phone\""}}},
+        {"bad field name", "name,field-ph_one\nSite,1\n", {{1, "unknown column \"field-ph_one\""}}},
+        {"empty field name", "name,field-\nSite,1\n", {{1, "unknown column \"field-\""}}},
         {"column twice", "name,url,URL\nSite,a,b\n", {{1, "the column \"url\" appears twice"}}},
         {"too few fields", "name,url\nSite\nShop,x,y\n",
          {{2, "the row has 1 fields where the header has 2"}, {3, "the row has 3 fields where the header has 2"}}},
@@ -88,7 +89,7 @@ TEST(ProfilesCsv, BadRowsAreReportedWithTheirLines) {
         {"text after a quote", "name,title\nSite,\"x\"y\n", {{2, "text follows a closing quote"}}},
         {"a stray quote", "name,title\nSite,x\"y\n", {{2, "a quote inside a field that does not begin with one"}}},
         {"not UTF-8", "name,title\nSite,ok\nCaf\xE9,x\n", {{3, "the text is not UTF-8"}}},
-        {"a line counted inside quotes", "name,description\nSite,\"a\nb\"\nShop\n",
+        {"a line counted inside quotes", "name,description variants\nSite,\"a\nb\"\nShop\n",
          {{4, "the row has 1 fields where the header has 2"}}},
     };
     for (const Case& c : cases) {

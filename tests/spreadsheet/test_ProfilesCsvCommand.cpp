@@ -2,12 +2,11 @@
 // real program, without a display, on a data folder of its own.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "support/CommandRun.h"
 #include "support/TempDir.h"
 
 namespace vantorel {
@@ -18,24 +17,9 @@ using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 class ProfilesCsvCommand : public ::testing::Test {
 protected:
-    RunResult Vantorel(const std::string& args) {
-        const fs::path out = m_work / "stdout";
-        const fs::path err = m_work / "stderr";
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 "
-                                    "VANTOREL_DATA_DIR='" +
-                                    m_data.Path().string() + "' '" VANTOREL_BINARY_DIR "/src/vantorel' " + args +
-                                    " >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFileBytes(out), ReadFileBytes(err)};
-    }
+    test::CommandRun Vantorel(const std::string& args) { return test::RunVantorel(m_data.Path(), m_work.Path(), args); }
     std::string Quoted(const fs::path& path) const { return "'" + path.string() + "'"; }
 
     TempDir m_data;
@@ -51,7 +35,7 @@ TEST_F(ProfilesCsvCommand, ImportAddsSkipsOrReplacesAndExportWritesTheSameColumn
                         "Site,http://new/,,\r\n"
                         "Client 2,http://c2/,A|B,+1 555 0100\r\n");
 
-    RunResult run = Vantorel("--import-profiles " + Quoted(csv));
+    test::CommandRun run = Vantorel("--import-profiles " + Quoted(csv));
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out, "1 added, 0 updated, 1 skipped\n"
                        "Already there, not changed (--replace updates them): Site\n");
@@ -86,7 +70,7 @@ TEST_F(ProfilesCsvCommand, BadRowsAreReportedAndNothingIsImported) {
     WriteFileBytes(m_data / "sv.dat", kState);
     const fs::path csv = m_work / "bad.csv";
     WriteFileBytes(csv, "name,url\nGood,http://g/\nBad\n,http://e/\n");
-    const RunResult run = Vantorel("--import-profiles " + Quoted(csv));
+    const test::CommandRun run = Vantorel("--import-profiles " + Quoted(csv));
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, csv.string() + ":3: the row has 1 fields where the header has 2\n" + csv.string() +
@@ -97,7 +81,7 @@ TEST_F(ProfilesCsvCommand, BadRowsAreReportedAndNothingIsImported) {
 
 TEST_F(ProfilesCsvCommand, TheExportRefusesTheDataFolderFilesAndWrongUse) {
     WriteFileBytes(m_data / "sv.dat", kState);
-    RunResult run = Vantorel("--export-profiles " + Quoted(m_data / "sv.dat"));
+    test::CommandRun run = Vantorel("--export-profiles " + Quoted(m_data / "sv.dat"));
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("one of Vantorel's own files"), std::string::npos) << run.err;
     EXPECT_EQ(ReadFileBytes(m_data / "sv.dat"), kState);

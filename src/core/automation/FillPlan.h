@@ -24,8 +24,8 @@ struct FillStep {
     std::string name;
     int32_t index = 0;
     std::string value;
-    std::vector<std::string> texts;
-    std::vector<std::pair<std::size_t, std::size_t>> choices;
+    std::vector<std::string> texts{};
+    std::vector<std::pair<std::size_t, std::size_t>> choices{};
 
     bool operator==(const FillStep& other) const {
         return name == other.name && index == other.index && value == other.value && texts == other.texts &&

@@ -15,10 +15,10 @@ struct FillResult {
     std::string error;   // why the script did not run, when ok is false
     // For each step of the plan: which of its texts the page took (see
     // FillStep::texts), or -1 when the step offered no choice or was not filled.
-    std::vector<int> choices;
+    std::vector<int> choices{};
     // The texts chosen, as the history keeps them (AttemptRecord::texts); set
     // by the session from the plan and the choices.
-    std::string texts;
+    std::string texts{};
 };
 
 } // namespace vantorel

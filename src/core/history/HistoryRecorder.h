@@ -63,7 +63,7 @@ private:
         std::string directory;
         std::string address;
         bool submitted = false;
-        std::string texts; // see AttemptRecord::texts
+        std::string texts{}; // see AttemptRecord::texts
     };
 
     void OpenNow();

@@ -38,7 +38,7 @@ struct AttemptRecord {
     // Which of the profile's texts the fill chose where it had several (title
     // and description variants): one line "<form field>: <text>" for each such
     // field, in the fill's order; empty when there was no choice.
-    std::string texts;
+    std::string texts{};
 
     bool operator==(const AttemptRecord& other) const {
         return time == other.time && profile == other.profile && directory == other.directory &&

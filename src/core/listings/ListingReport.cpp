@@ -229,7 +229,7 @@ bool RecordListingResults(HistoryStore& store, const std::string& profile, const
             return false;
         }
         if (result.status == ListingStatus::Live && !liveSinceSent[result.directory]) {
-            const AttemptRecord live{now, profile, result.directory, result.listingAddress, AttemptOutcome::Live, "", ""};
+            const AttemptRecord live{now, profile, result.directory, result.listingAddress, AttemptOutcome::Live, ""};
             if (!store.Add(live, error)) {
                 return false;
             }

@@ -146,7 +146,23 @@ struct ProfilesIni::KeyFile {
         return true;
     }
 
+    // Sets a string unless it holds that value already, so that a key the
+    // user wrote keeps its spelling while its value stays.
+    void SetString(const std::string& group, const char* key, const std::string& value) {
+        std::string current;
+        std::string error;
+        if (Has(group, key) && String(group, key, current, error) && current == value) {
+            return;
+        }
+        g_key_file_set_string(file, group.c_str(), key, value.c_str());
+    }
+
     void SetList(const std::string& group, const char* key, const std::vector<std::string>& items) {
+        std::vector<std::string> current;
+        std::string error;
+        if (Has(group, key) && List(group, key, current, error) && current == items) {
+            return;
+        }
         if (items.empty()) {
             g_key_file_remove_key(file, group.c_str(), key, nullptr);
             return;
@@ -164,7 +180,7 @@ struct ProfilesIni::KeyFile {
     // order the fill replaces them in.
     void Write(const std::string& group, const CProfile& profile) {
         const ProfileExtras& extras = profile.Extras();
-        g_key_file_set_string(file, group.c_str(), kNameKey, profile.m_strName.c_str());
+        SetString(group, kNameKey, profile.m_strName);
         SetList(group, kTitleVariantsKey, extras.titleVariants);
         SetList(group, kDescriptionVariantsKey, extras.descriptionVariants);
         SetList(group, kSkipKey, extras.skip);
@@ -184,7 +200,7 @@ struct ProfilesIni::KeyFile {
             }
         }
         for (std::size_t i = 0; i < wanted.size(); ++i) {
-            g_key_file_set_string(file, group.c_str(), wanted[i].c_str(), extras.fields[i].value.c_str());
+            SetString(group, wanted[i].c_str(), extras.fields[i].value);
         }
     }
 };
@@ -270,11 +286,11 @@ void ProfilesIni::Update(CProfileList& profiles) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         firstBearing.emplace(list[i].m_strName, i);
     }
-    // Groups whose profile is gone (removed, or a copy that took another group) are dropped.
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (firstBearing[list[i].m_strName] == i) {
-            carried.insert(list[i].Extras().group);
-        }
+    // Groups whose profile is gone are dropped. A profile that another of the
+    // same name hides keeps its group as it is: it is neither dropped nor
+    // written, as nothing can reach that profile by its name.
+    for (const CProfile& profile : list) {
+        carried.insert(profile.Extras().group);
     }
     for (auto owned = m_owned.begin(); owned != m_owned.end();) {
         if (carried.count(*owned) == 0) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
+#include <string_view>
 #include <utility>
 
 #include "automation/DirectoryListEntry.h"
@@ -94,13 +96,16 @@ void SubmissionSession::FillDirectoryList(const std::string& profileName) {
     m_entries.clear();
     m_entries.reserve(names.size());
     m_skipped.assign(names.size(), false);
+    // The profile's skip list, looked up once per directory.
+    std::set<std::string_view> skip;
     CProfile profile;
-    const bool withExtras = m_bHaveProfile && m_profiles.FindProfile(profileName, profile) &&
-                            !profile.Extras().skip.empty();
+    if (m_bHaveProfile && m_profiles.FindProfile(profileName, profile)) {
+        skip.insert(profile.Extras().skip.begin(), profile.Extras().skip.end());
+    }
     for (std::size_t i = 0; i < names.size(); ++i) {
         const bool sent = m_bHaveProfile && m_profiles.IsSent(profileName, names[i]);
         m_entries.push_back(BuildDirectoryListEntry(names[i], m_bHaveProfile, sent));
-        m_skipped[i] = withExtras && profile.Extras().Skips(names[i]);
+        m_skipped[i] = !skip.empty() && skip.count(names[i]) != 0;
     }
     m_view.ShowDirectoryEntries(m_entries);
 }
@@ -436,7 +441,7 @@ bool SubmissionSession::IsSkipped(int index) const {
     return index >= 0 && static_cast<std::size_t>(index) < m_skipped.size() && m_skipped[static_cast<std::size_t>(index)];
 }
 
-bool SubmissionSession::SetSkipped(int index, bool skip) {
+bool SubmissionSession::SetSkipped(int index, bool skip, int selectedEntry) {
     const std::optional<std::string> directory = DirectoryForHandMark(index);
     if (!directory || IsSkipped(index) == skip) {
         return false;
@@ -451,10 +456,12 @@ bool SubmissionSession::SetSkipped(int index, bool skip) {
         return false; // the current profile is not in the list (line 1 named one that is gone)
     }
     m_currentProfile.SetExtras(std::move(extras));
-    // A directory listed twice is skipped everywhere it shows.
+    // A directory listed twice is skipped everywhere it shows. Its entry keeps
+    // its text; shown again, the window's counts and tooltip follow.
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         if (DirectoryNameOfEntry(m_entries[i]) == *directory) {
             m_skipped[i] = skip;
+            RewriteEntry(i, m_entries[i], selectedEntry);
         }
     }
     SaveStateFile();

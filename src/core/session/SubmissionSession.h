@@ -149,10 +149,11 @@ public:
     // is no such entry or no profile).
     bool IsSkipped(int index) const;
     // Puts the entry's directory on the current profile's skip list (skip
-    // true) or takes it off, and saves profiles.ini with the state file.
-    // False when nothing changed (no profile, which the user is told, no such
-    // entry, or it was already so).
-    bool SetSkipped(int index, bool skip);
+    // true) or takes it off, shows its entry again with the same text (so the
+    // counts follow), keeps selectedEntry selected, and saves profiles.ini with
+    // the state file. False when nothing changed (no profile, which the user
+    // is told, no such entry, or it was already so).
+    bool SetSkipped(int index, bool skip, int selectedEntry);
     // The list's counts for the status line: entries shown sent, all of them,
     // and those skipped among the ones not sent.
     DirectoryCounts Counts() const;
