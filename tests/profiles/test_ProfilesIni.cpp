@@ -159,6 +159,21 @@ TEST(ProfilesIni, ARenamedProfileTakesItsGroupAlongAndARemovedOneLosesIt) {
     EXPECT_EQ(ini.Bytes().find("profile-1"), std::string::npos);
 }
 
+TEST(ProfilesIni, AProfileHiddenBehindAnotherOfTheSameNameKeepsItsGroupAsItIs) {
+    const std::string file = "[a]\nname=Site\nfield-city=A\n\n[b]\nname=Shop\nfield-city=B\n";
+    ProfilesIni ini;
+    std::string error;
+    ASSERT_TRUE(ini.Parse(file, error)) << error;
+    CProfileList profiles = ListOf({"Site", "Shop"});
+    ini.Apply(profiles);
+    // Shop renamed to Site: the first Site hides it, and nothing reaches it by name.
+    CProfile renamed = profiles.Profiles()[1];
+    renamed.m_strName = "Site";
+    profiles.UpdateProfile("Shop", renamed);
+    ini.Update(profiles);
+    EXPECT_EQ(ini.Bytes(), file);
+}
+
 TEST(ProfilesIni, DamagedFilesAreRefusedWithAReason) {
     const std::vector<std::string> damaged = {
         "name=Site\n",                             // a key before any group
