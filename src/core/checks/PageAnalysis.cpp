@@ -57,7 +57,9 @@ const char* const kParkedSigns[] = {
     "hugedomains.com",
 };
 
-std::string ParkedSign(std::string_view html) {
+} // namespace
+
+std::string ParkedDomainSign(std::string_view html) {
     std::string lower(html);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
@@ -68,6 +70,8 @@ std::string ParkedSign(std::string_view html) {
     }
     return {};
 }
+
+namespace {
 
 // How many elements of the document each name or id names, counting an
 // element whose id and name are equal once; and whether there is a form.
@@ -102,7 +106,7 @@ struct ElementIndex {
 
 PageAnalysis AnalysePage(std::string_view html, const FillPlan& plan) {
     PageAnalysis analysis;
-    analysis.parkedSign = ParkedSign(html);
+    analysis.parkedSign = ParkedDomainSign(html);
     ElementIndex index;
     if (!html.empty()) {
         constexpr int kOptions =

@@ -94,16 +94,34 @@ void PutItems(xmlNode* directory, const std::vector<OwnDirectoryItem>& items) {
     }
 }
 
-std::string Serialize(xmlDoc* doc) {
-    xmlChar* bytes = nullptr;
-    int size = 0;
-    xmlDocDumpFormatMemoryEnc(doc, &bytes, &size, "UTF-8", 1);
-    std::string text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size > 0 ? size : 0));
-    xmlFree(bytes);
-    return text;
+void PutDirectoryNode(xmlNode* root, const OwnDirectory& directory, const std::string* replacedName) {
+    xmlNode* node = replacedName != nullptr ? FindDirectory(root, *replacedName) : nullptr;
+    if (node == nullptr) {
+        node = xmlNewDocNode(root->doc, nullptr, X("directory"), nullptr);
+        xmlAddChild(root, node);
+    }
+    SetAttribute(node, "name", directory.name);
+    SetAttribute(node, "submiturl", directory.submiturl);
+    SetAttribute(node, "onsubmit", directory.onsubmit);
+    for (const auto& [name, value] : directory.attributes) {
+        SetAttribute(node, name.c_str(), value);
+    }
+    PutItems(node, directory.items);
 }
 
-bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::string& error) {
+template <typename Change>
+bool ChangeFile(const std::filesystem::path& file, std::string& error, Change change) {
+    std::string bytes;
+    if (!ReadWholeFileOrNothing(file, bytes, error)) {
+        return false;
+    }
+    const std::optional<std::string> changed = change(bytes);
+    return changed && WriteExportFile(file, *changed, error);
+}
+
+} // namespace
+
+bool ReadWholeFileOrNothing(const std::filesystem::path& file, std::string& bytes, std::string& error) {
     std::error_code missing;
     if (!std::filesystem::exists(file, missing)) {
         bytes.clear();
@@ -117,18 +135,6 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::s
     }
     return true;
 }
-
-template <typename Change>
-bool ChangeFile(const std::filesystem::path& file, std::string& error, Change change) {
-    std::string bytes;
-    if (!ReadWholeFile(file, bytes, error)) {
-        return false;
-    }
-    const std::optional<std::string> changed = change(bytes);
-    return changed && WriteExportFile(file, *changed, error);
-}
-
-} // namespace
 
 std::string RefuseDirectoryName(const std::string& name, bool taken) {
     if (name.empty()) {
@@ -186,16 +192,27 @@ std::optional<std::string> PutOwnDirectory(std::string_view fileBytes, const Own
     if (!doc) {
         return std::nullopt;
     }
-    xmlNode* node = replacedName != nullptr ? FindDirectory(root, *replacedName) : nullptr;
-    if (node == nullptr) {
-        node = xmlNewDocNode(doc.get(), nullptr, X("directory"), nullptr);
-        xmlAddChild(root, node);
+    PutDirectoryNode(root, directory, replacedName);
+    return xml::Serialize(doc.get());
+}
+
+std::optional<std::string> AddOwnDirectories(std::string_view fileBytes, const std::vector<OwnDirectory>& directories,
+                                             std::string& error) {
+    xmlNode* root = nullptr;
+    xml::DocPtr doc = ParseOwnFile(fileBytes, root, error);
+    if (!doc) {
+        return std::nullopt;
     }
-    SetAttribute(node, "name", directory.name);
-    SetAttribute(node, "submiturl", directory.submiturl);
-    SetAttribute(node, "onsubmit", directory.onsubmit);
-    PutItems(node, directory.items);
-    return Serialize(doc.get());
+    for (const OwnDirectory& directory : directories) {
+        PutDirectoryNode(root, directory, nullptr);
+    }
+    return xml::Serialize(doc.get());
+}
+
+bool AddOwnDirectoriesToFile(const std::filesystem::path& file, const std::vector<OwnDirectory>& directories,
+                             std::string& error) {
+    return ChangeFile(file, error,
+                      [&](const std::string& bytes) { return AddOwnDirectories(bytes, directories, error); });
 }
 
 std::optional<std::string> RemoveOwnDirectory(std::string_view fileBytes, const std::string& name,
@@ -212,7 +229,7 @@ std::optional<std::string> RemoveOwnDirectory(std::string_view fileBytes, const 
     }
     xmlUnlinkNode(node);
     xmlFreeNode(node);
-    return Serialize(doc.get());
+    return xml::Serialize(doc.get());
 }
 
 bool PutOwnDirectoryInFile(const std::filesystem::path& file, const OwnDirectory& directory,

@@ -212,4 +212,13 @@ ParseOutcome ParseMemoryWith(std::string_view xml, const StreamInput* stream) {
 
 } // namespace
 
+std::string Serialize(xmlDoc* doc) {
+    xmlChar* bytes = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemoryEnc(doc, &bytes, &size, "UTF-8", 1);
+    std::string text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size > 0 ? size : 0));
+    xmlFree(bytes);
+    return text;
+}
+
 } // namespace vantorel::xml

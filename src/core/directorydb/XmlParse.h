@@ -58,4 +58,7 @@ struct StreamInput {
 ParseOutcome StreamFile(const std::string& path, const StreamInput& input);
 ParseOutcome StreamMemory(std::string_view xml, const StreamInput& input);
 
+// The document as UTF-8 text, indented, with its XML declaration.
+std::string Serialize(xmlDoc* doc);
+
 } // namespace vantorel::xml
