@@ -19,31 +19,50 @@ bool IsAsciiAlnum(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// Whether text, as space-separated words, holds phrase's words one after the
-// other. With compound, a phrase of one word also matches a word that begins
-// or ends with it ("siteurl", "emailaddr"): field names run words together.
-bool HasPhrase(std::string_view text, std::string_view phrase, bool compound) {
-    const std::string padded = " " + std::string(text) + " ";
-    if (padded.find(" " + std::string(phrase) + " ") != std::string::npos) {
-        return true;
+// A folded text ready to be searched for phrases: padded with spaces, so a
+// phrase is found as whole words, and cut into its words.
+class Words {
+public:
+    explicit Words(std::string_view folded) : m_padded(" " + std::string(folded) + " ") {
+        for (std::size_t at = 1; at + 1 < m_padded.size();) {
+            const std::size_t end = m_padded.find(' ', at);
+            m_words.push_back(std::string_view(m_padded).substr(at, end - at));
+            at = end + 1;
+        }
     }
-    if (!compound || phrase.find(' ') != std::string_view::npos || phrase.size() < 3) {
+
+    bool Empty() const { return m_words.empty(); }
+
+    // Whether the text holds the phrase's words one after the other. With
+    // compound, a phrase of one word of three letters or more also matches a
+    // word that begins or ends with it ("siteurl", "emailaddr"): field names
+    // run words together.
+    bool Has(std::string_view phrase, bool compound) const {
+        for (std::size_t at = m_padded.find(phrase); at != std::string::npos; at = m_padded.find(phrase, at + 1)) {
+            if (m_padded[at - 1] == ' ' && m_padded[at + phrase.size()] == ' ') {
+                return true;
+            }
+        }
+        if (!compound || phrase.size() < 3 || phrase.find(' ') != std::string_view::npos) {
+            return false;
+        }
+        for (const std::string_view word : m_words) {
+            if (word.size() > phrase.size() &&
+                (word.compare(0, phrase.size(), phrase) == 0 ||
+                 word.compare(word.size() - phrase.size(), phrase.size(), phrase) == 0)) {
+                return true;
+            }
+        }
         return false;
     }
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find(' ', at);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        const std::string_view word = text.substr(at, end - at);
-        if (word.size() > phrase.size() &&
-            (word.compare(0, phrase.size(), phrase) == 0 ||
-             word.compare(word.size() - phrase.size(), phrase.size(), phrase) == 0)) {
-            return true;
-        }
-        at = end + 1;
-    }
-    return false;
+
+private:
+    std::string m_padded;
+    std::vector<std::string_view> m_words;
+};
+
+bool HasPhrase(std::string_view folded, std::string_view phrase, bool compound) {
+    return Words(folded).Has(phrase, compound);
 }
 
 // What a field is for, with the words that say so in the languages the
@@ -133,9 +152,10 @@ Match FindRule(std::string_view folded, bool compound) {
     if (folded.empty()) {
         return {};
     }
+    const Words words(folded);
     for (const Rule& rule : kRules) {
         for (const char* phrase : rule.phrases) {
-            if (HasPhrase(folded, phrase, compound)) {
+            if (words.Has(phrase, compound)) {
                 return Match{&rule, phrase};
             }
         }
@@ -342,10 +362,7 @@ FormCount CountForm(const PageForm& form) {
     return count;
 }
 
-} // namespace
-
-FormKind ClassifyForm(const PageForm& form) {
-    const FormCount count = CountForm(form);
+FormKind Classify(const PageForm& form, const FormCount& count) {
     if (count.password) {
         return FormKind::Login;
     }
@@ -364,14 +381,21 @@ FormKind ClassifyForm(const PageForm& form) {
     return FormKind::Other;
 }
 
+} // namespace
+
+FormKind ClassifyForm(const PageForm& form) {
+    return Classify(form, CountForm(form));
+}
+
 std::optional<std::size_t> ChooseSubmissionForm(const PageSummary& page) {
     std::optional<std::size_t> chosen;
     std::size_t chosenMapped = 0;
     for (std::size_t i = 0; i < page.forms.size(); ++i) {
-        if (ClassifyForm(page.forms[i]) != FormKind::Submission) {
+        const FormCount count = CountForm(page.forms[i]);
+        if (Classify(page.forms[i], count) != FormKind::Submission) {
             continue;
         }
-        const std::size_t mapped = CountForm(page.forms[i]).mapped;
+        const std::size_t mapped = count.mapped;
         if (!chosen || mapped > chosenMapped) {
             chosen = i;
             chosenMapped = mapped;
