@@ -1,6 +1,10 @@
 #include "import/DirectoryImport.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <optional>
 
 #include "import/FieldRules.h"
@@ -124,6 +128,81 @@ struct DirectoryImport::Site {
     bool decided = false;
 };
 
+// Writes the batches of new entries one after the other on a thread of its
+// own, and keeps what became of each until the run collects it. After a
+// failed write nothing more is written: each later batch fails with the same
+// reason.
+class DirectoryImport::WritingThread {
+public:
+    struct Batch {
+        std::vector<OwnDirectory> directories;
+        std::vector<std::size_t> indexes;
+        std::string error; // empty when written
+    };
+
+    explicit WritingThread(Writer writer) : m_writer(std::move(writer)), m_thread([this] { Work(); }) {}
+
+    ~WritingThread() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_signal.notify_all();
+        m_thread.join();
+    }
+
+    void Add(Batch batch) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_todo.push_back(std::move(batch));
+        }
+        m_signal.notify_all();
+    }
+
+    // The batches done so far; with wait, once every batch handed over is done.
+    std::deque<Batch> Done(bool wait) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (wait) {
+            m_signal.wait(lock, [this] { return m_todo.empty() && !m_busy; });
+        }
+        return std::exchange(m_done, {});
+    }
+
+private:
+    void Work() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_signal.wait(lock, [this] { return m_stopping || !m_todo.empty(); });
+            if (m_todo.empty()) {
+                return; // stopping, and nothing is left
+            }
+            Batch batch = std::move(m_todo.front());
+            m_todo.pop_front();
+            m_busy = true;
+            lock.unlock();
+            if (m_failure.empty() && m_writer && !m_writer(batch.directories, batch.error)) {
+                m_failure = batch.error.empty() ? std::string("the directories could not be written") : batch.error;
+            }
+            batch.error = m_failure;
+            batch.directories.clear();
+            lock.lock();
+            m_busy = false;
+            m_done.push_back(std::move(batch));
+            m_signal.notify_all();
+        }
+    }
+
+    Writer m_writer;
+    std::string m_failure; // the writing thread's own
+    std::mutex m_mutex;
+    std::condition_variable m_signal;
+    std::deque<Batch> m_todo;
+    std::deque<Batch> m_done;
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::thread m_thread; // last: it starts once everything above is there
+};
+
 DirectoryImport::DirectoryImport(std::vector<ListedAddress> list, KnownDirectories known, const FamilyStore& families,
                                  ImportOptions options)
     : m_list(std::move(list)), m_known(std::move(known)), m_families(families), m_options(std::move(options)) {
@@ -138,8 +217,13 @@ std::vector<ImportResult> DirectoryImport::Run() {
     m_results.assign(m_list.size(), ImportResult{});
     m_sites.assign(m_list.size(), Site{});
     m_done = 0;
+    m_writing = std::make_unique<WritingThread>(m_writer);
     PageFetchQueue queue(m_options.fetch, [this](std::size_t tag, FetchedPage page) { OnPage(tag, std::move(page)); });
     m_queue = &queue;
+    queue.SetTick([this] {
+        Flush(false);
+        CollectWritten(false);
+    });
     std::map<std::string, std::size_t, std::less<>> listed; // page key to its first line
     for (std::size_t i = 0; i < m_list.size(); ++i) {
         ImportResult& result = m_results[i];
@@ -168,6 +252,8 @@ std::vector<ImportResult> DirectoryImport::Run() {
     queue.Run();
     m_queue = nullptr;
     Flush(true);
+    CollectWritten(true);
+    m_writing.reset();
     return std::move(m_results);
 }
 
@@ -183,6 +269,20 @@ void DirectoryImport::OnPage(std::size_t tag, FetchedPage page) {
         OnLinkedPage(index, rank, page);
     }
     Flush(false);
+    CollectWritten(false);
+}
+
+void DirectoryImport::CollectWritten(bool wait) {
+    for (WritingThread::Batch& batch : m_writing->Done(wait)) {
+        for (const std::size_t index : batch.indexes) {
+            ImportResult& result = m_results[index];
+            if (batch.error.empty()) {
+                Decide(index, result.outcome, result.detail);
+            } else {
+                Decide(index, ImportOutcome::Failed, "not added: " + batch.error);
+            }
+        }
+    }
 }
 
 void DirectoryImport::OnAddressPage(std::size_t index, FetchedPage& page) {
@@ -339,18 +439,7 @@ void DirectoryImport::Flush(bool force) {
     }
     m_pending.clear();
     m_pendingIndexes.clear();
-    std::string error;
-    if (m_writeError.empty() && m_writer && !m_writer(directories, error)) {
-        m_writeError = error.empty() ? std::string("the directories could not be written") : error;
-    }
-    for (const std::size_t index : indexes) {
-        ImportResult& result = m_results[index];
-        if (m_writeError.empty()) {
-            Decide(index, result.outcome, result.detail);
-        } else {
-            Decide(index, ImportOutcome::Failed, "not added: " + m_writeError);
-        }
-    }
+    m_writing->Add(WritingThread::Batch{std::move(directories), std::move(indexes), {}});
 }
 
 std::string DirectoryImport::UniqueName(const std::string& wanted, const std::string& host) {

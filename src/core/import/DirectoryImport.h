@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,7 +83,9 @@ public:
     // in the list, its result, and how many are decided of how many.
     using Progress = std::function<void(std::size_t index, const ImportResult& result, std::size_t done,
                                         std::size_t total)>;
-    // Writes new entries (all at once or none); false with the reason.
+    // Writes new entries (all at once or none); false with the reason. Called
+    // on a thread of the run's own, one batch after the other, so that the
+    // fetching goes on while the file is written.
     using Writer = std::function<bool(const std::vector<OwnDirectory>& directories, std::string& error)>;
 
     DirectoryImport(std::vector<ListedAddress> list, KnownDirectories known, const FamilyStore& families,
@@ -110,7 +113,12 @@ private:
     void DecideFromCandidates(std::size_t index);
     void AddDirectory(std::size_t index, const std::string& pageAddress, const PageForm& form);
     void Decide(std::size_t index, ImportOutcome outcome, std::string detail);
+    // Hands the decided entries to the writing thread: when enough wait, when
+    // the first has waited long enough, or with force.
     void Flush(bool force);
+    // Reports the entries whose batch has been written (or has failed); with
+    // wait, once every batch handed over is done.
+    void CollectWritten(bool wait);
     std::string UniqueName(const std::string& wanted, const std::string& host);
 
     std::vector<ListedAddress> m_list;
@@ -128,7 +136,8 @@ private:
     std::vector<OwnDirectory> m_pending;
     std::vector<std::size_t> m_pendingIndexes;
     std::chrono::steady_clock::time_point m_firstPending;
-    std::string m_writeError; // set once a write failed: nothing more is written
+    class WritingThread;
+    std::unique_ptr<WritingThread> m_writing;
 };
 
 // What an import into the data folder starts from: the directories of
