@@ -1,9 +1,11 @@
 // Form families: the shipped ones, the user's own in families.xml, matching a
 // form by its field names, and learning a family from a form filled by hand.
 
+#include "directorydb/CDirectoryDatabase.h"
 #include "import/FormFamilies.h"
 #include "import/FormMapping.h"
 #include "import/PageForms.h"
+#include "support/RecordingUserMessages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +154,51 @@ TEST(FormFamilies, ADamagedFileIsNeverWrittenOver) {
     EXPECT_EQ(store.Families().size(), ShippedFamilies().size()) << "the shipped families still serve";
     EXPECT_FALSE(store.AddFamily(FamilyFromLearnedForm("New", {"a", "b"}, {}), error));
     EXPECT_EQ(test::ReadFileBytes(file), "<r><family name='x'>");
+}
+
+// Learning one member of a family by hand teaches every member imported before.
+TEST(FormFamilies, ALearnedFamilyFillsTheMembersImportedBefore) {
+    test::TempDir folder;
+    const auto file = folder / "mydirdata.xml";
+    const std::string before =
+        "<?xml version=\"1.0\"?>\n<!-- mine -->\n<r>"
+        "<directory name=\"One\" submiturl=\"http://one.example/add\" onsubmit=\"\" imported=\"rules\" "
+        "formfields=\"a b c d\" review=\"yes\"><variable name=\"%x%\"><cond value=\"1\"/></variable>"
+        "<item name=\"a\" index=\"0\" type=\"edit\" value=\"#desc#\"/></directory>"
+        "<directory name=\"Two\" submiturl=\"http://two.example/add\" onsubmit=\"\" imported=\"rules\" "
+        "formfields=\"a b\"/>"
+        "<directory name=\"Hand made\" submiturl=\"http://three.example/add\" onsubmit=\"ok\"/></r>";
+    test::WriteFileBytes(file, before);
+    const FormFamily family = FamilyFromLearnedForm("Learned", {"a", "b", "c"},
+                                                    {{"a", 0, "#url#"}, {"c", 0, "#title#"}, {"e", 0, "#email#"}});
+    std::size_t changed = 0;
+    std::string error;
+    ASSERT_TRUE(ApplyFamilyToImportedFile(file, family, changed, error)) << error;
+    EXPECT_EQ(changed, 1u) << "Two's form lacks c; the hand-made one was not imported";
+
+    RecordingUserMessages messages;
+    CDirectoryDatabase database(messages);
+    database.LoadFromMemory("<r/>");
+    ASSERT_EQ(database.LoadOwnFile(file.string()), CDirectoryDatabase::OwnFileState::Read);
+    std::vector<DirectoryItem> items;
+    database.GetDirectoryItems("One", "", "", items);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].name + "=" + items[0].value, "a=#url#");
+    EXPECT_EQ(items[1].name + "=" + items[1].value, "c=#title#");
+    const std::string after = test::ReadFileBytes(file);
+    EXPECT_NE(after.find("imported=\"family:Learned\""), std::string::npos) << after;
+    EXPECT_EQ(after.find("review="), std::string::npos) << after;
+    EXPECT_NE(after.find("<!-- mine -->"), std::string::npos);
+    EXPECT_NE(after.find("<variable name=\"%x%\">"), std::string::npos) << "the rest of the entry stays";
+
+    // Nothing to change: the file is not written.
+    const FormFamily other = FamilyFromLearnedForm("Other", {"y", "z"}, {});
+    ASSERT_TRUE(ApplyFamilyToImportedFile(file, other, changed, error));
+    EXPECT_EQ(changed, 0u);
+    EXPECT_EQ(test::ReadFileBytes(file), after);
+    test::WriteFileBytes(file, "<r><directory");
+    EXPECT_FALSE(ApplyFamilyToImportedFile(file, family, changed, error));
+    EXPECT_EQ(test::ReadFileBytes(file), "<r><directory");
 }
 
 } // namespace

@@ -75,25 +75,6 @@ void SetAttribute(xmlNode* node, const char* name, const std::string& value) {
     xmlSetProp(node, X(name), X(value.c_str()));
 }
 
-void PutItems(xmlNode* directory, const std::vector<OwnDirectoryItem>& items) {
-    for (xmlNode* child = directory->children; child != nullptr;) {
-        xmlNode* next = child->next;
-        if (Named(child, "item")) {
-            xmlUnlinkNode(child);
-            xmlFreeNode(child);
-        }
-        child = next;
-    }
-    for (const OwnDirectoryItem& item : items) {
-        xmlNode* node = xmlNewDocNode(directory->doc, nullptr, X("item"), nullptr);
-        SetAttribute(node, "name", item.name);
-        SetAttribute(node, "index", std::to_string(item.index));
-        SetAttribute(node, "type", "edit");
-        SetAttribute(node, "value", item.value);
-        xmlAddChild(directory, node);
-    }
-}
-
 void PutDirectoryNode(xmlNode* root, const OwnDirectory& directory, const std::string* replacedName) {
     xmlNode* node = replacedName != nullptr ? FindDirectory(root, *replacedName) : nullptr;
     if (node == nullptr) {
@@ -106,7 +87,7 @@ void PutDirectoryNode(xmlNode* root, const OwnDirectory& directory, const std::s
     for (const auto& [name, value] : directory.attributes) {
         SetAttribute(node, name.c_str(), value);
     }
-    PutItems(node, directory.items);
+    PutOwnItems(node, directory.items);
 }
 
 template <typename Change>
@@ -134,6 +115,25 @@ bool ReadWholeFileOrNothing(const std::filesystem::path& file, std::string& byte
         return false;
     }
     return true;
+}
+
+void PutOwnItems(xmlNode* directory, const std::vector<OwnDirectoryItem>& items) {
+    for (xmlNode* child = directory->children; child != nullptr;) {
+        xmlNode* next = child->next;
+        if (Named(child, "item")) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        }
+        child = next;
+    }
+    for (const OwnDirectoryItem& item : items) {
+        xmlNode* node = xmlNewDocNode(directory->doc, nullptr, X("item"), nullptr);
+        SetAttribute(node, "name", item.name);
+        SetAttribute(node, "index", std::to_string(item.index));
+        SetAttribute(node, "type", "edit");
+        SetAttribute(node, "value", item.value);
+        xmlAddChild(directory, node);
+    }
 }
 
 std::string RefuseDirectoryName(const std::string& name, bool taken) {

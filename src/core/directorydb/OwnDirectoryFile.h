@@ -10,6 +10,8 @@
 
 #include "directorydb/DirectoryModel.h"
 
+struct _xmlNode;
+
 namespace vantorel {
 
 // One field of a directory's form, as the user's own directories keep it.
@@ -61,6 +63,10 @@ std::optional<std::string> AddOwnDirectories(std::string_view fileBytes, const s
 // Removes the first directory of that name.
 std::optional<std::string> RemoveOwnDirectory(std::string_view fileBytes, const std::string& name,
                                               std::string& error);
+
+// Replaces the item children of a directory element with the items, each of
+// type edit; its other children stay.
+void PutOwnItems(_xmlNode* directory, const std::vector<OwnDirectoryItem>& items);
 
 // Reads a file whole; a missing file reads as empty. False with the reason
 // in error when it is there but cannot be read.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include <libxml/tree.h>
 
@@ -165,6 +166,61 @@ std::optional<std::string> PutFamily(std::string_view fileBytes, const FormFamil
         xmlAddChild(node, child);
     }
     return xml::Serialize(doc.get());
+}
+
+std::optional<std::string> ApplyFamilyToImported(std::string_view ownFileBytes, const FormFamily& family,
+                                                 std::size_t& changed, std::string& error) {
+    changed = 0;
+    xml::ParseOutcome outcome = xml::ParseMemory(ownFileBytes);
+    xmlNode* root = outcome.status == xml::ParseStatus::Parsed ? xmlDocGetRootElement(outcome.doc.get()) : nullptr;
+    if (root == nullptr || !Named(root, "r")) {
+        error = "mydirdata.xml is not a directory database that can be read.";
+        return std::nullopt;
+    }
+    for (xmlNode* directory = root->children; directory != nullptr; directory = directory->next) {
+        if (!Named(directory, "directory") || !Attribute(directory, "imported")) {
+            continue;
+        }
+        // The recorded field names, space-separated.
+        std::vector<std::string> fields;
+        const std::string recorded = Attribute(directory, "formfields").value_or("");
+        for (std::size_t at = 0; at < recorded.size();) {
+            std::size_t end = recorded.find(' ', at);
+            end = end == std::string::npos ? recorded.size() : end;
+            if (end > at) {
+                fields.push_back(recorded.substr(at, end - at));
+            }
+            at = end + 1;
+        }
+        const auto has = [&](const std::string& name) {
+            return std::find(fields.begin(), fields.end(), name) != fields.end();
+        };
+        if (!std::all_of(family.signature.begin(), family.signature.end(), has)) {
+            continue;
+        }
+        std::vector<OwnDirectoryItem> items;
+        std::copy_if(family.items.begin(), family.items.end(), std::back_inserter(items),
+                     [&](const OwnDirectoryItem& item) { return has(item.name); });
+        PutOwnItems(directory, items);
+        xmlSetProp(directory, X("imported"), X(("family:" + family.name).c_str()));
+        xmlUnsetProp(directory, X("review"));
+        ++changed;
+    }
+    return xml::Serialize(outcome.doc.get());
+}
+
+bool ApplyFamilyToImportedFile(const std::filesystem::path& ownFile, const FormFamily& family, std::size_t& changed,
+                               std::string& error) {
+    std::string bytes;
+    if (!ReadWholeFileOrNothing(ownFile, bytes, error)) {
+        return false;
+    }
+    changed = 0;
+    if (bytes.empty()) {
+        return true;
+    }
+    const std::optional<std::string> applied = ApplyFamilyToImported(bytes, family, changed, error);
+    return applied && (changed == 0 || WriteExportFile(ownFile, *applied, error));
 }
 
 FamilyStore::FamilyStore() {

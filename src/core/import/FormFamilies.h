@@ -49,6 +49,19 @@ FormFamily FamilyFromLearnedForm(const std::string& name, const std::vector<std:
 // families file.
 std::optional<std::string> PutFamily(std::string_view fileBytes, const FormFamily& family, std::string& error);
 
+// Teaches a family to the directories imported before it: every directory
+// of the user's own directories (the text of mydirdata.xml) that the import
+// added and whose recorded form (its formfields attribute) holds the family's
+// signature gets the family's items for the fields that form has, and the
+// family as what mapped it (imported="family:NAME"; its review mark goes).
+// Everything else is kept. Gives the new text and how many directories
+// changed; nothing, with the reason, when the text is not a directory database.
+std::optional<std::string> ApplyFamilyToImported(std::string_view ownFileBytes, const FormFamily& family,
+                                                 std::size_t& changed, std::string& error);
+// The same on the file, written in one step only when a directory changed.
+bool ApplyFamilyToImportedFile(const std::filesystem::path& ownFile, const FormFamily& family, std::size_t& changed,
+                               std::string& error);
+
 // The shipped families and the user's own (families.xml in the data folder).
 class FamilyStore {
 public:
