@@ -27,37 +27,17 @@ const xmlChar* X(const char* text) {
 }
 
 bool Named(const xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && node->ns == nullptr &&
-           std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+    return xml::IsPlainElement(node, name);
 }
 
-// The attribute's text with its entity references expanded, as the loader reads it.
 std::optional<std::string> Attribute(xmlNode* node, const char* name) {
-    xmlChar* value = xmlGetNoNsProp(node, X(name));
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
+    return xml::AttributeText(node, name);
 }
 
 // The document element `r` of the file's text; null, with the reason, when
 // the text is not a directory database.
 xml::DocPtr ParseOwnFile(std::string_view fileBytes, xmlNode*& root, std::string& error) {
-    xml::ParseOutcome outcome = xml::ParseMemory(fileBytes.empty() ? std::string_view(kNewFile) : fileBytes);
-    if (outcome.status != xml::ParseStatus::Parsed) {
-        error = outcome.error.empty() ? std::string("mydirdata.xml is not well formed.")
-                                      : "mydirdata.xml is not well formed (line " + std::to_string(outcome.errorLine) +
-                                            "): " + outcome.error;
-        return nullptr;
-    }
-    root = xmlDocGetRootElement(outcome.doc.get());
-    if (root == nullptr || !Named(root, "r")) {
-        error = "mydirdata.xml is not a directory database: its document element is not r.";
-        return nullptr;
-    }
-    return std::move(outcome.doc);
+    return xml::ParseRootedText(fileBytes, kNewFile, "mydirdata.xml", "a directory database", root, error);
 }
 
 xmlNode* FindDirectory(xmlNode* root, const std::string& name) {

@@ -26,34 +26,15 @@ const xmlChar* X(const char* text) {
 }
 
 bool Named(const xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && node->ns == nullptr &&
-           std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+    return xml::IsPlainElement(node, name);
 }
 
 std::optional<std::string> Attribute(const xmlNode* node, const char* name) {
-    xmlChar* value = xmlGetNoNsProp(node, X(name));
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
+    return xml::AttributeText(node, name);
 }
 
 xml::DocPtr ParseFamilyFile(std::string_view xml, xmlNode*& root, std::string& error) {
-    xml::ParseOutcome outcome = xml::ParseMemory(xml.empty() ? std::string_view(kNewFile) : xml);
-    if (outcome.status != xml::ParseStatus::Parsed) {
-        error = outcome.error.empty() ? std::string("families.xml is not well formed.")
-                                      : "families.xml is not well formed (line " + std::to_string(outcome.errorLine) +
-                                            "): " + outcome.error;
-        return nullptr;
-    }
-    root = xmlDocGetRootElement(outcome.doc.get());
-    if (root == nullptr || !Named(root, "r")) {
-        error = "families.xml is not a families file: its document element is not r.";
-        return nullptr;
-    }
-    return std::move(outcome.doc);
+    return xml::ParseRootedText(xml, kNewFile, "families.xml", "a families file", root, error);
 }
 
 FormFamily ReadFamily(const xmlNode* element) {
@@ -171,10 +152,9 @@ std::optional<std::string> PutFamily(std::string_view fileBytes, const FormFamil
 std::optional<std::string> ApplyFamilyToImported(std::string_view ownFileBytes, const FormFamily& family,
                                                  std::size_t& changed, std::string& error) {
     changed = 0;
-    xml::ParseOutcome outcome = xml::ParseMemory(ownFileBytes);
-    xmlNode* root = outcome.status == xml::ParseStatus::Parsed ? xmlDocGetRootElement(outcome.doc.get()) : nullptr;
-    if (root == nullptr || !Named(root, "r")) {
-        error = "mydirdata.xml is not a directory database that can be read.";
+    xmlNode* root = nullptr;
+    const xml::DocPtr doc = xml::ParseRootedText(ownFileBytes, "<r/>", "mydirdata.xml", "a directory database", root, error);
+    if (!doc) {
         return std::nullopt;
     }
     for (xmlNode* directory = root->children; directory != nullptr; directory = directory->next) {
@@ -206,7 +186,7 @@ std::optional<std::string> ApplyFamilyToImported(std::string_view ownFileBytes, 
         xmlUnsetProp(directory, X("review"));
         ++changed;
     }
-    return xml::Serialize(outcome.doc.get());
+    return xml::Serialize(doc.get());
 }
 
 bool ApplyFamilyToImportedFile(const std::filesystem::path& ownFile, const FormFamily& family, std::size_t& changed,

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include <libxml/HTMLparser.h>
+#include "checks/HtmlPage.h"
 
 #include "automation/PageEncoding.h"
 #include "util/AsciiCase.h"
@@ -16,21 +16,9 @@ namespace {
 // Longest text kept of one label, title, link or nearby text, in bytes.
 constexpr std::size_t kMaxText = 300;
 
-struct DocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-struct XmlCharFree {
-    void operator()(xmlChar* text) const { xmlFree(text); }
-};
-
-const char* Text(const xmlChar* text) {
-    return reinterpret_cast<const char*>(text);
-}
-
-std::string AttributeValue(const xmlNode& element, const char* name) {
-    std::unique_ptr<xmlChar, XmlCharFree> value(xmlGetNoNsProp(&element, reinterpret_cast<const xmlChar*>(name)));
-    return value ? Text(value.get()) : "";
-}
+using html::AttributeValue;
+using html::IsNamedByName;
+using html::Text;
 
 bool HasAttribute(const xmlNode& element, const char* name) {
     return xmlHasProp(&element, reinterpret_cast<const xmlChar*>(name)) != nullptr;
@@ -64,17 +52,6 @@ std::string Trimmed(std::string text) {
     }
     const std::size_t first = text.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : text.substr(first);
-}
-
-bool IsNamedByName(const char* element) {
-    static const char* const kNamed[] = {"a",     "button", "embed", "form",   "frame",  "frameset", "iframe",
-                                         "img",   "input",  "map",   "meta",   "object", "select",   "textarea"};
-    for (const char* name : kNamed) {
-        if (std::strcmp(name, element) == 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 class Summariser {
@@ -289,11 +266,7 @@ PageSummary SummarisePage(std::string_view html) {
     if (encoding.empty()) {
         encoding = kUtf8Encoding;
     }
-    constexpr int kOptions =
-        HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_COMPACT;
-    std::unique_ptr<xmlDoc, DocFree> doc(
-        htmlReadMemory(html.data(), static_cast<int>(std::min<std::size_t>(html.size(), 0x7FFFFFFF)), nullptr,
-                       encoding.c_str(), kOptions));
+    const html::DocPtr doc = html::ParsePage(html, encoding.c_str());
     if (!doc) {
         return {};
     }
