@@ -15,6 +15,7 @@
 #include "support/TestHttpServer.h"
 
 #include "BenchFolder.h"
+#include "BenchCurlMain.h"
 #include "BenchMedian.h"
 #include "BenchMemory.h"
 #include "BenchParallelFetch.h"
@@ -144,10 +145,5 @@ BENCHMARK(BM_ImportDirectories)->Unit(benchmark::kSecond)->UseManualTime()->Iter
 } // namespace
 
 int main(int argc, char** argv) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    curl_global_cleanup();
-    return 0;
+    return RunBenchmarksWithCurl(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include "checks/PageCheck.h"
 #include "support/TestHttpServer.h"
 
+#include "BenchCurlMain.h"
 #include "BenchMedian.h"
 #include "BenchMemory.h"
 #include "BenchParallelFetch.h"
@@ -126,10 +127,5 @@ BENCHMARK(BM_PageCheck)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3
 } // namespace
 
 int main(int argc, char** argv) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    curl_global_cleanup();
-    return 0;
+    return RunBenchmarksWithCurl(argc, argv);
 }
