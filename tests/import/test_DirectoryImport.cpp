@@ -4,6 +4,7 @@
 
 #include "directorydb/CDirectoryDatabase.h"
 #include "import/DirectoryImport.h"
+#include "import/ImportAddresses.h"
 #include "support/RecordingUserMessages.h"
 #include "support/TempDir.h"
 #include "support/TestHttpServer.h"
@@ -229,6 +230,43 @@ TEST_F(ImportRun, AFailedWriteAddsNothingMoreAndSaysWhy) {
     EXPECT_FALSE(PrepareImport(m_folder / "dirdata.xml", m_folder / "mydirdata.xml", m_folder / "families.xml", setup,
                                error));
     EXPECT_NE(error.find("mydirdata.xml cannot be read"), std::string::npos) << error;
+}
+
+TEST(ImportAddresses, KeysAndLinks) {
+    const std::pair<const char*, const char*> keys[] = {
+        {"http://www.Directory.example/add/", "directory.example/add"},
+        {"https://directory.example/add?cat=1#top", "directory.example/add"},
+        {"http://directory.example:80/add", "directory.example/add"},
+        {"http://directory.example:8080/add", "directory.example:8080/add"},
+        {"http://directory.example", "directory.example"},
+        {"http://directory.example./Add", "directory.example/Add"},
+        {"ftp://directory.example/", ""},
+        {"not an address", ""},
+    };
+    for (const auto& [address, key] : keys) {
+        EXPECT_EQ(DirectoryAddressKey(address), key) << address;
+    }
+    EXPECT_EQ(SiteKey("https://www.a.example:444/x"), "a.example:444");
+
+    struct Link {
+        const char* page;
+        const char* href;
+        const char* resolved; // "" for none
+    };
+    const Link links[] = {
+        {"http://a.example/dir/index.php", "submit.php", "http://a.example/dir/submit.php"},
+        {"http://a.example/dir/", "../add.html#form", "http://a.example/add.html"},
+        {"http://a.example/dir/", "  /add\n.php ", "http://a.example/add.php"},
+        {"http://a.example/", "//b.example/x", "http://b.example/x"},
+        {"http://a.example/", "?page=add", "http://a.example/?page=add"},
+        {"http://a.example/", "javascript:add()", ""},
+        {"http://a.example/", "mailto:x@a.example", ""},
+        {"http://a.example/", "#top", ""},
+        {"http://a.example/", "", ""},
+    };
+    for (const Link& link : links) {
+        EXPECT_EQ(ResolveLink(link.page, link.href).value_or(""), link.resolved) << link.href;
+    }
 }
 
 TEST(ImportReport, PrintsOneLinePerAddressAndTheCounts) {
