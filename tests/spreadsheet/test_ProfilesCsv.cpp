@@ -67,6 +67,7 @@ TEST(ProfilesCsv, VariantsAndCustomFields) {
 }
 
 TEST(ProfilesCsv, BadRowsAreReportedWithTheirLines) {
+    const std::string kMalformed = "a quote inside a field that is not quoted, or text after a closing quote";
     struct Case {
         const char* what;
         std::string bytes;
@@ -86,8 +87,8 @@ TEST(ProfilesCsv, BadRowsAreReportedWithTheirLines) {
         {"a line break in a text", "name,title\n\"Site\",\"two\nlines\"\nNext,x\n",
          {{2, "the title holds a line break, which the state file cannot keep"}}},
         {"unclosed quote", "name,title\nSite,x\nShop,\"open\n\n", {{3, "a quoted field is not closed"}}},
-        {"text after a quote", "name,title\nSite,\"x\"y\n", {{2, "text follows a closing quote"}}},
-        {"a stray quote", "name,title\nSite,x\"y\n", {{2, "a quote inside a field that does not begin with one"}}},
+        {"text after a quote", "name,title\nSite,\"x\"y\n", {{2, kMalformed}}},
+        {"a stray quote", "name,title\nSite,x\"y\n", {{2, kMalformed}}},
         {"not UTF-8", "name,title\nSite,ok\nCaf\xE9,x\n", {{3, "the text is not UTF-8"}}},
         {"a line counted inside quotes", "name,description variants\nSite,\"a\nb\"\nShop\n",
          {{4, "the row has 1 fields where the header has 2"}}},

@@ -12,6 +12,7 @@
 #include "profiles/StateFile.h"
 #include "profiles/StateFormat.h"
 #include "util/AsciiCase.h"
+#include "util/CsvReader.h"
 
 namespace vantorel {
 
@@ -32,63 +33,22 @@ struct Record {
     std::size_t line = 0;
 };
 
-// Splits RFC 4180 text into records. A problem ends the reading: what follows
-// a broken quote cannot be told apart reliably.
+// Splits the text into records. A malformed record or a quote that is never
+// closed ends the reading: what follows cannot be told apart reliably.
 bool SplitRecords(std::string_view text, std::vector<Record>& records, std::vector<CsvProblem>& problems) {
-    std::size_t line = 1;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
+    CsvReader reader(text, ',');
+    while (!reader.AtEnd()) {
         Record record;
-        record.line = line;
-        for (;;) {
-            std::string field;
-            if (pos < text.size() && text[pos] == '"') {
-                const std::size_t opened = line;
-                ++pos;
-                for (;;) {
-                    if (pos >= text.size()) {
-                        problems.push_back({opened, "a quoted field is not closed"});
-                        return false;
-                    }
-                    const char c = text[pos++];
-                    if (c == '"') {
-                        if (pos < text.size() && text[pos] == '"') {
-                            field += '"';
-                            ++pos;
-                            continue;
-                        }
-                        break;
-                    }
-                    if (c == '\n') {
-                        ++line;
-                    }
-                    field += c;
-                }
-                if (pos < text.size() && text[pos] != ',' && text[pos] != '\n' &&
-                    !(text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n')) {
-                    problems.push_back({line, "text follows a closing quote"});
-                    return false;
-                }
-            } else {
-                while (pos < text.size() && text[pos] != ',' && text[pos] != '\n' &&
-                       !(text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n')) {
-                    if (text[pos] == '"') {
-                        problems.push_back({line, "a quote inside a field that does not begin with one"});
-                        return false;
-                    }
-                    field += text[pos++];
-                }
-            }
-            record.fields.push_back(std::move(field));
-            if (pos < text.size() && text[pos] == ',') {
-                ++pos;
-                continue;
-            }
-            break;
+        record.line = reader.Line();
+        record.fields = reader.Next();
+        if (reader.Unterminated()) {
+            problems.push_back({record.line, "a quoted field is not closed"});
+            return false;
         }
-        if (pos < text.size()) {
-            pos += text[pos] == '\r' ? 2 : 1;
-            ++line;
+        if (reader.Malformed()) {
+            problems.push_back({record.line, "a quote inside a field that is not quoted, or text after a closing "
+                                             "quote"});
+            return false;
         }
         records.push_back(std::move(record));
     }

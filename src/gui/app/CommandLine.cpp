@@ -3,12 +3,13 @@
 #include "checks/DatabaseLint.h"
 #include "checks/PageCheck.h"
 #include "history/HistoryExport.h"
+#include "import/DirectoryImport.h"
+#include "import/DirectoryList.h"
 #include "listings/ListingCheck.h"
 #include "platform/DataFolder.h"
 #include "profiles/StateFile.h"
-#include "spreadsheet/ProfilesCsv.h"
 #include "profiles/ProfilesIni.h"
-#include "platform/ReplacementFile.h"
+#include "spreadsheet/ProfilesCsv.h"
 
 #include <glib.h>
 
@@ -37,6 +38,7 @@ struct Options {
     gboolean exportHistory = FALSE;
     gboolean checkListings = FALSE;
     gboolean version = FALSE;
+    char* importFile = nullptr;
     gboolean replace = FALSE;
     char* importProfiles = nullptr;
     char* exportProfiles = nullptr;
@@ -45,10 +47,11 @@ struct Options {
     char** files = nullptr;
 
     ~Options() {
-        g_free(profile);
-        g_free(format);
+        g_free(importFile);
         g_free(importProfiles);
         g_free(exportProfiles);
+        g_free(profile);
+        g_free(format);
         g_strfreev(files);
     }
 };
@@ -177,6 +180,47 @@ int ExportHistory(const std::vector<std::string>& files, const char* profileName
     return 0;
 }
 
+// Adds the directories of a list to the user's own: one line per address
+// with its outcome; 0 when all were added, 1 when some were not, 2 when the
+// list or the user's directories cannot be read.
+int ImportDirectories(const std::string& file, bool json) {
+    const std::string problem = DataFolderProblem();
+    if (!problem.empty()) {
+        std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
+        return 2;
+    }
+    DirectoryList list;
+    std::string error;
+    if (!ReadDirectoryListFile(file, list, error)) {
+        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
+        return 2;
+    }
+    ImportSetup setup;
+    if (!PrepareImport(DatabasePath(), OwnDatabasePath(), FamiliesFilePath(), setup, error)) {
+        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
+        return 2;
+    }
+    for (const std::string& note : list.problems) {
+        std::fprintf(stderr, "vantorel: %s: %s\n", file.c_str(), note.c_str());
+    }
+    for (const std::string& warning : setup.warnings) {
+        std::fprintf(stderr, "vantorel: %s\n", warning.c_str());
+    }
+    DirectoryImport run(std::move(list.addresses), std::move(setup.known), setup.families);
+    run.SetWriter(OwnDirectoryWriter(OwnDatabasePath()));
+    if (!json) {
+        run.SetProgress([](std::size_t, const ImportResult&, std::size_t done, std::size_t total) {
+            std::fprintf(stderr, "\rimported %zu of %zu", done, total);
+            if (done == total) {
+                std::fputc('\n', stderr);
+            }
+        });
+    }
+    const std::vector<ImportResult> results = run.Run();
+    Print(json ? FormatImportJson(results) : FormatImportText(results));
+    return ImportExitStatus(results);
+}
+
 // Names the profiles of a list, for a line of the report.
 std::string NameList(const std::vector<std::string>& names) {
     std::string text;
@@ -275,6 +319,10 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
          nullptr},
         {"export-history", 0, 0, G_OPTION_ARG_NONE, &options.exportHistory,
          "Write the submission history as CSV to FILE (- for standard output); exit status 0 when written", nullptr},
+        {"import-directories", 0, 0, G_OPTION_ARG_FILENAME, &options.importFile,
+         "Add the directories of a list of addresses (one a line, or a CSV file with a url column) to your own "
+         "directories; exit status 0 when all were added, 1 when some were not, 2 when the list cannot be read",
+         "FILE"},
         {"import-profiles", 0, 0, G_OPTION_ARG_FILENAME, &options.importProfiles,
          "Add the profiles of a CSV file to the data folder's; exit status 0 when all were added or updated, 1 when "
          "some were already there and left alone, 2 when nothing was imported",
@@ -318,10 +366,11 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     }
     const int commands = (options.checkDatabase ? 1 : 0) + (options.checkPages ? 1 : 0) +
                          (options.exportHistory ? 1 : 0) + (options.checkListings ? 1 : 0) +
-                         (options.importProfiles != nullptr ? 1 : 0) + (options.exportProfiles != nullptr ? 1 : 0);
+                         (options.importFile != nullptr ? 1 : 0) + (options.importProfiles != nullptr ? 1 : 0) +
+                         (options.exportProfiles != nullptr ? 1 : 0);
     if (commands > 1) {
-        return Usage("--check-database, --check-pages, --check-listings, --export-history, --import-profiles and "
-                     "--export-profiles are used one at a time");
+        return Usage("--check-database, --check-pages, --check-listings, --export-history, --import-directories, "
+                     "--import-profiles and --export-profiles are used one at a time");
     }
     if (options.replace && options.importProfiles == nullptr) {
         return Usage("--replace goes with --import-profiles");
@@ -349,6 +398,12 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     }
     if (options.exportHistory) {
         return ExportHistory(files, options.profile);
+    }
+    if (options.importFile != nullptr) {
+        if (!files.empty()) {
+            return Usage("--import-directories takes one list file");
+        }
+        return ImportDirectories(options.importFile, format == "json");
     }
     if (files.size() > 1) {
         return Usage("one database file at most");
