@@ -10,9 +10,11 @@
 #include "learning/CDirectoryItemsDialog.h"
 #include "learning/CSuccessTextDialog.h"
 #include "support/GuiTestSupport.h"
+#include "MenuBarActions.h"
 
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/messagedialog.h>
 #include <glibmm/main.h>
 #include <webkit2/webkit2.h>
 
@@ -368,12 +370,25 @@ protected:
     }
 
     void Select(const std::string& directory) { m_dialog->DirectoryList().SetCurSel(IndexOf(directory)); }
+    // A command of the Directories menu, chosen as the user's click chooses it.
+    void Choose(const std::string& item) {
+        Gtk::MenuBar* bar = FindMenuBar(*m_dialog);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(ChooseMenuItem(*bar, "_Directories", item)) << item;
+    }
+    int EntriesNamed(const std::string& directory) {
+        int count = 0;
+        for (const std::string& entry : m_dialog->DirectoryList().GetAllTexts()) {
+            count += DirectoryNameOfEntry(entry) == directory ? 1 : 0;
+        }
+        return count;
+    }
 };
 
 TEST_F(OwnDirectoryCommandsTest, EditChangesTheSelectedOwnDirectoryOnly) {
     StartWindow();
     Select(demo::kPlainDirectory);
-    m_dialog->OnEditOwnDirectory();
+    Choose("_Edit Own Directory…");
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_NE(m_messages.Messages()[0].text.find("comes from the directory database"), std::string::npos);
 
@@ -390,7 +405,7 @@ TEST_F(OwnDirectoryCommandsTest, EditChangesTheSelectedOwnDirectoryOnly) {
         edit.EditValue(1, "#title# (edited)");
         dialog.response(Gtk::RESPONSE_OK);
     });
-    m_dialog->OnEditOwnDirectory();
+    Choose("_Edit Own Directory…");
     EXPECT_EQ(shown, 1);
     ASSERT_GE(IndexOf(renamed), 0);
     EXPECT_FALSE(m_harness.IndexOf(kNewName).has_value());
@@ -413,11 +428,11 @@ TEST_F(OwnDirectoryCommandsTest, RemoveAsksFirstAndKeepsTheSentMarksForTheNameCo
     Select(kNewName);
     int answer = Gtk::RESPONSE_CANCEL;
     DialogResponder responder([&](Gtk::Dialog& dialog) { dialog.response(answer); });
-    m_dialog->OnRemoveOwnDirectory();
+    Choose("_Remove Own Directory");
     EXPECT_GE(IndexOf(kNewName), 0) << "cancelled: still there";
     answer = Gtk::RESPONSE_OK;
     const std::string before = ReadFileBytes(m_data / "mydirdata.xml");
-    m_dialog->OnRemoveOwnDirectory();
+    Choose("_Remove Own Directory");
     EXPECT_EQ(responder.HandledCount(), 2);
     EXPECT_FALSE(m_harness.IndexOf(kNewName).has_value());
     EXPECT_NE(ReadFileBytes(m_data / "mydirdata.xml"), before);
@@ -428,6 +443,60 @@ TEST_F(OwnDirectoryCommandsTest, RemoveAsksFirstAndKeepsTheSentMarksForTheNameCo
     ASSERT_TRUE(PutOwnDirectoryInFile(m_data / "mydirdata.xml", again, nullptr, error)) << error;
     m_dialog->Session().OnOwnDirectoriesChanged("");
     EXPECT_TRUE(EntryShowsSent(EntryOf(kNewName)));
+}
+
+// An update brings a directory whose name the user gave one of their own:
+// it is listed once, answered from the database, the user hears of it once,
+// and Edit and Remove Own Directory still act on the user's entry in their file.
+TEST_F(OwnDirectoryCommandsTest, AnUpdateThatBringsAnOwnNameListsItOnceAndTheOwnEntryStaysReachable) {
+    const OwnDirectory own{demo::kPlainDirectory, m_site.Url(kPage), demo::kUnlistedSuccessText,
+                           {{"site_url", 0, "#url#"}}};
+    std::string error;
+    ASSERT_TRUE(PutOwnDirectoryInFile(m_data / "mydirdata.xml", own, nullptr, error)) << error;
+    WriteDatabase("<r><directory name='Other' submiturl='" + m_site.Url("/plain") + "' onsubmit='x'/></r>");
+    StartWindow();
+    ASSERT_EQ(EntriesNamed(demo::kPlainDirectory), 1);
+    EXPECT_TRUE(m_dialog->Session().Database().IsOwnDirectory(demo::kPlainDirectory));
+
+    std::string editedAddress;
+    int removeQuestions = 0;
+    DialogResponder responder([&](Gtk::Dialog& dialog) {
+        if (auto* edit = dynamic_cast<CDirectoryItemsDialog*>(&dialog)) {
+            editedAddress = edit->Address();
+            dialog.response(Gtk::RESPONSE_CANCEL);
+        } else if (dynamic_cast<Gtk::MessageDialog*>(&dialog) != nullptr) {
+            ++removeQuestions;
+            dialog.response(Gtk::RESPONSE_OK);
+        } // the update's progress ends by itself
+    });
+    Gtk::MenuBar* bar = FindMenuBar(*m_dialog);
+    ASSERT_TRUE(ChooseMenuItem(*bar, "_Settings", "Update Directory Database"));
+    ASSERT_GE(IndexOf(demo::kSlowDirectory), 0) << "the update was not installed";
+    EXPECT_EQ(EntriesNamed(demo::kPlainDirectory), 1);
+    EXPECT_EQ(EntriesNamed(kNewName), 1);
+    ASSERT_EQ(m_messages.Messages().size(), 2u);
+    const std::string told = m_messages.Messages()[1].text;
+    EXPECT_NE(told.find(demo::kPlainDirectory), std::string::npos) << told;
+    EXPECT_EQ(told.find(kNewName), std::string::npos) << told;
+
+    // Edit reaches the user's entry, with the address the user gave it.
+    Select(demo::kPlainDirectory);
+    Choose("_Edit Own Directory…");
+    EXPECT_EQ(editedAddress, m_site.Url(kPage));
+    // Remove takes it from the user's file; the database's directory stays listed, once.
+    Choose("_Remove Own Directory");
+    EXPECT_EQ(removeQuestions, 1);
+    RecordingUserMessages quiet;
+    CDirectoryDatabase database(quiet);
+    database.LoadOwnFile((m_data / "mydirdata.xml").string());
+    EXPECT_FALSE(ReadOwnDirectory(database.OwnModel(), demo::kPlainDirectory).has_value());
+    EXPECT_TRUE(ReadOwnDirectory(database.OwnModel(), kNewName).has_value());
+    EXPECT_EQ(EntriesNamed(demo::kPlainDirectory), 1);
+    EXPECT_EQ(m_messages.Messages().size(), 2u);
+
+    // A second update brings nothing new: nothing more to tell.
+    ASSERT_TRUE(ChooseMenuItem(*bar, "_Settings", "Update Directory Database"));
+    EXPECT_EQ(m_messages.Messages().size(), 3u);
 }
 
 } // namespace
