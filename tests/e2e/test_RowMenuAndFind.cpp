@@ -261,5 +261,34 @@ TEST_F(RowMenuAndFindTest, NotSentByHandTakesTheMarkFromEveryProfileOfTheName) {
     EXPECT_TRUE(m_messages.Messages().empty()) << m_messages.Messages().front().text;
 }
 
+TEST_F(RowMenuAndFindTest, CtrlGAndShiftCtrlGGoThroughTheMatches) {
+    StartWindow();
+    ASSERT_TRUE(Activate(*m_dialog));
+    List().grab_focus();
+    WaitUntilIdle();
+    Type("Directory");
+    const int first = List().GetCurSel();
+    ASSERT_GE(first, 0);
+    ASSERT_TRUE(SearchShown());
+    const auto press = [&](guint key, GdkModifierType mods) {
+        SendKey(*m_dialog, key, mods);
+        WaitUntilIdle();
+        return List().GetCurSel();
+    };
+    const int second = press(GDK_KEY_g, GDK_CONTROL_MASK);
+    const int third = press(GDK_KEY_g, GDK_CONTROL_MASK);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    for (const int row : {second, third}) {
+        EXPECT_TRUE(DirectoryListBox::FindMatches("Directory", List().GetText(row))) << List().GetText(row);
+    }
+    EXPECT_EQ(press(GDK_KEY_G, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)), second);
+    EXPECT_EQ(press(GDK_KEY_G, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)), first);
+    LeaveFind();
+    EXPECT_EQ(m_harness.recorded.opened, 0);
+    EXPECT_EQ(Session().CurrentDirectory(), "");
+    EXPECT_TRUE(m_messages.Messages().empty()) << m_messages.Messages().front().text;
+}
+
 } // namespace
 } // namespace vantorel::test
