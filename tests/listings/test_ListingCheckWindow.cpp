@@ -202,5 +202,69 @@ TEST_F(ListingCheckWindowTest, CancelStopsTheCheckAndLeavesTheDirectoryDue) {
     m_site.ReleaseHeldAnswers();
 }
 
+// Cancelled half-way: of three directories the server holds one back; the
+// user cancels once the other two are checked, and those two are kept in the
+// history as checked, while the held one stays due.
+TEST_F(ListingCheckWindowTest, CancelHalfWayKeepsAndRecordsWhatFinished) {
+    m_site.HoldStreamedAnswers();
+    const auto directory = [&](const std::string& name, const std::string& listing) {
+        return "<directory name=\"" + name + "\" submiturl=\"" + m_site.Url("/plain/general/submit.html") +
+               "\" onsubmit=\"ok\" listingurl=\"" + listing + "\"/>";
+    };
+    WriteDatabase("<r>" + directory("Quick A", m_site.Url("/")) +
+                  directory("Held", m_site.Url("/slow/answer?delay=1000&amp;stream=1")) +
+                  directory("Quick B", m_site.Url("/")) + "</r>");
+    CProfileList profiles;
+    CProfile acme = AcmeProfile();
+    acme.m_sentDirectories = {"Quick A", "Held", "Quick B"};
+    profiles.AddProfile(acme);
+    std::ostringstream state;
+    WriteStateStream(state, acme.m_strName, profiles);
+    WriteFileBytes(m_data / "sv.dat", state.str());
+    StartWindow();
+    ASSERT_TRUE(Activate(*m_dialog));
+
+    std::size_t doneAtCancel = 0;
+    DialogResponder responder([&](Gtk::Dialog& dialog) {
+        if (!StillShown(dialog)) {
+            return;
+        }
+        if (auto* options = dynamic_cast<CListingOptionsDialog*>(&dialog)) {
+            options->OnlyDue().set_active(false);
+            options->response(Gtk::RESPONSE_OK);
+        } else if (auto* progress = dynamic_cast<CPageCheckDialog*>(&dialog)) {
+            EXPECT_TRUE(PumpUntil([&] { return progress->DoneCount() >= 2; }));
+            EXPECT_TRUE(m_site.RequestCount("/slow/answer") >= 1);
+            EXPECT_TRUE(progress->IsWorking());
+            doneAtCancel = progress->DoneCount();
+            progress->CancelButton().clicked();
+        }
+    });
+    SendKey(*m_dialog, GDK_KEY_L, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ASSERT_TRUE(PumpUntil([&] { return doneAtCancel > 0; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+            if (dynamic_cast<CPageCheckDialog*>(window) != nullptr && window->get_visible()) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(doneAtCancel, 2u);
+    std::map<std::string, std::int64_t> checked;
+    std::string error;
+    HistoryStore store;
+    std::filesystem::path aside;
+    ASSERT_TRUE(store.Open(m_data / "history.sqlite", error, aside)) << error;
+    ASSERT_TRUE(store.ReadListingChecks("acme", checked, error)) << error;
+    EXPECT_EQ(checked.size(), 2u);
+    EXPECT_EQ(checked.count("Quick A"), 1u);
+    EXPECT_EQ(checked.count("Quick B"), 1u);
+    EXPECT_EQ(checked.count("Held"), 0u);
+    EXPECT_TRUE(m_messages.Messages().empty());
+    m_site.ReleaseHeldAnswers();
+}
+
 } // namespace
 } // namespace vantorel::test
