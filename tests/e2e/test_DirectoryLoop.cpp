@@ -40,27 +40,7 @@ protected:
     void MarkByHand(int index) { EXPECT_TRUE(m_dialog->Session().MarkSentByHand(index, List().GetCurSel())) << index; }
 
     // The list's interactive search window while it is shown.
-    static Gtk::Window* SearchPopup() {
-        for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
-            if (window->get_window_type() == Gtk::WINDOW_POPUP && window->get_visible() &&
-                dynamic_cast<Gtk::Entry*>(window->get_child()) == nullptr) {
-                std::vector<Gtk::Widget*> stack{window};
-                while (!stack.empty()) {
-                    Gtk::Widget* widget = stack.back();
-                    stack.pop_back();
-                    if (dynamic_cast<Gtk::Entry*>(widget) != nullptr) {
-                        return window;
-                    }
-                    if (auto* container = dynamic_cast<Gtk::Container*>(widget)) {
-                        for (Gtk::Widget* child : container->get_children()) {
-                            stack.push_back(child);
-                        }
-                    }
-                }
-            }
-        }
-        return nullptr;
-    }
+    Gtk::Window* SearchPopup() { return List().SearchWindow(); }
     void TypeInto(Gtk::Window& window, const std::string& text) {
         for (const char c : text) {
             SendKey(window, gdk_unicode_to_keyval(static_cast<unsigned char>(c)));

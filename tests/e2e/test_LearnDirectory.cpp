@@ -12,6 +12,7 @@
 #include "support/GuiTestSupport.h"
 #include "MenuBarActions.h"
 
+#include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/messagedialog.h>
@@ -20,6 +21,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <utility>
 #include <functional>
 
@@ -359,6 +361,70 @@ TEST_F(LearnDirectoryTest, ChoosingAnotherDirectoryEndsTheAdding) {
     EXPECT_FALSE(std::filesystem::exists(m_data / "mydirdata.xml"));
 }
 
+// The ways users give up or slip while adding a directory, each through the
+// window: Learn This Form before anything is filled, Stop Adding, and Learn
+// This Form when nothing is being added.
+TEST_F(LearnDirectoryTest, NothingFilledIsSaidAndStopAddingGivesUp) {
+    StartWindow();
+    ASSERT_TRUE(Activate(*m_dialog));
+    AddDirectoryAt(kPage);
+    SendKey(*m_dialog, GDK_KEY_t, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ASSERT_TRUE(PumpUntil([&] { return !m_messages.Messages().empty(); }));
+    EXPECT_EQ(m_messages.Messages()[0].text.rfind("No form on this page has a field filled in.", 0), 0u)
+        << m_messages.Messages()[0].text;
+    EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Filling);
+
+    auto* stop = dynamic_cast<Gtk::Button*>(FindWidgetByName(m_dialog->Learner().Bar(), "Stop Adding"));
+    ASSERT_NE(stop, nullptr);
+    stop->clicked();
+    EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Idle);
+    EXPECT_FALSE(m_dialog->Learner().Bar().get_visible());
+    EXPECT_FALSE(m_dialog->Session().Learning());
+    EXPECT_FALSE(std::filesystem::exists(m_data / "mydirdata.xml"));
+    EXPECT_FALSE(m_harness.IndexOf(kNewName).has_value());
+
+    SendKey(*m_dialog, GDK_KEY_t, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ASSERT_TRUE(PumpUntil([&] { return m_messages.Messages().size() == 2u; }));
+    EXPECT_EQ(m_messages.Messages()[1].text.rfind("Learn This Form reads the form of a directory being added.", 0), 0u)
+        << m_messages.Messages()[1].text;
+}
+
+// The focus left outside every form: the form with the most fields filled is
+// learned; a value longer than 4000 bytes is cut, and the preview says so.
+TEST_F(LearnDirectoryTest, FocusOutsideAnyFormLearnsTheFullestFormAndALongValueIsCut) {
+    StartWindow();
+    AddDirectoryAt(kPage);
+    TypeInto("q", "hammers");
+    TypeInto("site_url", AcmeProfile().m_strUrl);
+    TypeInto("site_name", AcmeProfile().m_strLinkTitle);
+    TypeInto("about", std::string(5000, 'x'));
+    ASSERT_EQ(RunPageScript("document.activeElement.blur(); String(document.activeElement === document.body)"),
+              "true");
+    std::vector<OwnDirectoryItem> previewed;
+    std::vector<std::vector<std::string>> shown;
+    DialogResponder responder([&](Gtk::Dialog& dialog) {
+        auto& preview = dynamic_cast<CDirectoryItemsDialog&>(dialog);
+        previewed = preview.IncludedItems();
+        shown = ShownCells(preview.View());
+        dialog.response(Gtk::RESPONSE_OK);
+    });
+    SendKey(*m_dialog, GDK_KEY_t, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }))
+        << (m_messages.Messages().empty() ? "" : m_messages.Messages().back().text);
+    ASSERT_EQ(previewed.size(), 3u);
+    EXPECT_EQ(previewed[0].name, "site_url");
+    EXPECT_EQ(previewed[1].name, "site_name");
+    EXPECT_EQ(previewed[2].name, "about");
+    EXPECT_EQ(previewed[2].value, std::string(4000, 'x'));
+    std::string notes;
+    for (const std::vector<std::string>& row : shown) {
+        for (const std::string& cell : row) {
+            notes += cell + "|";
+        }
+    }
+    EXPECT_NE(notes.find("cut to 4000 bytes"), std::string::npos) << notes;
+}
+
 class OwnDirectoryCommandsTest : public LearnDirectoryTest {
 protected:
     void SetUp() override {
@@ -427,22 +493,54 @@ TEST_F(OwnDirectoryCommandsTest, RemoveAsksFirstAndKeepsTheSentMarksForTheNameCo
     ASSERT_TRUE(m_dialog->Session().MarkSentByHand(index, index));
     Select(kNewName);
     int answer = Gtk::RESPONSE_CANCEL;
-    DialogResponder responder([&](Gtk::Dialog& dialog) { dialog.response(answer); });
+    auto responder = std::make_unique<DialogResponder>([&](Gtk::Dialog& dialog) { dialog.response(answer); });
     Choose("_Remove Own Directory");
     EXPECT_GE(IndexOf(kNewName), 0) << "cancelled: still there";
     answer = Gtk::RESPONSE_OK;
     const std::string before = ReadFileBytes(m_data / "mydirdata.xml");
     Choose("_Remove Own Directory");
-    EXPECT_EQ(responder.HandledCount(), 2);
+    EXPECT_EQ(responder->HandledCount(), 2);
+    responder.reset();
     EXPECT_FALSE(m_harness.IndexOf(kNewName).has_value());
     EXPECT_NE(ReadFileBytes(m_data / "mydirdata.xml"), before);
     EXPECT_TRUE(StateFileSays("acme", kNewName));
-    // The name comes back, and so does its mark.
-    const OwnDirectory again{kNewName, m_site.Url(kPage), demo::kUnlistedSuccessText, {{"site_url", 0, "#url#"}}};
-    std::string error;
-    ASSERT_TRUE(PutOwnDirectoryInFile(m_data / "mydirdata.xml", again, nullptr, error)) << error;
-    m_dialog->Session().OnOwnDirectoriesChanged("");
+    // Added again through Add Directory and learned anew, the name's mark
+    // comes back. Its success text is not on the answer page, which the user
+    // is told, and the user unticks "went through": no new mark is made.
+    AddDirectoryAt(kPage);
+    TypeInto("site_url", AcmeProfile().m_strUrl);
+    DialogResponder learn([](Gtk::Dialog& dialog) {
+        if (auto* success = dynamic_cast<CSuccessTextDialog*>(&dialog)) {
+            success->TextEntry().set_text("Not on this answer page");
+            success->WentThroughCheck().set_active(false);
+        }
+        dialog.response(Gtk::RESPONSE_OK);
+    });
+    SendKey(*m_dialog, GDK_KEY_t, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }));
+    const int submissions = m_harness.recorded.submissions;
+    ClickInPage("send");
+    ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.submissions > submissions; }));
+    ASSERT_TRUE(WaitForPage(kAnswer));
+    m_clock.Advance(3001);
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Idle; }));
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_NE(m_messages.Messages()[0].text.find("does not hold the success text"), std::string::npos)
+        << m_messages.Messages()[0].text;
+    ASSERT_GE(IndexOf(kNewName), 0);
     EXPECT_TRUE(EntryShowsSent(EntryOf(kNewName)));
+    RecordingUserMessages quiet;
+    CDirectoryDatabase database(quiet);
+    database.LoadOwnFile((m_data / "mydirdata.xml").string());
+    const std::optional<OwnDirectory> saved = ReadOwnDirectory(database.OwnModel(), kNewName);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->onsubmit, "Not on this answer page");
+    std::vector<AttemptRecord> records;
+    std::string error;
+    ASSERT_TRUE(m_dialog->History().Store().ReadAll(records, error)) << error;
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().directory, kNewName);
+    EXPECT_EQ(records.back().outcome, AttemptOutcome::NotConfirmed);
 }
 
 // An update brings a directory whose name the user gave one of their own:

@@ -90,7 +90,7 @@ bool DirectoryListBox::OnSearchEqual(const Glib::ustring& key, const Gtk::TreeMo
     return !FindMatches(key.raw(), text.raw()); // GTK's convention: true means "no match"
 }
 
-bool DirectoryListBox::SearchShown() const {
+Gtk::Window* DirectoryListBox::SearchWindow() const {
     // GTK hands out no handle on its built-in search window: it is the shown
     // pop-up window that is transient for this list's window and holds a text entry.
     const Gtk::Container* toplevel = get_toplevel();
@@ -104,7 +104,7 @@ bool DirectoryListBox::SearchShown() const {
             Gtk::Widget* widget = stack.back();
             stack.pop_back();
             if (dynamic_cast<Gtk::Entry*>(widget) != nullptr) {
-                return true;
+                return window;
             }
             if (auto* container = dynamic_cast<Gtk::Container*>(widget)) {
                 for (Gtk::Widget* child : container->get_children()) {
@@ -113,7 +113,7 @@ bool DirectoryListBox::SearchShown() const {
             }
         }
     }
-    return false;
+    return nullptr;
 }
 
 bool DirectoryListBox::OpenFoundRow() {

@@ -47,9 +47,11 @@ public:
     // Whether the selection (or its absence) is a find's that nothing has
     // opened since: it is then not the entry the user works on.
     bool FindMovedSelection() const { return m_foundNotOpened; }
-    // Whether the list's interactive search window is shown: every selection
-    // change made meanwhile is the search's (the user's click closes it first).
-    bool SearchShown() const;
+    // The list's interactive search window while it is shown, else null.
+    // Every selection change made meanwhile is the search's (the user's click
+    // closes it first).
+    Gtk::Window* SearchWindow() const;
+    bool SearchShown() const { return SearchWindow() != nullptr; }
 
     // Replaces every entry at once (much faster than one AddString each for a
     // long list: the view is told only once).
