@@ -11,9 +11,7 @@
 #include "support/GuiTestSupport.h"
 #include "support/ProfileDialogActions.h"
 
-#include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
-#include <gtkmm/label.h>
 
 #include <algorithm>
 #include <sstream>
@@ -53,35 +51,14 @@ protected:
         return opened;
     }
 
-    // The History window's filter that the label with this text names.
-    static Gtk::Widget* FilterLabelled(CHistoryWindow& window, const std::string& label) {
-        std::vector<Gtk::Widget*> stack{&window};
-        while (!stack.empty()) {
-            Gtk::Widget* widget = stack.back();
-            stack.pop_back();
-            if (auto* text = dynamic_cast<Gtk::Label*>(widget); text != nullptr && text->get_label() == label) {
-                return text->get_mnemonic_widget();
-            }
-            if (auto* container = dynamic_cast<Gtk::Container*>(widget)) {
-                for (Gtk::Widget* child : container->get_children()) {
-                    stack.push_back(child);
-                }
-            }
-        }
-        ADD_FAILURE() << "no filter labelled " << label;
-        return nullptr;
-    }
     // Picks an entry of a filter's list as the user does ("" for all of them).
     static void PickFilter(CHistoryWindow& window, const std::string& label, const std::string& text,
                            const std::string& all) {
-        auto* combo = dynamic_cast<Gtk::ComboBoxText*>(FilterLabelled(window, label));
-        ASSERT_NE(combo, nullptr) << label;
-        combo->set_active_text(text.empty() ? all : text);
-        ASSERT_EQ(combo->get_active_text(), text.empty() ? all : text) << "not offered";
+        ASSERT_TRUE(PickLabelled(window, label, text.empty() ? all : text)) << label << ": " << text;
     }
     // Types into the directory filter from the keyboard: its mnemonic, all its text selected, the new text.
     static void TypeDirectoryFilter(CHistoryWindow& window, const std::string& text) {
-        auto* entry = dynamic_cast<Gtk::Entry*>(FilterLabelled(window, "_Directory:"));
+        auto* entry = dynamic_cast<Gtk::Entry*>(WidgetLabelled(window, "_Directory:"));
         ASSERT_NE(entry, nullptr);
         SendKey(window, GDK_KEY_d, GDK_MOD1_MASK);
         ASSERT_TRUE(entry->has_focus());

@@ -164,9 +164,10 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
     EXPECT_EQ(row[3], "");
     EXPECT_EQ(row[4], ListingAddress());
     EXPECT_EQ(results.Counts().get_text(), "1 live, 0 not found, 0 could not check");
-    results.SetStatusFilter(ListingStatus::NotFound);
+    ASSERT_TRUE(PickLabelled(results, "_Show:", "not found"));
     EXPECT_TRUE(results.ShownRows().empty());
-    results.SetStatusFilter(std::nullopt);
+    ASSERT_TRUE(PickLabelled(results, "_Show:", "All directories"));
+    EXPECT_EQ(results.ShownRows().size(), 1u);
 
     const std::filesystem::path exported = m_data / "listings.csv";
     std::string error;
@@ -180,7 +181,7 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
     SendKey(*m_dialog, GDK_KEY_H, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
     ASSERT_TRUE(PumpUntil([&] { return m_dialog->HistoryWindow() && m_dialog->HistoryWindow()->get_visible(); }));
     CHistoryWindow& history = *m_dialog->HistoryWindow();
-    history.SetOutcomeFilter("live");
+    ASSERT_TRUE(PickLabelled(history, "_Outcome:", "live"));
     ASSERT_EQ(history.ShownRows().size(), 1u);
     const HistoryRow live = history.ShownRows()[0];
     EXPECT_EQ(live.directory, kPlainDirectory);
