@@ -86,14 +86,18 @@ protected:
         TypeInto("referrer", kReferrer);
     }
 
-    // Runs a command: from the keyboard with its shortcut, or as the menu's click does.
-    void Command(bool keyboard, guint key, void (CMainDialog::*handler)()) {
+    // Runs a command of the Directories menu: from the keyboard with its
+    // shortcut, or as the user's click on the menu item does.
+    void Command(bool keyboard, guint key, const std::string& item) {
         if (keyboard) {
             SendKey(*m_dialog, key, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
         } else {
-            ((*m_dialog).*handler)();
+            Gtk::MenuBar* bar = FindMenuBar(*m_dialog);
+            ASSERT_NE(bar, nullptr);
+            ASSERT_TRUE(ChooseMenuItem(*bar, "_Directories", item)) << item;
         }
     }
+    void LearnThisForm() { Command(false, GDK_KEY_t, "Learn _This Form"); }
 
     // Confirms a dialog: Enter in its focused entry, or its OK button.
     static void Confirm(Gtk::Dialog& dialog, bool keyboard) {
@@ -122,7 +126,7 @@ protected:
                           Confirm(*shown, keyboard);
                       });
         });
-        Command(keyboard, GDK_KEY_a, &CMainDialog::OnAddDirectory);
+        Command(keyboard, GDK_KEY_a, "_Add Directory…");
         ASSERT_TRUE(WaitForPage(kPage));
         EXPECT_NE(refusal.find("already listed"), std::string::npos) << refusal;
         EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Filling);
@@ -136,7 +140,7 @@ protected:
             EntryNamed(dialog, "Submission page").set_text(m_site.Url(path));
             dialog.response(Gtk::RESPONSE_OK);
         });
-        m_dialog->OnAddDirectory();
+        Command(false, GDK_KEY_a, "_Add Directory…");
         ASSERT_TRUE(WaitForPage(path));
     }
 
@@ -153,7 +157,7 @@ protected:
                 dialog.response(Gtk::RESPONSE_OK);
             }
         });
-        Command(keyboard, GDK_KEY_t, &CMainDialog::OnLearnThisForm);
+        Command(keyboard, GDK_KEY_t, "Learn _This Form");
         ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }))
             << (m_messages.Messages().empty() ? "" : m_messages.Messages().back().text);
         // The submission form's text fields, in page order; the search form,
@@ -275,7 +279,7 @@ TEST_F(LearnDirectoryTest, WholeLoopFromTheKeyboardThenItFillsItselfAfterARestar
     // Update Directory Database replaces dirdata.xml and leaves the user's file alone.
     WriteDatabase("<r/>");
     DialogResponder anyDialog([](Gtk::Dialog&) {}); // the update's progress ends by itself
-    m_dialog->OnUpdateDatabase();
+    ASSERT_TRUE(ChooseMenuItem(*FindMenuBar(*m_dialog), "_Settings", "Update Directory Database"));
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_NE(ReadFileBytes(m_data / "dirdata.xml"), "<r/>") << m_messages.Messages()[0].text;
     EXPECT_EQ(ReadFileBytes(m_data / "mydirdata.xml"), ownFile);
@@ -302,7 +306,7 @@ TEST_F(LearnDirectoryTest, HostilePageCannotChangeWhatIsLearnedNorForgeTheSubmis
         previewed = dynamic_cast<CDirectoryItemsDialog&>(dialog).IncludedItems();
         dialog.response(Gtk::RESPONSE_OK);
     });
-    m_dialog->OnLearnThisForm();
+    LearnThisForm();
     ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }));
     ASSERT_EQ(previewed.size(), 3u);
     EXPECT_EQ(previewed[0].name, "url");
@@ -323,7 +327,7 @@ TEST_F(LearnDirectoryTest, HostilePageCannotChangeWhatIsLearnedNorForgeTheSubmis
 TEST_F(LearnDirectoryTest, FormInAFrameIsSaidToBeUnsupported) {
     StartWindow();
     AddDirectoryAt("/unlisted/framed.html");
-    m_dialog->OnLearnThisForm();
+    LearnThisForm();
     ASSERT_TRUE(PumpUntil([&] { return !m_messages.Messages().empty(); }));
     EXPECT_NE(m_messages.Messages()[0].text.find("inside a frame"), std::string::npos) << m_messages.Messages()[0].text;
     EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Filling);
@@ -333,7 +337,7 @@ TEST_F(LearnDirectoryTest, PageThatGoesAwayWhileItIsReadIsReportedAndCanBeLearne
     StartWindow();
     AddDirectoryAt(kPage);
     TypeInto("site_url", AcmeProfile().m_strUrl);
-    m_dialog->OnLearnThisForm();
+    LearnThisForm();
     m_dialog->Browser().Navigate(m_site.Url("/"));
     ASSERT_TRUE(PumpUntil([&] { return !m_messages.Messages().empty(); }));
     EXPECT_NE(m_messages.Messages()[0].text.find("The page changed"), std::string::npos)
@@ -345,7 +349,7 @@ TEST_F(LearnDirectoryTest, PageThatGoesAwayWhileItIsReadIsReportedAndCanBeLearne
     ASSERT_TRUE(WaitForPage(kPage));
     TypeInto("contact", "Zo\xC3\xAB Lee");
     DialogResponder responder([](Gtk::Dialog& dialog) { dialog.response(Gtk::RESPONSE_OK); });
-    m_dialog->OnLearnThisForm();
+    LearnThisForm();
     ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }));
     ASSERT_EQ(m_dialog->Learner().LearnedItems().size(), 1u);
     EXPECT_EQ(m_dialog->Learner().LearnedItems()[0].value, "#fname# #lname#");
