@@ -150,6 +150,11 @@ public:
     // The names of the user's own directories that the database holds too,
     // in the user's file's order, each once.
     std::vector<std::string> OwnNamesInDatabase() const;
+    // Whether the name is one of the user's own directories that the import
+    // added (it has an `imported` attribute) and whose success text is still
+    // empty. Such a directory's submissions cannot be confirmed: an empty
+    // success text would otherwise count every submission as a success.
+    bool AwaitsSuccessText(std::string_view name) const;
 
 private:
     struct Document;
