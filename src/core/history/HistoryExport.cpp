@@ -50,8 +50,9 @@ bool Failed(const std::filesystem::path& file, const ReplacementFile& replacemen
 
 } // namespace
 
-bool WriteExportFile(const std::filesystem::path& file, const std::string& text, std::string& error) {
-    ReplacementFile replacement;
+bool WriteExportFile(const std::filesystem::path& file, const std::string& text, std::string& error,
+                     ReplacementMode mode) {
+    ReplacementFile replacement(mode);
     if (replacement.Create(file) && replacement.Write(text.data(), text.size()) && replacement.Install()) {
         return true;
     }

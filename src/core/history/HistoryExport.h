@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "history/HistoryReport.h"
+#include "platform/ReplacementFile.h"
 
 namespace vantorel {
 
@@ -18,8 +19,10 @@ bool ExportHistoryCsv(const std::filesystem::path& historyFile, const std::files
                       const std::string* profile, std::string& csv, std::string& error);
 
 // Writes text to the file through a replacement (the old file stays whole
-// until the new one is complete). False with a message for the user in error.
-bool WriteExportFile(const std::filesystem::path& file, const std::string& text, std::string& error);
+// until the new one is complete), a new file with the mode given. False with
+// a message for the user in error.
+bool WriteExportFile(const std::filesystem::path& file, const std::string& text, std::string& error,
+                     ReplacementMode mode = {});
 
 // The rows' CSV (FormatHistoryCsv) written to the file the same way, made and
 // written a piece at a time. False with a message for the user in error.
