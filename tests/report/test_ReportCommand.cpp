@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +12,7 @@
 
 #include "history/HistoryStore.h"
 #include "profiles/StateFile.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace vantorel {
@@ -21,11 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using RunResult = test::ProgramRun;
 
 constexpr std::int64_t kDay = 24 * 60 * 60;
 const std::string kHostile = "<img src=x onerror=alert(1)>";
@@ -58,15 +54,7 @@ protected:
 
     // Runs the program with args (already quoted for the shell) on the test's data folder.
     RunResult Vantorel(const std::string& args, const std::string& umask = "022") {
-        const fs::path out = m_work / "stdout";
-        const fs::path err = m_work / "stderr";
-        const std::string command = "umask " + umask +
-                                    " && env -u DISPLAY -u WAYLAND_DISPLAY TZ=UTC ASAN_OPTIONS=detect_leaks=0 "
-                                    "VANTOREL_DATA_DIR='" +
-                                    m_data.Path().string() + "' '" VANTOREL_BINARY_DIR "/src/vantorel' " + args +
-                                    " >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFileBytes(out), test::ReadFileBytes(err)};
+        return test::RunVantorel(m_data.Path(), m_work.Path(), args, "TZ=UTC", "umask " + umask);
     }
 
     TempDir m_data;

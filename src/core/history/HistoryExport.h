@@ -9,6 +9,16 @@
 
 namespace vantorel {
 
+// What the history file and the state file hold: the records, the listing
+// checks' findings when checks is given, and the profiles; only one
+// profile's records and findings when profile is given. A history file that
+// does not exist yet holds no records; a state file that does not exist holds
+// no profiles. False with a message for the user in error when either cannot
+// be read, or when no profile of that name is known to either.
+bool ReadHistoryFiles(const std::filesystem::path& historyFile, const std::filesystem::path& stateFile,
+                      const std::string* profile, std::vector<AttemptRecord>& records, CProfileList& profiles,
+                      std::string& error, std::vector<ListingCheckRecord>* checks = nullptr);
+
 // The export's rows gathered from the history file and the sent marks of the
 // state file, as CSV (see FormatHistoryCsv); only one profile's when profile
 // is given. A history file that does not exist yet holds no records; a state

@@ -54,6 +54,22 @@ std::string ColumnBytes(sqlite3_stmt* statement, int column) {
                            : std::string(static_cast<const char*>(data), static_cast<std::size_t>(size));
 }
 
+// Runs one of two queries of the program's own, all (every row) or one
+// (the rows of the profile bound to ?1), handing each row to take. False when
+// the query failed; the rows handed over before then stay handed.
+template <typename Take>
+bool SelectRows(sqlite3* db, const char* all, const char* one, const std::string* profile, Take take) {
+    const Statement select = Prepare(db, profile != nullptr ? one : all);
+    if (!select || (profile != nullptr && !BindBytes(select.get(), 1, *profile))) {
+        return false;
+    }
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+        take(select.get());
+    }
+    return rc == SQLITE_DONE;
+}
+
 bool IsDamage(int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
@@ -327,29 +343,22 @@ bool HistoryStore::ReadAll(std::vector<AttemptRecord>& records, std::string& err
                             " ORDER BY time, id";
     const char* const one = "SELECT time, profile, directory, address, outcome, answer_address FROM attempts"
                             " WHERE profile = ?1 ORDER BY time, id";
-    const Statement select = Prepare(m_db, profile != nullptr ? one : all);
-    if (!select || (profile != nullptr && !BindBytes(select.get(), 1, *profile))) {
-        error = Describe("read");
-        return false;
-    }
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+    const bool ok = SelectRows(m_db, all, one, profile, [&](sqlite3_stmt* row) {
         AttemptRecord record;
-        record.time = sqlite3_column_int64(select.get(), 0);
-        record.profile = ColumnBytes(select.get(), 1);
-        record.directory = ColumnBytes(select.get(), 2);
-        record.address = ColumnBytes(select.get(), 3);
-        const std::optional<AttemptOutcome> outcome = AttemptOutcomeFromName(ColumnBytes(select.get(), 4));
+        record.time = sqlite3_column_int64(row, 0);
+        record.profile = ColumnBytes(row, 1);
+        record.directory = ColumnBytes(row, 2);
+        record.address = ColumnBytes(row, 3);
+        const std::optional<AttemptOutcome> outcome = AttemptOutcomeFromName(ColumnBytes(row, 4));
         record.outcome = outcome.value_or(AttemptOutcome::NotConfirmed);
-        record.answerAddress = ColumnBytes(select.get(), 5);
+        record.answerAddress = ColumnBytes(row, 5);
         records.push_back(std::move(record));
-    }
-    if (rc != SQLITE_DONE) {
+    });
+    if (!ok) {
         error = Describe("read");
         records.clear();
-        return false;
     }
-    return true;
+    return ok;
 }
 
 bool HistoryStore::SetListingChecked(const std::string& profile, const std::string& directory, std::int64_t time,
@@ -423,27 +432,20 @@ bool HistoryStore::ReadListingCheckRecords(std::vector<ListingCheckRecord>& reco
     const char* const all = "SELECT time, profile, directory, finding, address FROM listing_results ORDER BY time, id";
     const char* const one = "SELECT time, profile, directory, finding, address FROM listing_results"
                             " WHERE profile = ?1 ORDER BY time, id";
-    const Statement select = Prepare(m_db, profile != nullptr ? one : all);
-    if (!select || (profile != nullptr && !BindBytes(select.get(), 1, *profile))) {
-        error = Describe("read");
-        return false;
-    }
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+    const bool ok = SelectRows(m_db, all, one, profile, [&](sqlite3_stmt* row) {
         ListingCheckRecord record;
-        record.time = sqlite3_column_int64(select.get(), 0);
-        record.profile = ColumnBytes(select.get(), 1);
-        record.directory = ColumnBytes(select.get(), 2);
-        record.finding = ListingFindingFromName(ColumnBytes(select.get(), 3)).value_or(ListingFinding::NotFound);
-        record.address = ColumnBytes(select.get(), 4);
+        record.time = sqlite3_column_int64(row, 0);
+        record.profile = ColumnBytes(row, 1);
+        record.directory = ColumnBytes(row, 2);
+        record.finding = ListingFindingFromName(ColumnBytes(row, 3)).value_or(ListingFinding::NotFound);
+        record.address = ColumnBytes(row, 4);
         records.push_back(std::move(record));
-    }
-    if (rc != SQLITE_DONE) {
+    });
+    if (!ok) {
         error = Describe("read");
         records.clear();
-        return false;
     }
-    return true;
+    return ok;
 }
 
 } // namespace vantorel

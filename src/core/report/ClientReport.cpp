@@ -10,7 +10,6 @@
 #include "history/HistoryReport.h"
 #include "platform/MessageCollector.h"
 #include "platform/ReplacementFile.h"
-#include "profiles/StateFile.h"
 
 namespace vantorel {
 
@@ -275,22 +274,10 @@ bool MakeClientReport(const std::filesystem::path& historyFile, const std::files
     input = ClientReportInput{};
     input.profile = profile;
     input.now = now;
-    std::error_code ignored;
     ProfileHistory history{profile};
-    if (std::filesystem::exists(historyFile, ignored)) {
-        HistoryStore store;
-        if (!store.OpenForReading(historyFile, error) || !store.ReadAll(history.records, error, &profile) ||
-            !store.ReadListingCheckRecords(history.checks, error, &profile)) {
-            return false;
-        }
-    }
     CProfileList profiles;
-    if (std::filesystem::exists(stateFile, ignored)) {
-        std::string lastProfile;
-        if (!ReadStateFile(stateFile, lastProfile, profiles)) {
-            error = "The profiles in " + stateFile.string() + " cannot be read.";
-            return false;
-        }
+    if (!ReadHistoryFiles(historyFile, stateFile, &profile, history.records, profiles, error, &history.checks)) {
+        return false;
     }
     CProfile found;
     if (profiles.FindProfile(profile, found)) {
@@ -298,10 +285,8 @@ bool MakeClientReport(const std::filesystem::path& historyFile, const std::files
         for (std::string_view directory : found.m_sentDirectories) {
             history.markedDirectories.emplace_back(directory);
         }
-    } else if (history.records.empty() && history.checks.empty()) {
-        error = "No profile named \"" + profile + "\" in " + stateFile.string() + " or in the history.";
-        return false;
     }
+    std::error_code ignored;
     std::vector<std::string> names;
     MessageCollector messages;
     for (std::size_t i = 0; i < databases.size(); ++i) {
