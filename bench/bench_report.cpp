@@ -65,8 +65,11 @@ void FillDataFolder(const fs::path& folder) {
         const AttemptOutcome outcome = i % 7 == 0   ? AttemptOutcome::Sent
                                        : i % 7 == 1 ? AttemptOutcome::Live
                                                     : AttemptOutcome::NotConfirmed;
-        const AttemptRecord record{kStart + static_cast<std::int64_t>(i) * 300, "Client", DirectoryName(directory),
-                                   "https://dir" + std::to_string(directory) + ".example/submit.php?cat=12", outcome,
+        const AttemptRecord record{kStart + static_cast<std::int64_t>(i) * 300,
+                                   "Client",
+                                   DirectoryName(directory),
+                                   "https://dir" + std::to_string(directory) + ".example/submit.php?cat=12",
+                                   outcome,
                                    "https://dir" + std::to_string(directory) + ".example/thanks.html"};
         if (!store.Add(record, error)) {
             throw std::runtime_error(error);

@@ -16,7 +16,7 @@ enum class Finding { Found, Missed };
 
 struct ScheduleCase {
     const char* name;
-    double nowDay; // days after the sending
+    double nowDay;                                  // days after the sending
     std::vector<std::pair<double, Finding>> checks; // days after the sending, what each found
     bool due;
     DirectoryState state;
@@ -53,19 +53,34 @@ TEST(CheckSchedule, DueAfterAWeekThenAtThirtyAndNinetyDaysThenEveryNinetyWhileLi
         {"checked at thirty: not due at sixty", 60, {{8, F::Missed}, {30, F::Missed}}, false, S::Pending},
         {"first checked at forty: covers thirty", 50, {{40, F::Missed}}, false, S::Pending},
         {"a check before the sending does not count", 10, {{-3, F::Missed}}, true, S::Pending},
-        {"likely rejected at ninety days: that day's check is due", 90, {{8, F::Missed}, {30, F::Missed}}, true,
+        {"likely rejected at ninety days: that day's check is due",
+         90,
+         {{8, F::Missed}, {30, F::Missed}},
+         true,
          S::LikelyRejected},
-        {"likely rejected after the ninety-day check: never due again", 400,
-         {{8, F::Missed}, {30, F::Missed}, {91, F::Missed}}, false, S::LikelyRejected},
+        {"likely rejected after the ninety-day check: never due again",
+         400,
+         {{8, F::Missed}, {30, F::Missed}, {91, F::Missed}},
+         false,
+         S::LikelyRejected},
         {"live at a week: still checked at thirty", 30, {{7, F::Found}}, true, S::Live},
         {"live: checked at ninety", 95, {{7, F::Found}, {30, F::Found}}, true, S::Live},
-        {"live: not due 89 days after the ninety-day check", 90 + 89, {{7, F::Found}, {30, F::Found}, {90, F::Found}},
-         false, S::Live},
-        {"live: due 90 days after the ninety-day check", 90 + 90, {{7, F::Found}, {30, F::Found}, {90, F::Found}},
-         true, S::Live},
+        {"live: not due 89 days after the ninety-day check",
+         90 + 89,
+         {{7, F::Found}, {30, F::Found}, {90, F::Found}},
+         false,
+         S::Live},
+        {"live: due 90 days after the ninety-day check",
+         90 + 90,
+         {{7, F::Found}, {30, F::Found}, {90, F::Found}},
+         true,
+         S::Live},
         {"live, one miss: checked again in ninety days", 90 + 90, {{7, F::Found}, {90, F::Missed}}, true, S::Live},
         {"lost after two misses: not due", 400, {{7, F::Found}, {90, F::Missed}, {180, F::Missed}}, false, S::Lost},
-        {"lost before ninety days: not due at ninety", 90, {{7, F::Found}, {20, F::Missed}, {30, F::Missed}}, false,
+        {"lost before ninety days: not due at ninety",
+         90,
+         {{7, F::Found}, {20, F::Missed}, {30, F::Missed}},
+         false,
          S::Lost},
     };
     for (const ScheduleCase& each : cases) {

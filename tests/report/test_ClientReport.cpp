@@ -125,8 +125,8 @@ TEST_F(ClientReport, ChartsTheSendingsAndNewLiveListingsOfEachWeek) {
     EXPECT_EQ(weeks[0].sent, 5);
     EXPECT_EQ(weeks[0].newLive, 0);
     EXPECT_EQ(weeks[1].monday, "2024-03-11");
-    EXPECT_EQ(weeks[1].sent, 1); // Sunday the 17th ends the week
-    EXPECT_EQ(weeks[1].newLive, 3); // "Lost" was live then too
+    EXPECT_EQ(weeks[1].sent, 1);              // Sunday the 17th ends the week
+    EXPECT_EQ(weeks[1].newLive, 3);           // "Lost" was live then too
     EXPECT_EQ(weeks[2].monday, "2024-03-18"); // the report's week, empty
     EXPECT_EQ(weeks[2].sent, 0);
     EXPECT_EQ(weeks[2].newLive, 0);
@@ -215,8 +215,8 @@ TEST_F(ClientReport, MadeFromTheDataFolderFiles) {
         ASSERT_TRUE(store.Open(dir / "history.sqlite", error, aside)) << error;
         ASSERT_TRUE(store.Add({kMonday, "Acme", "Second", "", AttemptOutcome::Sent, ""}, error)) << error;
         ASSERT_TRUE(store.Add({kMonday, "Other", "First", "", AttemptOutcome::Sent, ""}, error)) << error;
-        ASSERT_TRUE(store.AddListingCheck({kMonday + kDay, "Acme", "Second", ListingFinding::Noindex, "http://s/"},
-                                          error))
+        ASSERT_TRUE(
+            store.AddListingCheck({kMonday + kDay, "Acme", "Second", ListingFinding::Noindex, "http://s/"}, error))
             << error;
     }
     test::WriteFileBytes(dir / "dirdata.xml", "<r><directory name=\"First\"/><directory name=\"Second\"/></r>");

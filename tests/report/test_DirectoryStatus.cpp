@@ -23,7 +23,7 @@ struct StatusCase {
     const char* name;
     std::vector<AttemptRecord> records; // days before now
     std::vector<ListingCheckRecord> checks;
-    bool marked; // the state file's mark
+    bool marked;          // the state file's mark
     const char* expected; // DescribeStatus
 };
 
@@ -40,21 +40,36 @@ TEST(DirectoryStatus, FollowsTheHistoryOfOneDirectory) {
         {"a mark that a record explains", {Record(5, O::Sent)}, {}, true, "pending, 5 days"},
         {"unmarked by hand", {Record(20, O::Sent), Record(10, O::UnmarkedByHand)}, {}, false, "not sent"},
         {"a mark, then unmarked", {Record(10, O::UnmarkedByHand)}, {}, true, "not sent"},
-        {"not found yet", {Record(40, O::Sent)}, {Check(33, F::NotFound), Check(10, F::NotFound)}, false,
+        {"not found yet",
+         {Record(40, O::Sent)},
+         {Check(33, F::NotFound), Check(10, F::NotFound)},
+         false,
          "pending, 40 days"},
         {"89 days, never live", {Record(89, O::Sent)}, {Check(80, F::NotFound)}, false, "pending, 89 days"},
         {"90 days, never live", {Record(90, O::Sent)}, {Check(80, F::NotFound)}, false, "likely rejected"},
         {"90 days, never checked", {Record(200, O::Sent)}, {}, false, "likely rejected"},
-        {"live by an older history's record", {Record(30, O::Sent), Record(20, O::Live, "http://d/x")}, {}, false,
+        {"live by an older history's record",
+         {Record(30, O::Sent), Record(20, O::Live, "http://d/x")},
+         {},
+         false,
          "live"},
         {"live, follow", {Record(30, O::Sent)}, {Check(20, F::Follow)}, false, "live, follow"},
         {"live, nofollow", {Record(30, O::Sent)}, {Check(20, F::Nofollow)}, false, "live, nofollow"},
         {"live, noindex", {Record(30, O::Sent)}, {Check(20, F::Noindex)}, false, "live, noindex"},
-        {"the latest finding's kind", {Record(30, O::Sent)}, {Check(20, F::Follow), Check(10, F::Nofollow)}, false,
+        {"the latest finding's kind",
+         {Record(30, O::Sent)},
+         {Check(20, F::Follow), Check(10, F::Nofollow)},
+         false,
          "live, nofollow"},
-        {"live long after 90 days", {Record(400, O::Sent)}, {Check(200, F::Follow), Check(100, F::Follow)}, false,
+        {"live long after 90 days",
+         {Record(400, O::Sent)},
+         {Check(200, F::Follow), Check(100, F::Follow)},
+         false,
          "live, follow"},
-        {"one miss is not lost", {Record(30, O::Sent)}, {Check(20, F::Follow), Check(10, F::NotFound)}, false,
+        {"one miss is not lost",
+         {Record(30, O::Sent)},
+         {Check(20, F::Follow), Check(10, F::NotFound)},
+         false,
          "live, follow"},
         {"two misses in a row: lost",
          {Record(200, O::Sent)},
@@ -91,8 +106,11 @@ TEST(DirectoryStatus, FollowsTheHistoryOfOneDirectory) {
          {Check(90, F::Nofollow)},
          false,
          "live, nofollow"},
-        {"live but unmarked since", {Record(300, O::Sent), Record(10, O::UnmarkedByHand)}, {Check(290, F::Follow)},
-         false, "not sent"},
+        {"live but unmarked since",
+         {Record(300, O::Sent), Record(10, O::UnmarkedByHand)},
+         {Check(290, F::Follow)},
+         false,
+         "not sent"},
         {"findings without a sending", {}, {Check(10, F::Follow)}, false, "not sent"},
     };
     for (const StatusCase& each : cases) {
@@ -138,10 +156,10 @@ TEST(DirectoryStatus, NamedDirectoriesFirstThenThoseOnlyTheHistoryKnows) {
 TEST(DirectoryStatus, CountsForTheFigures) {
     std::vector<DirectoryStatus> statuses(9);
     const std::pair<DirectoryState, ListingFinding> states[] = {
-        {DirectoryState::NotSent, ListingFinding::NotFound},  {DirectoryState::Pending, ListingFinding::NotFound},
-        {DirectoryState::Pending, ListingFinding::NotFound},  {DirectoryState::Live, ListingFinding::Follow},
-        {DirectoryState::Live, ListingFinding::Nofollow},     {DirectoryState::Live, ListingFinding::Noindex},
-        {DirectoryState::Live, ListingFinding::NotFound},     {DirectoryState::Lost, ListingFinding::Follow},
+        {DirectoryState::NotSent, ListingFinding::NotFound},        {DirectoryState::Pending, ListingFinding::NotFound},
+        {DirectoryState::Pending, ListingFinding::NotFound},        {DirectoryState::Live, ListingFinding::Follow},
+        {DirectoryState::Live, ListingFinding::Nofollow},           {DirectoryState::Live, ListingFinding::Noindex},
+        {DirectoryState::Live, ListingFinding::NotFound},           {DirectoryState::Lost, ListingFinding::Follow},
         {DirectoryState::LikelyRejected, ListingFinding::NotFound},
     };
     for (std::size_t i = 0; i < statuses.size(); ++i) {
@@ -265,8 +283,8 @@ TEST(DirectoryYield, MedianOfAnEvenCountIsTheMeanOfTheMiddleTwo) {
     std::vector<std::vector<DirectoryStatus>> statuses;
     int profile = 0;
     for (const std::int64_t days : {2, 9, 5, 20}) {
-        statuses.push_back(BuildDirectoryStatuses(
-            {}, HistoryOf("P" + std::to_string(profile++), {{"D", 100, 100 - days, 0}}), kNow));
+        statuses.push_back(
+            BuildDirectoryStatuses({}, HistoryOf("P" + std::to_string(profile++), {{"D", 100, 100 - days, 0}}), kNow));
     }
     const std::vector<DirectoryYield> yields = BuildDirectoryYield({}, statuses);
     ASSERT_EQ(yields.size(), 1u);

@@ -32,8 +32,7 @@ struct CheckScheduleOptions {
 // check of its 90th day has looked. A sending on an
 // unknown date (a mark from before the history) is due once when never
 // checked, and then only while it is live.
-bool IsListingCheckDue(const DirectoryStatus& status, const std::optional<std::int64_t>& lastChecked,
-                       std::int64_t now);
+bool IsListingCheckDue(const DirectoryStatus& status, const std::optional<std::int64_t>& lastChecked, std::int64_t now);
 
 // The directories due for a check now (the clock's time), in the statuses'
 // order; none when the schedule is off. lastChecked holds when each directory

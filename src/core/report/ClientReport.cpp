@@ -145,8 +145,8 @@ void AppendChart(std::string& out, const std::vector<ReportWeek>& weeks) {
     };
     out += "<p class=\"legend\"><span style=\"background:" + std::string(kSentColour) +
            "\"></span>sent<span style=\"background:" + kLiveColour + "\"></span>new live listings</p>\n";
-    out += "<svg width=\"" + std::to_string(kWidth) + "\" height=\"" +
-           std::to_string(kHeight) + "\" viewBox=\"0 0 " + std::to_string(kWidth) + " " + std::to_string(kHeight) +
+    out += "<svg width=\"" + std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) + "\" viewBox=\"0 0 " +
+           std::to_string(kWidth) + " " + std::to_string(kHeight) +
            "\" role=\"img\" aria-label=\"Directories sent and new live listings, week by week\">\n";
     // The axis: zero and the top count.
     const int baseline = 10 + plotHeight;
@@ -166,10 +166,10 @@ void AppendChart(std::string& out, const std::vector<ReportWeek>& weeks) {
             if (bars[b].first == 0) {
                 continue;
             }
-            out += "<rect x=\"" + number(x + bar * static_cast<double>(b)) + "\" y=\"" +
-                   number(baseline - height) + "\" width=\"" + number(bar) + "\" height=\"" + number(height) +
-                   "\" fill=\"" + bars[b].second + "\"><title>week of " + week.monday + ": " +
-                   std::to_string(bars[b].first) + (b == 0 ? " sent" : " new live") + "</title></rect>\n";
+            out += "<rect x=\"" + number(x + bar * static_cast<double>(b)) + "\" y=\"" + number(baseline - height) +
+                   "\" width=\"" + number(bar) + "\" height=\"" + number(height) + "\" fill=\"" + bars[b].second +
+                   "\"><title>week of " + week.monday + ": " + std::to_string(bars[b].first) +
+                   (b == 0 ? " sent" : " new live") + "</title></rect>\n";
         }
         if (i % labelEvery == 0) {
             out += "<text x=\"" + number(x) + "\" y=\"" + std::to_string(kHeight - 10) + "\" font-size=\"10\">" +
@@ -230,8 +230,7 @@ std::vector<ReportWeek> ReportWeeks(const ClientReportInput& input) {
         return {};
     }
     const std::int64_t last = std::max(MondayOf(days.Day(input.now)), weeks.rbegin()->first);
-    const std::int64_t first =
-        std::max(weeks.begin()->first, last - 7 * static_cast<std::int64_t>(kReportWeeks - 1));
+    const std::int64_t first = std::max(weeks.begin()->first, last - 7 * static_cast<std::int64_t>(kReportWeeks - 1));
     std::vector<ReportWeek> result;
     for (std::int64_t monday = first; monday <= last; monday += 7) {
         const auto found = weeks.find(monday);
@@ -268,9 +267,8 @@ std::string FormatClientReport(const ClientReportInput& input) {
 }
 
 bool MakeClientReport(const std::filesystem::path& historyFile, const std::filesystem::path& stateFile,
-                      const std::vector<std::filesystem::path>& databases, const std::string& profile,
-                      std::int64_t now, ClientReportInput& input, std::vector<std::string>& warnings,
-                      std::string& error) {
+                      const std::vector<std::filesystem::path>& databases, const std::string& profile, std::int64_t now,
+                      ClientReportInput& input, std::vector<std::string>& warnings, std::string& error) {
     input = ClientReportInput{};
     input.profile = profile;
     input.now = now;

@@ -13,8 +13,8 @@ namespace vantorel {
 // What a report is made from.
 struct ClientReportInput {
     std::string profile;
-    std::string site; // the profile's site address, as the profile holds it
-    std::int64_t now = 0; // the report's date; the ages are measured to it
+    std::string site;                      // the profile's site address, as the profile holds it
+    std::int64_t now = 0;                  // the report's date; the ages are measured to it
     std::vector<DirectoryStatus> statuses; // every directory, in the table's order
     std::vector<AttemptRecord> records;    // the profile's history, for the weekly chart
 };
@@ -53,9 +53,8 @@ std::vector<ReportWeek> ReportWeeks(const ClientReportInput& input);
 // there all the same). False with a message for the user in error when the
 // state file or the history cannot be read, or neither knows the profile.
 bool MakeClientReport(const std::filesystem::path& historyFile, const std::filesystem::path& stateFile,
-                      const std::vector<std::filesystem::path>& databases, const std::string& profile,
-                      std::int64_t now, ClientReportInput& input, std::vector<std::string>& warnings,
-                      std::string& error);
+                      const std::vector<std::filesystem::path>& databases, const std::string& profile, std::int64_t now,
+                      ClientReportInput& input, std::vector<std::string>& warnings, std::string& error);
 
 // Writes the report through a replacement file. A new file gets the mode the
 // process's umask allows (0666 less the umask), as any file a program makes;

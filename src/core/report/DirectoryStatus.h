@@ -37,14 +37,14 @@ const char* DirectoryStateName(DirectoryState state);
 struct DirectoryStatus {
     std::string directory;
     DirectoryState state = DirectoryState::NotSent;
-    std::optional<std::int64_t> sent = {};     // when it was sent; none when not sent or on an unknown date
+    std::optional<std::int64_t> sent = {};      // when it was sent; none when not sent or on an unknown date
     std::optional<std::int64_t> firstLive = {}; // when it was first found live after the sending
     std::optional<std::int64_t> lastLive = {};  // when it was last found live
     // How the listing was last found: Follow, Nofollow or Noindex; NotFound
     // when only a live record from before the history kept the kind says so.
     ListingFinding kind = ListingFinding::NotFound;
-    std::string listingAddress = {}; // the page the listing was last found on
-    int misses = 0;             // checks in a row that did not find it after it was last found
+    std::string listingAddress = {};          // the page the listing was last found on
+    int misses = 0;                           // checks in a row that did not find it after it was last found
     std::optional<std::int64_t> ageDays = {}; // pending: whole days since the sending; none on an unknown date
 
     bool IsSent() const { return state != DirectoryState::NotSent; }
@@ -57,8 +57,8 @@ std::string DescribeStatus(const DirectoryStatus& status);
 // One profile's part of the history, as the statuses are made from it.
 struct ProfileHistory {
     std::string profile;
-    std::vector<AttemptRecord> records = {};        // oldest first; others' records are left out
-    std::vector<ListingCheckRecord> checks = {};    // oldest first; others' are left out
+    std::vector<AttemptRecord> records = {};         // oldest first; others' records are left out
+    std::vector<ListingCheckRecord> checks = {};     // oldest first; others' are left out
     std::vector<std::string> markedDirectories = {}; // the state file's sent marks of the profile
 };
 
