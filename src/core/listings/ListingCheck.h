@@ -145,7 +145,8 @@ int ListingsExitStatus(const std::vector<ListingResult>& results);
 
 // What a result is kept as: not found, or live with the strongest kind of its
 // links (noindex when the page says so, else follow when any link is followed
-// and the page allows it, else nofollow). Unknown results are not kept.
+// and the page allows it, else nofollow). A result that could not be checked
+// gives NotFound, and is never kept.
 ListingFinding ListingFindingOf(const ListingResult& result);
 
 // When each directory of the profile was last sent, from the history (the
@@ -162,11 +163,11 @@ std::vector<ListingTarget> DueListingTargets(const std::vector<ListingTarget>& t
                                              std::int64_t now, int days);
 
 // Keeps what a check found in the history: the time of every directory that
-// was checked (live or not found), what it found (a ListingCheckRecord), and a
-// "live" record (its date and listing
-// address) for each live directory whose latest sending has no live record
-// yet. False with a message for the user in error when the history could not
-// be written; what was written stays.
+// was checked (live or not found), what it found (a ListingCheckRecord), and
+// a "live" record (its date and listing address) for each live directory
+// whose latest sending has no live record yet. False with a message for the
+// user in error when the history could not be written; what was written
+// stays.
 bool RecordListingResults(HistoryStore& store, const std::string& profile, const std::vector<ListingResult>& results,
                           std::int64_t now, std::string& error);
 
