@@ -180,6 +180,7 @@ TEST(DataFolder, TheProgramsOwnFilesAreToldWhateverTheWayTheyAreNamed) {
         {data / "history.sqlite.damaged-20240101-000000", true},
         {data / "dirdata.xml", true},
         {data / "mydirdata.xml", true},
+        {data / "families.xml", true},
         {data / "web" / "cookies", true},
         {data / "new" / "folder" / "report.html", true},
         {data / "." / "sv.dat", true},

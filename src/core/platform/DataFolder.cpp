@@ -137,6 +137,10 @@ fs::path OwnDatabasePath() {
     return DataFolder() / "mydirdata.xml";
 }
 
+fs::path FamiliesFilePath() {
+    return DataFolder() / "families.xml";
+}
+
 bool IsDataFolderOwnFile(const fs::path& file, const fs::path& folder) {
     std::error_code error;
     const fs::path absolute = fs::absolute(file, error);
@@ -158,7 +162,7 @@ bool IsDataFolderOwnFile(const fs::path& file, const fs::path& folder) {
         return true;
     }
     const std::string text = name.string();
-    for (const char* own : {"dirdata.xml", "mydirdata.xml", "sv.dat", "history.sqlite"}) {
+    for (const char* own : {"dirdata.xml", "mydirdata.xml", "families.xml", "sv.dat", "history.sqlite"}) {
         if (text.rfind(own, 0) == 0) {
             return true;
         }

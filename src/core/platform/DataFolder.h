@@ -49,6 +49,7 @@ std::filesystem::path DatabasePath();    // <data folder>/dirdata.xml
 std::filesystem::path StateFilePath();   // <data folder>/sv.dat
 std::filesystem::path HistoryFilePath(); // <data folder>/history.sqlite
 std::filesystem::path OwnDatabasePath();  // <data folder>/mydirdata.xml, the user's own directories
+std::filesystem::path FamiliesFilePath(); // <data folder>/families.xml, the user's own form families
 
 // Whether writing file would put something in place of one of the program's
 // own files in the data folder: the databases, the state file, the history
