@@ -11,6 +11,7 @@
 #include "listings/CListingResultsWindow.h"
 #include "profiles/StateFile.h"
 #include "support/GuiTestSupport.h"
+#include "support/ProgramRun.h"
 
 #include <sys/wait.h>
 
@@ -209,6 +210,17 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
     EXPECT_EQ(std::count_if(records.begin(), records.end(),
                             [](const AttemptRecord& record) { return record.outcome == AttemptOutcome::Live; }),
               1);
+
+    // The client's report of the demo run, from the command line, while the
+    // window holds the history: the directory is live with a followed link.
+    const std::filesystem::path report = m_data / "report.html";
+    const test::ProgramRun run = test::RunVantorel(m_data.Path(), m_data.Path(),
+                                                   "--report --profile acme --output '" + report.string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string html = ReadFileBytes(report);
+    EXPECT_NE(html.find("<td>Demo Plain Directory</td><td>live, follow</td>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<a href=\"" + ListingAddress() + "\""), std::string::npos) << html;
+    EXPECT_NE(html.find("<li><b>1</b>live<br><small>1 follow, 0 nofollow</small></li>"), std::string::npos) << html;
 }
 
 TEST_F(ListingCheckWindowTest, CancelStopsTheCheckAndLeavesTheDirectoryDue) {
