@@ -390,6 +390,10 @@ void CMainDialog::UpdateStatusLine() {
 
 void CMainDialog::OnUpdateDatabase() {
     const UpdateOutcome outcome = RunDatabaseUpdate(*this, DefaultUpdateParameters());
+    if (outcome == UpdateOutcome::Cancelled) {
+        m_statusLine.set_text(kUpdateCancelledStatus);
+        return;
+    }
     if (outcome == UpdateOutcome::Installed) {
         m_session.OnDatabaseReplaced();
     }
