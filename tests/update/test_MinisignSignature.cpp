@@ -1,4 +1,5 @@
 #include "update/MinisignSignature.h"
+#include "update/SignatureFileCheck.h"
 
 #include "support/MinisignTool.h"
 
@@ -171,6 +172,49 @@ TEST(MinisignSignature, FileCheckInPiecesAgreesWithTheWholeFile) {
             }
             EXPECT_EQ(check.Finish(*key), "") << legacy << " " << piece;
         }
+    }
+}
+
+struct SignatureFileCase {
+    const char* name;
+    std::function<void(const std::filesystem::path& database)> prepare; // writes the signature file, or not
+    bool withKey;
+    std::string code; // empty: no problem
+    std::string reason;
+};
+
+TEST(SignatureFileCheck, WarnsWhenTheSignatureBesideTheDatabaseIsMissingOrDoesNotVerify) {
+    const test::MinisignKey& signer = test::SharedTestKey();
+    const test::MinisignKey other;
+    const auto signWith = [](const test::MinisignKey& key, const std::string& document, bool legacy = false) {
+        return [&key, document, legacy](const std::filesystem::path& database) {
+            test::WriteFileBytes(database.string() + ".minisig", key.Sign(document, "c", legacy));
+        };
+    };
+    const SignatureFileCase cases[] = {
+        {"good", signWith(signer, kDatabase), true, "", ""},
+        {"good, legacy", signWith(signer, kDatabase, true), true, "", ""},
+        {"missing", [](const std::filesystem::path&) {}, true, "signature-missing", "is missing"},
+        {"another key", signWith(other, kDatabase), true, "signature-invalid", "made with another key"},
+        {"another file", signWith(signer, kDatabase + "\n"), true, "signature-invalid", "does not match"},
+        {"garbage", [](const std::filesystem::path& d) { test::WriteFileBytes(d.string() + ".minisig", "x"); }, true,
+         "signature-invalid", "not a minisign signature"},
+        {"no update key", signWith(signer, kDatabase), false, "signature-invalid", "No update key is set"},
+    };
+    for (const SignatureFileCase& c : cases) {
+        test::TempDir folder;
+        const std::filesystem::path database = folder / "dirdata.xml";
+        test::WriteFileBytes(database, kDatabase);
+        c.prepare(database);
+        const auto problem = CheckSignatureFile(database, c.withKey ? signer.PublicKeyLine() : "");
+        if (c.code.empty()) {
+            EXPECT_FALSE(problem) << c.name << ": " << problem->message;
+            continue;
+        }
+        ASSERT_TRUE(problem) << c.name;
+        EXPECT_EQ(problem->code, c.code) << c.name;
+        EXPECT_NE(problem->message.find(c.reason), std::string::npos) << c.name << ": " << problem->message;
+        EXPECT_NE(problem->message.find((database.string() + ".minisig")), std::string::npos) << problem->message;
     }
 }
 
