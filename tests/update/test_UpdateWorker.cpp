@@ -438,7 +438,10 @@ TEST_F(UpdateWorkerTest, DocumentLargerThanTheSizeLimitIsStopped) {
     });
     m_server.Server().Get("/endless.xml", [&](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("application/xml", [](size_t offset, httplib::DataSink& sink) {
-            const std::string piece = offset == 0 ? std::string("<r><!--") : std::string(16384, '-');
+            std::string piece = offset == 0 ? "<r>" : "";
+            for (int i = 0; i < 4096; ++i) {
+                piece += "<x/>"; // a well-formed start of a database, however long
+            }
             return sink.write(piece.data(), piece.size()); // until the client goes away
         });
     });
@@ -448,6 +451,7 @@ TEST_F(UpdateWorkerTest, DocumentLargerThanTheSizeLimitIsStopped) {
     for (const char* path : {"/announced.xml", "/endless.xml"}) {
         UpdateParameters parameters = Parameters(m_server.Url(path));
         parameters.sizeLimit = 100 * 1024;
+        parameters.timeLimit = std::chrono::seconds(30); // without the size limit, the endless one ends here
         ExpectFailure(RunUpdate(parameters), UpdateFailure::TooLarge, path);
         ExpectDatabaseUntouched(path);
     }
