@@ -48,8 +48,9 @@ inline std::string Format(const MinisignSignature& signature) {
     first.insert(first.end(), algorithm, algorithm + 2);
     first.insert(first.end(), signature.keyId.begin(), signature.keyId.end());
     first.insert(first.end(), signature.signature.begin(), signature.signature.end());
-    return "untrusted comment: x\n" + Base64(first.data(), first.size()) + "\ntrusted comment: " +
-           signature.trustedComment + "\n" + Base64(signature.globalSignature.data(), 64) + "\n";
+    return "untrusted comment: x\n" + Base64(first.data(), first.size()) +
+           "\ntrusted comment: " + signature.trustedComment + "\n" + Base64(signature.globalSignature.data(), 64) +
+           "\n";
 }
 
 inline bool Same(const MinisignSignature& a, const MinisignSignature& b) {

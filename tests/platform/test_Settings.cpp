@@ -46,7 +46,8 @@ TEST(Settings, UpdateKeyAndLimitsComeFromTheEnvironmentWhenValid) {
     current = Settings::Current();
     EXPECT_EQ(current.updateSizeLimit, defaults.updateSizeLimit);
     EXPECT_EQ(current.updateTimeLimit, defaults.updateTimeLimit);
-    for (const char* name : {"VANTOREL_UPDATE_PUBLIC_KEY", "VANTOREL_UPDATE_SIZE_LIMIT", "VANTOREL_UPDATE_TIME_LIMIT"}) {
+    for (const char* name :
+         {"VANTOREL_UPDATE_PUBLIC_KEY", "VANTOREL_UPDATE_SIZE_LIMIT", "VANTOREL_UPDATE_TIME_LIMIT"}) {
         ::unsetenv(name);
     }
     EXPECT_EQ(Settings::Current().updatePublicKey, defaults.updatePublicKey);
@@ -76,8 +77,12 @@ TEST(Settings, SizesAndSecondsAreRead) {
         EXPECT_EQ(ParseSizeSetting(text), expected) << text;
     }
     const std::pair<const char*, std::optional<std::chrono::seconds>> seconds[] = {
-        {"600", std::chrono::seconds(600)}, {"1", std::chrono::seconds(1)}, {"0", std::nullopt},
-        {"10m", std::nullopt},              {"", std::nullopt},             {"99999999999999", std::nullopt},
+        {"600", std::chrono::seconds(600)},
+        {"1", std::chrono::seconds(1)},
+        {"0", std::nullopt},
+        {"10m", std::nullopt},
+        {"", std::nullopt},
+        {"99999999999999", std::nullopt},
     };
     for (const auto& [text, expected] : seconds) {
         EXPECT_EQ(ParseSecondsSetting(text), expected) << text;

@@ -56,8 +56,9 @@ std::string MinisignKey::Sign(const std::string& document, const std::string& tr
     const std::string documentFile = (m_folder / name).string();
     const std::string signatureFile = documentFile + ".minisig";
     WriteFileBytes(documentFile, document);
-    std::vector<std::string> command{"minisign", "-S",          "-s", (m_folder / "test.key").string(), "-m",
-                                     documentFile, "-x", signatureFile, "-t", trustedComment};
+    std::vector<std::string> command{"minisign", "-S",          "-s", (m_folder / "test.key").string(),
+                                     "-m",       documentFile,  "-x", signatureFile,
+                                     "-t",       trustedComment};
     if (legacy) {
         command.push_back("-l");
     }

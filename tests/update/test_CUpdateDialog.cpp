@@ -299,10 +299,10 @@ TEST_F(UpdateDialogTest, EachRefusalLeavesTheDatabaseAsItWas) {
         m_server.Server().Get(path, [&database](const httplib::Request&, httplib::Response& response) {
             response.set_content(database, "application/xml");
         });
-        m_server.Server().Get(path + ".minisig", [signature = signature](const httplib::Request&,
-                                                                         httplib::Response& response) {
-            response.set_content(signature, "text/plain");
-        });
+        m_server.Server().Get(path + ".minisig",
+                              [signature = signature](const httplib::Request&, httplib::Response& response) {
+                                  response.set_content(signature, "text/plain");
+                              });
     }
     m_server.Server().Get("/unsigned.xml", [&database](const httplib::Request&, httplib::Response& response) {
         response.set_content(database, "application/xml");

@@ -124,7 +124,8 @@ TEST(MinisignSignature, ReadsTheAlgorithmKeyIdAndTrustedCommentMinisignWrote) {
     const auto key = ParseMinisignPublicKey(signer.PublicKeyLine(), error);
     ASSERT_TRUE(key) << error;
     for (const bool legacy : {false, true}) {
-        const auto signature = ParseMinisignSignature(signer.Sign(kDatabase, "timestamp:1\tfile:a b.xml", legacy), error);
+        const auto signature =
+            ParseMinisignSignature(signer.Sign(kDatabase, "timestamp:1\tfile:a b.xml", legacy), error);
         ASSERT_TRUE(signature) << error;
         EXPECT_EQ(signature->algorithm, legacy ? MinisignAlgorithm::Legacy : MinisignAlgorithm::Prehashed);
         EXPECT_EQ(signature->keyId, key->keyId);
@@ -147,7 +148,8 @@ TEST(MinisignSignature, KeyIdIsPrintedAsMinisignPrintsIt) {
 TEST(MinisignSignature, SignatureFileLongerThanMinisignWritesIsRefused) {
     const std::string signature = test::SharedTestKey().Sign(kDatabase);
     std::string error;
-    EXPECT_TRUE(ParseMinisignSignature(signature + std::string(kMaxSignatureFileBytes - signature.size(), '\n'), error));
+    EXPECT_TRUE(
+        ParseMinisignSignature(signature + std::string(kMaxSignatureFileBytes - signature.size(), '\n'), error));
     EXPECT_FALSE(ParseMinisignSignature(signature + std::string(kMaxSignatureFileBytes, '\n'), error));
     EXPECT_EQ(error, "The signature file is not a minisign signature: it is too long.");
 }

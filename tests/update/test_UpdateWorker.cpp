@@ -350,8 +350,8 @@ TEST_F(UpdateWorkerTest, RedirectsAreFollowedOnlyToWebAddresses) {
 struct SignatureRefusal {
     const char* name;
     std::function<void(httplib::Server&, const std::string& database)> serveSignature; // at /db.xml.minisig
-    std::string publicKey;                                                            // "" : the test key
-    std::string reason;                                                               // the detail's start
+    std::string publicKey;                                                             // "" : the test key
+    std::string reason;                                                                // the detail's start
     bool documentFetched; // whether the document is downloaded before the refusal
 };
 
@@ -374,14 +374,14 @@ TEST_F(UpdateWorkerTest, SignatureRefusalsSayWhyAndLeaveTheDatabaseAsItWas) {
         {"no signature", [](httplib::Server&, const std::string&) {}, "", "The update has no signature (", false},
         {"signature answer is an error page", serveText("<html>gone</html>", 410), "", "The update has no signature (",
          false},
-        {"garbage signature", serveText("Service unavailable\n"), "",
-         "The signature file is not a minisign signature", false},
+        {"garbage signature", serveText("Service unavailable\n"), "", "The signature file is not a minisign signature",
+         false},
         {"truncated signature", serveText(good.substr(0, good.size() / 2)), "",
          "The signature file is not a minisign signature", false},
         {"signature too long", serveText(good + std::string(20000, '\n')), "",
          "The signature file is not a minisign signature: it is too long.", false},
-        {"signature by another key", serveText(otherKey.Sign(database)), "",
-         "The signature was made with another key", false},
+        {"signature by another key", serveText(otherKey.Sign(database)), "", "The signature was made with another key",
+         false},
         {"tampered trusted comment", serveText(tamperedComment), "",
          "The signature's trusted comment does not match its signature.", false},
         {"signature of another document", serveText(test::SharedTestKey().Sign(database + " ")), "",
@@ -407,8 +407,8 @@ TEST_F(UpdateWorkerTest, SignatureRefusalsSayWhyAndLeaveTheDatabaseAsItWas) {
         }
         const UpdateOutcome report = RunUpdate(parameters);
         ExpectFailure(report, UpdateFailure::Signature, refusal.name);
-        EXPECT_EQ(report.detail.substr(0, refusal.reason.size()), refusal.reason) << refusal.name << ": "
-                                                                                   << report.detail;
+        EXPECT_EQ(report.detail.substr(0, refusal.reason.size()), refusal.reason)
+            << refusal.name << ": " << report.detail;
         EXPECT_EQ(documentRequests > 0, refusal.documentFetched) << refusal.name;
         ExpectDatabaseUntouched(refusal.name);
     }

@@ -27,8 +27,7 @@ std::optional<std::uint64_t> ParseDigits(std::string_view text) {
     return value;
 }
 
-template <typename T>
-T FromEnvironment(const char* name, std::optional<T> (*parse)(std::string_view), T fallback) {
+template <typename T> T FromEnvironment(const char* name, std::optional<T> (*parse)(std::string_view), T fallback) {
     const std::optional<std::string> text = NonEmptyEnvironment(name);
     if (!text) {
         return fallback;
@@ -80,10 +79,11 @@ std::optional<std::chrono::seconds> ParseSecondsSetting(std::string_view text) {
 
 Settings Settings::Defaults() {
     Settings defaults{VANTOREL_DEFAULT_START_PAGE, VANTOREL_DEFAULT_USER_GUIDE_URL, VANTOREL_DEFAULT_SUPPORT_URL,
-                      VANTOREL_DEFAULT_UPDATE_URL, VANTOREL_DEFAULT_HOME_URL,    VANTOREL_DEFAULT_UPDATE_PUBLIC_KEY};
+                      VANTOREL_DEFAULT_UPDATE_URL, VANTOREL_DEFAULT_HOME_URL,       VANTOREL_DEFAULT_UPDATE_PUBLIC_KEY};
     // The build checks both values (src/CMakeLists.txt), so they always parse.
     defaults.updateSizeLimit = ParseSizeSetting(VANTOREL_DEFAULT_UPDATE_SIZE_LIMIT).value_or(256u << 20);
-    defaults.updateTimeLimit = ParseSecondsSetting(VANTOREL_DEFAULT_UPDATE_TIME_LIMIT).value_or(std::chrono::minutes(10));
+    defaults.updateTimeLimit =
+        ParseSecondsSetting(VANTOREL_DEFAULT_UPDATE_TIME_LIMIT).value_or(std::chrono::minutes(10));
     return defaults;
 }
 

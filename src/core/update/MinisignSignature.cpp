@@ -160,8 +160,7 @@ std::string CheckSignatureAgainstKey(const MinisignPublicKey& key, const Minisig
     }
     std::vector<unsigned char> signedComment(signature.signature.begin(), signature.signature.end());
     signedComment.insert(signedComment.end(), signature.trustedComment.begin(), signature.trustedComment.end());
-    if (!SodiumReady() ||
-        !VerifyDetached(signature.globalSignature, signedComment.data(), signedComment.size(), key)) {
+    if (!SodiumReady() || !VerifyDetached(signature.globalSignature, signedComment.data(), signedComment.size(), key)) {
         return "The signature's trusted comment does not match its signature.";
     }
     return {};

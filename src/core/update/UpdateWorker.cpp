@@ -175,10 +175,10 @@ bool Configure(CurlEasy& easy, const std::string& url, std::uint64_t maxBytes, T
     const UpdateParameters& parameters = context.parameters;
     const long stallSeconds = std::max<long>(1, static_cast<long>(parameters.stallTimeout.count()));
     // What is left of the update's time; at least a millisecond, as 0 would mean no limit.
-    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(context.deadline -
-                                                                                 std::chrono::steady_clock::now());
-    const long remainingMs = static_cast<long>(std::clamp<std::chrono::milliseconds::rep>(
-        remaining.count(), 1, std::numeric_limits<long>::max()));
+    const auto remaining =
+        std::chrono::duration_cast<std::chrono::milliseconds>(context.deadline - std::chrono::steady_clock::now());
+    const long remainingMs = static_cast<long>(
+        std::clamp<std::chrono::milliseconds::rep>(remaining.count(), 1, std::numeric_limits<long>::max()));
     const WebRequestSettings request{url, kUpdateUserAgent, parameters.connectTimeout, kMaxRedirects,
                                      parameters.caFile};
     return ConfigureWebRequest(easy, request) && easy.Set(CURLOPT_FAILONERROR, 1L) &&

@@ -33,8 +33,8 @@ struct UpdateParameters {
     // from updateUrl + ".minisig", the document must carry. Empty: every
     // update is refused.
     std::string publicKey;
-    std::uint64_t sizeLimit = 256u << 20;  // the largest document accepted, in bytes
-    std::chrono::seconds timeLimit{600};   // the longest the signature and the document may take together
+    std::uint64_t sizeLimit = 256u << 20; // the largest document accepted, in bytes
+    std::chrono::seconds timeLimit{600};  // the longest the signature and the document may take together
 };
 
 // The update document address, key and limits of the program's settings and
