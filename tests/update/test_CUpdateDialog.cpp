@@ -214,6 +214,7 @@ TEST_F(UpdateDialogTest, CancelBeforeTheWorkerStartsDownloadsNothing) {
     PressEscape(dialog); // before the first tick of its start timer
     ASSERT_TRUE(PumpUntil([&] { return Responded(); }));
     EXPECT_EQ(m_response, UpdateOutcome::Cancelled);
+    EXPECT_EQ(dialog.Outcome().result, UpdateOutcome::Cancelled) << "what the command reports";
     EXPECT_FALSE(dialog.IsWorking());
     EXPECT_EQ(requests.load(), 0);
     ExpectDatabaseUntouched();

@@ -79,6 +79,7 @@ void CUpdateDialog::Cancel() {
     m_cancelButton.set_sensitive(false);
     if (!m_started) {
         m_startTimer.disconnect();
+        m_outcome = UpdateOutcome(UpdateOutcome::Cancelled, UpdateFailure::Cancelled, "cancelled before the start");
         response(UpdateOutcome::Cancelled);
         return;
     }
