@@ -3,6 +3,8 @@
 # runs it for a given time, starting from its seed corpus.
 #   scripts/fuzz.sh <target> <seconds> [more libFuzzer options]
 #   e.g. scripts/fuzz.sh fuzz_statefile 300
+# The targets are fuzz/fuzz_*.cpp: fuzz_directorydb, fuzz_statefile,
+# fuzz_update_chunks and fuzz_minisign (the update signature and key readers).
 #   VANTOREL_FUZZ_BUILD_DIR  build folder (default: build-fuzz)
 # Seeds come from fuzz/corpus/<target>/ and are only read. New inputs go to
 # <build folder>/fuzz-corpus/<target>/, crashing inputs to
