@@ -145,6 +145,30 @@ TEST_F(UserPathTest, DatabaseUpdateFromTheMenuRebuildsTheListWithItsMarksOnABlan
     EXPECT_TRUE(LastFillResult().hooked);
 }
 
+// The demo site's database checked against another key than the site's: the
+// failure message with its reason on a second line, and the database, the
+// list and the marks as they were.
+TEST_F(UserPathTest, AnUpdateSignedWithAnotherKeyIsRefusedWithItsReason) {
+    WriteDatabase("<r>" + OldDirectory(kPlainDirectory, kGeneralPage, kSuccessText) + "</r>");
+    WriteProfiles({kPlainDirectory});
+    StartAndFollowChecks();
+    const std::string databaseBefore = ReadFileBytes(m_data / "dirdata.xml");
+    const std::vector<std::string> entriesBefore = m_dialog->DirectoryList().GetAllTexts();
+    const test::MinisignKey otherKey;
+    ::setenv("VANTOREL_UPDATE_PUBLIC_KEY", otherKey.PublicKeyLine().c_str(), 1);
+    UpdateFromTheMenu();
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    const ShownMessage& message = m_messages.Messages()[0];
+    EXPECT_EQ(message.caption, "Error");
+    EXPECT_EQ(message.icon, MessageIcon::Warning);
+    const std::string expected = "The update could not be retrieved\nThe signature was made with another key";
+    EXPECT_EQ(message.text.substr(0, expected.size()), expected) << message.text;
+    EXPECT_EQ(ReadFileBytes(m_data / "dirdata.xml"), databaseBefore);
+    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), entriesBefore);
+    EXPECT_EQ(m_site.RequestCount("/dirdata.xml"), 0u) << "the document is not fetched once the key does not match";
+    EXPECT_EQ(m_site.RequestCount("/dirdata.xml.minisig"), 1u);
+}
+
 // The update's wait dialog cancelled with Escape while the server never
 // answers: no message, a line in the status line, and the database, the list
 // and the marks as they were.
