@@ -7,14 +7,17 @@
 #include "import/DirectoryList.h"
 #include "listings/ListingCheck.h"
 #include "platform/DataFolder.h"
+#include "platform/Settings.h"
 #include "profiles/StateFile.h"
 #include "report/ClientReport.h"
+#include "update/SignatureFileCheck.h"
 
 #include <glib.h>
 
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,8 +66,19 @@ void Print(const std::string& text) {
     std::fflush(stdout);
 }
 
-int CheckDatabase(const std::string& file, bool json) {
-    const LintReport report = LintDatabaseFile(file);
+// A file named on the command line is one a maintainer may publish: it is
+// worth a warning when its signature would not let an update install it. The
+// data folder's own database (no file named) is the installed copy, checked
+// when it arrived and kept without its signature.
+int CheckDatabase(const std::string& file, bool named, bool json) {
+    LintReport report = LintDatabaseFile(file);
+    if (named && report.status != LintStatus::Unreadable) {
+        if (std::optional<SignatureFileProblem> problem =
+                CheckSignatureFile(file, Settings::Current().updatePublicKey)) {
+            report.findings.push_back({0, 0, LintSeverity::Warning, problem->code, problem->message});
+            report.status = LintStatus::Findings;
+        }
+    }
     if (json) {
         Print(FormatLintJson(report));
     } else if (report.status == LintStatus::Unreadable) {
@@ -262,8 +276,9 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     Options options;
     const GOptionEntry entries[] = {
         {"check-database", 0, 0, G_OPTION_ARG_NONE, &options.checkDatabase,
-         "Check a directory database (by default the data folder's dirdata.xml) without the network; exit status 0 "
-         "when clean, 1 with findings, 2 when it cannot be read",
+         "Check a directory database (by default the data folder's dirdata.xml) without the network, and a named "
+         "FILE's signature FILE.minisig against the update key; exit status 0 when clean, 1 with findings, 2 when "
+         "it cannot be read",
          nullptr},
         {"check-pages", 0, 0, G_OPTION_ARG_NONE, &options.checkPages,
          "Fetch every directory's submission page and check its form; exit status 0 when every directory is ok",
@@ -357,6 +372,7 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (files.size() > 1) {
         return Usage("one database file at most");
     }
+    const bool named = !files.empty();
     if (files.empty()) {
         const std::string problem = DataFolderProblem();
         if (!problem.empty()) {
@@ -369,7 +385,7 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (options.checkListings) {
         return CheckListings(files[0], options.profile, json);
     }
-    return options.checkDatabase ? CheckDatabase(files[0], json) : CheckPages(files[0], options.profile, json);
+    return options.checkDatabase ? CheckDatabase(files[0], named, json) : CheckPages(files[0], options.profile, json);
 }
 
 } // namespace vantorel

@@ -407,6 +407,10 @@ void CMainDialog::UpdateStatusLine() {
 
 void CMainDialog::OnUpdateDatabase() {
     const UpdateOutcome outcome = RunDatabaseUpdate(*this, DefaultUpdateParameters());
+    if (outcome == UpdateOutcome::Cancelled) {
+        m_statusLine.set_text(kUpdateCancelledStatus);
+        return;
+    }
     std::vector<std::string> ownNamesBrought;
     if (outcome == UpdateOutcome::Installed) {
         ownNamesBrought = m_session.OnDatabaseReplaced();
