@@ -7,7 +7,7 @@
 
 #include "history/HistoryStore.h"
 #include "profiles/StateFile.h"
-#include "support/CommandRun.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace vantorel {
@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-using RunResult = test::CommandRun;
+using RunResult = test::ProgramRun;
 
 class HistoryExportCommand : public ::testing::Test {
 protected:

@@ -111,8 +111,24 @@ TEST(HistoryStore, MigratesFromEveryEarlierVersion) {
         " PRIMARY KEY (profile, directory));"
         "INSERT INTO attempts VALUES (1, 42, X'41636D65', X'446972', X'', 'sent', X'');"
         "PRAGMA user_version = 3;",
+        "CREATE TABLE attempts (id INTEGER PRIMARY KEY, time INTEGER NOT NULL,"
+        " profile BLOB NOT NULL, directory BLOB NOT NULL, address BLOB NOT NULL,"
+        " outcome TEXT NOT NULL, answer_address BLOB NOT NULL);"
+        "CREATE INDEX attempts_by_profile ON attempts (profile, time);"
+        "CREATE TABLE listing_checks (profile BLOB NOT NULL, directory BLOB NOT NULL, time INTEGER NOT NULL,"
+        " PRIMARY KEY (profile, directory));"
+        "CREATE TABLE listing_results (id INTEGER PRIMARY KEY, time INTEGER NOT NULL, profile BLOB NOT NULL,"
+        " directory BLOB NOT NULL, finding TEXT NOT NULL, address BLOB NOT NULL);"
+        "INSERT INTO attempts VALUES (1, 42, X'41636D65', X'446972', X'', 'sent', X'');"
+        "INSERT INTO listing_results VALUES (1, 45, X'41636D65', X'446972', 'follow', X'');"
+        "PRAGMA user_version = 4;",
     };
     for (const char* schema : schemas) {
+        // Only version 4 and later keep the listing check's findings.
+        const bool keepsFindings = std::string(schema).find("listing_results") != std::string::npos;
+        const std::vector<ListingCheckRecord> earlier =
+            keepsFindings ? std::vector<ListingCheckRecord>{{45, "Acme", "Dir", ListingFinding::Follow, ""}}
+                          : std::vector<ListingCheckRecord>{};
         TempDir dir;
         const fs::path file = dir / "history.sqlite";
         {
@@ -125,6 +141,9 @@ TEST(HistoryStore, MigratesFromEveryEarlierVersion) {
             std::string error;
             ASSERT_TRUE(reader.OpenForReading(file, error)) << error;
             EXPECT_EQ(ReadAll(reader), (std::vector<AttemptRecord>{{42, "Acme", "Dir", "", AttemptOutcome::Sent, "", ""}}));
+            std::vector<ListingCheckRecord> findings;
+            EXPECT_TRUE(reader.ReadListingCheckRecords(findings, error)) << error;
+            EXPECT_EQ(findings, earlier) << schema;
         }
         HistoryStore store;
         ASSERT_TRUE(OpenStore(store, file));
@@ -139,10 +158,67 @@ TEST(HistoryStore, MigratesFromEveryEarlierVersion) {
         EXPECT_TRUE(store.ReadListingChecks("Acme", checked, error)) << error;
         EXPECT_EQ(checked, (std::map<std::string, std::int64_t>{{"Dir", 50}}));
         EXPECT_EQ(ReadAll(store)[1].outcome, AttemptOutcome::Live);
+        const ListingCheckRecord found{55, "Acme", "Dir", ListingFinding::Nofollow, "http://list/"};
+        EXPECT_TRUE(store.AddListingCheck(found, error)) << error;
+        std::vector<ListingCheckRecord> findings;
+        EXPECT_TRUE(store.ReadListingCheckRecords(findings, error)) << error;
+        std::vector<ListingCheckRecord> expected = earlier;
+        expected.push_back(found);
+        EXPECT_EQ(findings, expected);
         store.Close();
         RawConnection raw(file);
         EXPECT_EQ(raw.UserVersion(), HistoryStore::kSchemaVersion) << schema;
     }
+}
+
+TEST(HistoryStore, ReadingAnOlderHistoryFindsNoListingFindingsAndChangesNothing) {
+    TempDir dir;
+    const fs::path file = dir / "history.sqlite";
+    {
+        RawConnection raw(file);
+        ASSERT_TRUE(raw.Exec("CREATE TABLE attempts (id INTEGER PRIMARY KEY, time INTEGER NOT NULL,"
+                             " profile BLOB NOT NULL, directory BLOB NOT NULL, address BLOB NOT NULL,"
+                             " outcome TEXT NOT NULL, answer_address BLOB NOT NULL);"
+                             "INSERT INTO attempts VALUES (1, 42, X'41636D65', X'446972', X'', 'live', X'');"
+                             "PRAGMA user_version = 1;"));
+    }
+    HistoryStore store;
+    std::string error;
+    ASSERT_TRUE(store.OpenForReading(file, error)) << error;
+    std::vector<ListingCheckRecord> findings{{1, "x", "y", ListingFinding::Follow, ""}};
+    EXPECT_TRUE(store.ReadListingCheckRecords(findings, error)) << error;
+    EXPECT_TRUE(findings.empty());
+    EXPECT_EQ(ReadAll(store).size(), 1u);
+    store.Close();
+    RawConnection raw(file);
+    EXPECT_EQ(raw.UserVersion(), 1);
+}
+
+TEST(HistoryStore, KeepsListingFindingsByteForByteAndByProfile) {
+    TempDir dir;
+    HistoryStore store;
+    ASSERT_TRUE(OpenStore(store, dir / "history.sqlite"));
+    const AttemptRecord hostile = Hostile();
+    const std::vector<ListingCheckRecord> findings = {
+        {30, hostile.profile, hostile.directory, ListingFinding::NotFound, hostile.answerAddress},
+        {10, "Bravo", "Dir", ListingFinding::Follow, "http://b/"},
+        {20, "Bravo", "Dir", ListingFinding::Noindex, "http://b/"},
+    };
+    std::string error;
+    for (const ListingCheckRecord& finding : findings) {
+        ASSERT_TRUE(store.AddListingCheck(finding, error)) << error;
+    }
+    std::vector<ListingCheckRecord> read;
+    ASSERT_TRUE(store.ReadListingCheckRecords(read, error)) << error;
+    EXPECT_EQ(read, (std::vector<ListingCheckRecord>{findings[1], findings[2], findings[0]}));
+    const std::string bravo = "Bravo";
+    ASSERT_TRUE(store.ReadListingCheckRecords(read, error, &bravo)) << error;
+    EXPECT_EQ(read, (std::vector<ListingCheckRecord>{findings[1], findings[2]}));
+    for (ListingFinding finding :
+         {ListingFinding::NotFound, ListingFinding::Follow, ListingFinding::Nofollow, ListingFinding::Noindex}) {
+        EXPECT_EQ(ListingFindingFromName(ListingFindingName(finding)), finding);
+    }
+    EXPECT_FALSE(ListingFindingFromName("live"));
 }
 
 TEST(HistoryStore, RefusesANewerSchemaAndLeavesItAlone) {

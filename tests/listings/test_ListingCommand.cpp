@@ -10,7 +10,7 @@
 #include "demo-site/DemoSite.h"
 #include "history/HistoryStore.h"
 #include "profiles/StateFile.h"
-#include "support/CommandRun.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace vantorel {
@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-using RunResult = test::CommandRun;
+using RunResult = test::ProgramRun;
 
 const char kSiteUrl[] = "http://www.acme-demo.test/";
 

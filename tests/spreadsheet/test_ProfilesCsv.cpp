@@ -208,17 +208,6 @@ TEST(ProfilesCsv, OneBadRowLeavesBothFilesAsTheyWere) {
     EXPECT_EQ(ReadFileBytes(folder / "profiles.ini"), iniBytes + "\n[profile-1]\nname=New\nfield-city=Paris\n");
 }
 
-TEST(ProfilesCsv, TheDataFolderFilesAreKnown) {
-    TempDir folder;
-    for (const char* own : {"sv.dat", "profiles.ini", "dirdata.xml", "history.sqlite", "history.sqlite-wal",
-                            "mydirdata.xml", ".sv.dat.AbC123", "evidence/x.png", "web/cache"}) {
-        EXPECT_TRUE(IsDataFolderFile(folder / own, folder.Path())) << own;
-    }
-    EXPECT_TRUE(IsDataFolderFile(folder / "sub" / ".." / "sv.dat", folder.Path()));
-    EXPECT_FALSE(IsDataFolderFile(folder / "profiles.csv", folder.Path()));
-    EXPECT_FALSE(IsDataFolderFile(folder / "sub" / "sv.dat", folder.Path()));
-}
-
 TEST(ProfilesCsv, SeedsOfTheFuzzTargetParseWithoutHarm) {
     for (const auto& entry : std::filesystem::directory_iterator(VANTOREL_PROFILES_CSV_SEEDS)) {
         const ProfilesCsv csv = ParseProfilesCsv(ReadFileBytes(entry.path()));

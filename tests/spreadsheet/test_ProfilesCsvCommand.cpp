@@ -2,11 +2,12 @@
 // real program, without a display, on a data folder of its own.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
-#include "support/CommandRun.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace vantorel {
@@ -19,7 +20,7 @@ using test::WriteFileBytes;
 
 class ProfilesCsvCommand : public ::testing::Test {
 protected:
-    test::CommandRun Vantorel(const std::string& args) { return test::RunVantorel(m_data.Path(), m_work.Path(), args); }
+    test::ProgramRun Vantorel(const std::string& args) { return test::RunVantorel(m_data.Path(), m_work.Path(), args); }
     std::string Quoted(const fs::path& path) const { return "'" + path.string() + "'"; }
 
     TempDir m_data;
@@ -35,7 +36,7 @@ TEST_F(ProfilesCsvCommand, ImportAddsSkipsOrReplacesAndExportWritesTheSameColumn
                         "Site,http://new/,,\r\n"
                         "Client 2,http://c2/,A|B,+1 555 0100\r\n");
 
-    test::CommandRun run = Vantorel("--import-profiles " + Quoted(csv));
+    test::ProgramRun run = Vantorel("--import-profiles " + Quoted(csv));
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out, "1 added, 0 updated, 1 skipped\n"
                        "Already there, not changed (--replace updates them): Site\n");
@@ -70,7 +71,7 @@ TEST_F(ProfilesCsvCommand, BadRowsAreReportedAndNothingIsImported) {
     WriteFileBytes(m_data / "sv.dat", kState);
     const fs::path csv = m_work / "bad.csv";
     WriteFileBytes(csv, "name,url\nGood,http://g/\nBad\n,http://e/\n");
-    const test::CommandRun run = Vantorel("--import-profiles " + Quoted(csv));
+    const test::ProgramRun run = Vantorel("--import-profiles " + Quoted(csv));
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, csv.string() + ":3: the row has 1 fields where the header has 2\n" + csv.string() +
@@ -81,7 +82,7 @@ TEST_F(ProfilesCsvCommand, BadRowsAreReportedAndNothingIsImported) {
 
 TEST_F(ProfilesCsvCommand, TheExportRefusesTheDataFolderFilesAndWrongUse) {
     WriteFileBytes(m_data / "sv.dat", kState);
-    test::CommandRun run = Vantorel("--export-profiles " + Quoted(m_data / "sv.dat"));
+    test::ProgramRun run = Vantorel("--export-profiles " + Quoted(m_data / "sv.dat"));
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("one of Vantorel's own files"), std::string::npos) << run.err;
     EXPECT_EQ(ReadFileBytes(m_data / "sv.dat"), kState);
@@ -90,9 +91,34 @@ TEST_F(ProfilesCsvCommand, TheExportRefusesTheDataFolderFilesAndWrongUse) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.substr(run.out.find("\r\n") + 2), "Site,http://site/,,,,,,,,,,\r\n");
 
+    // Any name inside the data folder's own folders is refused too.
+    run = Vantorel("--export-profiles " + Quoted(m_data / "web" / "profiles.csv"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_FALSE(fs::exists(m_data / "web" / "profiles.csv"));
+
     EXPECT_EQ(Vantorel("--replace").status, 2);
+    EXPECT_EQ(Vantorel("--export-profiles " + Quoted(m_work / "p.csv") + " --output x.html").status, 2);
+    EXPECT_EQ(Vantorel("--export-profiles " + Quoted(m_work / "p.csv") + " --report").status, 2);
     EXPECT_EQ(Vantorel("--import-profiles a.csv --export-profiles b.csv").status, 2);
     EXPECT_EQ(Vantorel("--import-profiles " + Quoted(m_work / "missing.csv")).status, 2);
+}
+
+TEST_F(ProfilesCsvCommand, TheExportFollowsTheUmaskAsAnyNewFileDoes) {
+    WriteFileBytes(m_data / "sv.dat", kState);
+    struct Case {
+        const char* umask;
+        mode_t mode;
+    };
+    for (const Case& each : {Case{"022", 0644}, Case{"077", 0600}}) {
+        const fs::path file = m_work / (std::string("profiles-") + each.umask + ".csv");
+        const test::ProgramRun run = test::RunVantorel(m_data.Path(), m_work.Path(),
+                                                       "--export-profiles " + Quoted(file), "",
+                                                       std::string("umask ") + each.umask);
+        ASSERT_EQ(run.status, 0) << run.err;
+        struct stat info {};
+        ASSERT_EQ(stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, each.mode) << each.umask;
+    }
 }
 
 } // namespace

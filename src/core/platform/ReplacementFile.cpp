@@ -1,6 +1,9 @@
 #include "platform/ReplacementFile.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -204,6 +207,24 @@ bool ReadFileBytes(const fs::path& path, std::string& bytes, int& error) {
     }
     ::close(fd);
     return error == 0;
+}
+
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
+        }
+    }
+    // A kernel too old to say: the mask is read by setting it and back.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+ReplacementMode UserFileMode() {
+    return ReplacementMode{static_cast<mode_t>(0666 & ~CurrentUmask()), true};
 }
 
 } // namespace vantorel

@@ -43,6 +43,16 @@ struct ReplacementMode {
     bool keepExisting = true;
 };
 
+// The process's file mode creation mask, read without changing it (umask(2)
+// reads it only by setting it, which would race with other threads).
+mode_t CurrentUmask();
+
+// The mode of a file the user names outside the data folder (a report, an
+// export): a new one gets 0666 less the umask, as any program's new file
+// would; an existing one keeps its own. The data folder's files are private
+// instead (0600).
+ReplacementMode UserFileMode();
+
 // The step at which a replacement failed, the error it met and the path that
 // step was about: the target's folder for Create, the temporary file for
 // Write and Finish (mode, flush and close), the target for Rename.

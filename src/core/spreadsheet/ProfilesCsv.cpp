@@ -393,29 +393,4 @@ bool ImportProfilesFile(const std::filesystem::path& csvFile, const std::filesys
     return true;
 }
 
-bool IsDataFolderFile(const std::filesystem::path& path, const std::filesystem::path& dataFolder) {
-    namespace fs = std::filesystem;
-    std::error_code ignored;
-    const fs::path target = fs::weakly_canonical(fs::absolute(path, ignored), ignored);
-    const fs::path folder = fs::weakly_canonical(fs::absolute(dataFolder, ignored), ignored);
-    if (target.parent_path() == folder) {
-        // Anything the folder holds under the program's own names, their
-        // temporary and journal files included.
-        const std::string name = target.filename().string();
-        for (const std::string own : {"dirdata.xml", "sv.dat", "mydirdata.xml", "families.xml", "profiles.ini",
-                                      "history.sqlite", "evidence", "web"}) {
-            if (name == own || name.rfind(own + "-", 0) == 0 || name.rfind("." + own + ".", 0) == 0) {
-                return true;
-            }
-        }
-        return false;
-    }
-    for (fs::path up = target.parent_path(); !up.empty() && up != up.root_path(); up = up.parent_path()) {
-        if (up.parent_path() == folder && (up.filename() == "evidence" || up.filename() == "web")) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace vantorel

@@ -71,8 +71,4 @@ std::string FormatProfilesCsv(const CProfileList& profiles, std::vector<std::str
 bool ImportProfilesFile(const std::filesystem::path& csvFile, const std::filesystem::path& stateFile, bool replace,
                         ProfilesImportOutcome& outcome, std::vector<CsvProblem>& problems, std::string& error);
 
-// Whether path names one of the data folder's own files or something inside
-// its folders of its own: an export must never write over them.
-bool IsDataFolderFile(const std::filesystem::path& path, const std::filesystem::path& dataFolder);
-
 } // namespace vantorel

@@ -7,15 +7,19 @@
 #include "import/DirectoryList.h"
 #include "listings/ListingCheck.h"
 #include "platform/DataFolder.h"
+#include "platform/Settings.h"
 #include "profiles/StateFile.h"
 #include "profiles/ProfilesIni.h"
+#include "report/ClientReport.h"
 #include "spreadsheet/ProfilesCsv.h"
+#include "update/SignatureFileCheck.h"
 
 #include <glib.h>
 
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,7 @@ struct Options {
     gboolean checkPages = FALSE;
     gboolean exportHistory = FALSE;
     gboolean checkListings = FALSE;
+    gboolean report = FALSE;
     gboolean version = FALSE;
     char* importFile = nullptr;
     gboolean replace = FALSE;
@@ -44,6 +49,7 @@ struct Options {
     char* exportProfiles = nullptr;
     char* profile = nullptr;
     char* format = nullptr;
+    char* output = nullptr;
     char** files = nullptr;
 
     ~Options() {
@@ -52,6 +58,7 @@ struct Options {
         g_free(exportProfiles);
         g_free(profile);
         g_free(format);
+        g_free(output);
         g_strfreev(files);
     }
 };
@@ -66,8 +73,19 @@ void Print(const std::string& text) {
     std::fflush(stdout);
 }
 
-int CheckDatabase(const std::string& file, bool json) {
-    const LintReport report = LintDatabaseFile(file);
+// A file named on the command line is one a maintainer may publish: it is
+// worth a warning when its signature would not let an update install it. The
+// data folder's own database (no file named) is the installed copy, checked
+// when it arrived and kept without its signature.
+int CheckDatabase(const std::string& file, bool named, bool json) {
+    LintReport report = LintDatabaseFile(file);
+    if (named && report.status != LintStatus::Unreadable) {
+        if (std::optional<SignatureFileProblem> problem =
+                CheckSignatureFile(file, Settings::Current().updatePublicKey)) {
+            report.findings.push_back({0, 0, LintSeverity::Warning, problem->code, problem->message});
+            report.status = LintStatus::Findings;
+        }
+    }
     if (json) {
         Print(FormatLintJson(report));
     } else if (report.status == LintStatus::Unreadable) {
@@ -180,6 +198,41 @@ int ExportHistory(const std::vector<std::string>& files, const char* profileName
     return 0;
 }
 
+// Writes a profile's report, made from the data folder's history, state file
+// and databases, to a file of the user's choosing (never one of the data
+// folder's own files).
+int WriteReport(const std::vector<std::string>& files, const char* profileName, const char* output) {
+    if (!files.empty()) {
+        return Usage("--report takes no file; name the output with --output");
+    }
+    if (profileName == nullptr || output == nullptr || *output == '\0') {
+        return Usage("--report needs --profile NAME and --output FILE");
+    }
+    const std::string problem = DataFolderProblem();
+    if (!problem.empty()) {
+        std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
+        return 1;
+    }
+    if (IsDataFolderOwnFile(output, DataFolder())) {
+        std::fprintf(stderr, "vantorel: %s is one of Vantorel's own files in its data folder; choose another name\n",
+                     output);
+        return 1;
+    }
+    ClientReportInput input;
+    std::vector<std::string> warnings;
+    std::string error;
+    const bool made = MakeClientReport(HistoryFilePath(), StateFilePath(), {DatabasePath(), OwnDatabasePath()},
+                                       profileName, std::time(nullptr), input, warnings, error);
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "vantorel: %s\n", warning.c_str());
+    }
+    if (!made || !WriteClientReportFile(output, FormatClientReport(input), error)) {
+        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 // Adds the directories of a list to the user's own: one line per address
 // with its outcome; 0 when all were added, 1 when some were not, 2 when the
 // list or the user's directories cannot be read.
@@ -261,7 +314,7 @@ int ExportProfiles(const std::string& file) {
         std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
         return 2;
     }
-    if (file != "-" && IsDataFolderFile(file, DataFolder())) {
+    if (file != "-" && IsDataFolderOwnFile(file, DataFolder())) {
         std::fprintf(stderr, "vantorel: %s is one of Vantorel's own files; choose another name\n", file.c_str());
         return 2;
     }
@@ -284,7 +337,7 @@ int ExportProfiles(const std::string& file) {
             std::fprintf(stderr, "vantorel: could not write the profiles to standard output\n");
             return 2;
         }
-    } else if (!WriteExportFile(file, csv, error)) {
+    } else if (!WriteExportFile(file, csv, error, UserFileMode())) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
         return 2;
     }
@@ -306,8 +359,9 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     Options options;
     const GOptionEntry entries[] = {
         {"check-database", 0, 0, G_OPTION_ARG_NONE, &options.checkDatabase,
-         "Check a directory database (by default the data folder's dirdata.xml) without the network; exit status 0 "
-         "when clean, 1 with findings, 2 when it cannot be read",
+         "Check a directory database (by default the data folder's dirdata.xml) without the network, and a named "
+         "FILE's signature FILE.minisig against the update key; exit status 0 when clean, 1 with findings, 2 when "
+         "it cannot be read",
          nullptr},
         {"check-pages", 0, 0, G_OPTION_ARG_NONE, &options.checkPages,
          "Fetch every directory's submission page and check its form; exit status 0 when every directory is ok",
@@ -331,10 +385,15 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
          "With --import-profiles: update profiles that are already there instead of leaving them alone", nullptr},
         {"export-profiles", 0, 0, G_OPTION_ARG_FILENAME, &options.exportProfiles,
          "Write the profiles as CSV to FILE (- for standard output); exit status 0 when written", "FILE"},
+        {"report", 0, 0, G_OPTION_ARG_NONE, &options.report,
+         "Write the profile's report (what became of every submission) as one HTML file to the --output file; "
+         "exit status 0 when written",
+         nullptr},
+        {"output", 0, 0, G_OPTION_ARG_FILENAME, &options.output, "With --report: the HTML file to write", "FILE"},
         {"profile", 0, 0, G_OPTION_ARG_STRING, &options.profile,
          "With --check-pages: resolve the addresses for this profile's category and subcategory; with "
          "--export-history: export only this profile's history; with --check-listings: check this profile "
-         "(by default the current one)",
+         "(by default the current one); with --report: the profile reported on",
          "NAME"},
         {"format", 0, 0, G_OPTION_ARG_STRING, &options.format, "Output format of the checks: text (default) or json",
          "FORMAT"},
@@ -345,7 +404,7 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     std::unique_ptr<GOptionContext, ContextFree> context(
         g_option_context_new("- submit a web site to web directories"));
     g_option_context_set_summary(context.get(),
-                                 "Without options the window starts. The checks and the export run without a display.");
+                                 "Without options the window starts. The checks, the export and the report run without a display.");
     g_option_context_add_main_entries(context.get(), entries, nullptr);
     // GLib's parser takes out what it reads, so it works on a copy.
     std::unique_ptr<char*, StrvFree> copy(g_new0(char*, argc + 1));
@@ -366,17 +425,18 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     }
     const int commands = (options.checkDatabase ? 1 : 0) + (options.checkPages ? 1 : 0) +
                          (options.exportHistory ? 1 : 0) + (options.checkListings ? 1 : 0) +
-                         (options.importFile != nullptr ? 1 : 0) + (options.importProfiles != nullptr ? 1 : 0) +
-                         (options.exportProfiles != nullptr ? 1 : 0);
+                         (options.importFile != nullptr ? 1 : 0) + (options.report ? 1 : 0) +
+                         (options.importProfiles != nullptr ? 1 : 0) + (options.exportProfiles != nullptr ? 1 : 0);
     if (commands > 1) {
         return Usage("--check-database, --check-pages, --check-listings, --export-history, --import-directories, "
-                     "--import-profiles and --export-profiles are used one at a time");
+                     "--report, --import-profiles and --export-profiles are used one at a time");
     }
     if (options.replace && options.importProfiles == nullptr) {
         return Usage("--replace goes with --import-profiles");
     }
     if (options.importProfiles != nullptr || options.exportProfiles != nullptr) {
-        if (options.files != nullptr || options.profile != nullptr || options.format != nullptr) {
+        if (options.files != nullptr || options.profile != nullptr || options.format != nullptr ||
+            options.output != nullptr) {
             return Usage("--import-profiles and --export-profiles take one file and no other argument");
         }
         return options.importProfiles != nullptr ? ImportProfiles(options.importProfiles, options.replace)
@@ -385,8 +445,12 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (commands == 0) {
         return Usage("unexpected arguments; the window takes none");
     }
-    if (options.profile != nullptr && !options.checkPages && !options.exportHistory && !options.checkListings) {
-        return Usage("--profile goes with --check-pages, --check-listings or --export-history");
+    if (options.profile != nullptr && !options.checkPages && !options.exportHistory && !options.checkListings &&
+        !options.report) {
+        return Usage("--profile goes with --check-pages, --check-listings, --export-history or --report");
+    }
+    if (options.output != nullptr && !options.report) {
+        return Usage("--output goes with --report");
     }
     const std::string format = options.format != nullptr ? options.format : "text";
     if (format != "text" && format != "json") {
@@ -399,6 +463,9 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (options.exportHistory) {
         return ExportHistory(files, options.profile);
     }
+    if (options.report) {
+        return WriteReport(files, options.profile, options.output);
+    }
     if (options.importFile != nullptr) {
         if (!files.empty()) {
             return Usage("--import-directories takes one list file");
@@ -408,6 +475,7 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (files.size() > 1) {
         return Usage("one database file at most");
     }
+    const bool named = !files.empty();
     if (files.empty()) {
         const std::string problem = DataFolderProblem();
         if (!problem.empty()) {
@@ -420,7 +488,7 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (options.checkListings) {
         return CheckListings(files[0], options.profile, json);
     }
-    return options.checkDatabase ? CheckDatabase(files[0], json) : CheckPages(files[0], options.profile, json);
+    return options.checkDatabase ? CheckDatabase(files[0], named, json) : CheckPages(files[0], options.profile, json);
 }
 
 } // namespace vantorel
