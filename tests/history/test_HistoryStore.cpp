@@ -90,50 +90,37 @@ TEST(HistoryStore, KeepsEveryByteAndFiltersByProfile) {
 }
 
 TEST(HistoryStore, MigratesFromEveryEarlierVersion) {
-    // Each earlier version's schema as that version left it, with one record.
-    const char* const schemas[] = {
+    // What each version added to the one before it: a file of version N holds
+    // the first N of these, then one record.
+    const std::string added[] = {
         "CREATE TABLE attempts (id INTEGER PRIMARY KEY, time INTEGER NOT NULL,"
         " profile BLOB NOT NULL, directory BLOB NOT NULL, address BLOB NOT NULL,"
-        " outcome TEXT NOT NULL, answer_address BLOB NOT NULL);"
-        "INSERT INTO attempts VALUES (1, 42, X'41636D65', X'446972', X'', 'sent', X'');"
-        "PRAGMA user_version = 1;",
-        "CREATE TABLE attempts (id INTEGER PRIMARY KEY, time INTEGER NOT NULL,"
-        " profile BLOB NOT NULL, directory BLOB NOT NULL, address BLOB NOT NULL,"
-        " outcome TEXT NOT NULL, answer_address BLOB NOT NULL);"
-        "CREATE INDEX attempts_by_profile ON attempts (profile, time);"
-        "INSERT INTO attempts VALUES (1, 42, X'41636D65', X'446972', X'', 'sent', X'');"
-        "PRAGMA user_version = 2;",
-        "CREATE TABLE attempts (id INTEGER PRIMARY KEY, time INTEGER NOT NULL,"
-        " profile BLOB NOT NULL, directory BLOB NOT NULL, address BLOB NOT NULL,"
-        " outcome TEXT NOT NULL, answer_address BLOB NOT NULL);"
-        "CREATE INDEX attempts_by_profile ON attempts (profile, time);"
+        " outcome TEXT NOT NULL, answer_address BLOB NOT NULL);",
+        "CREATE INDEX attempts_by_profile ON attempts (profile, time);",
         "CREATE TABLE listing_checks (profile BLOB NOT NULL, directory BLOB NOT NULL, time INTEGER NOT NULL,"
-        " PRIMARY KEY (profile, directory));"
-        "INSERT INTO attempts VALUES (1, 42, X'41636D65', X'446972', X'', 'sent', X'');"
-        "PRAGMA user_version = 3;",
-        "CREATE TABLE attempts (id INTEGER PRIMARY KEY, time INTEGER NOT NULL,"
-        " profile BLOB NOT NULL, directory BLOB NOT NULL, address BLOB NOT NULL,"
-        " outcome TEXT NOT NULL, answer_address BLOB NOT NULL);"
-        "CREATE INDEX attempts_by_profile ON attempts (profile, time);"
-        "CREATE TABLE listing_checks (profile BLOB NOT NULL, directory BLOB NOT NULL, time INTEGER NOT NULL,"
-        " PRIMARY KEY (profile, directory));"
+        " PRIMARY KEY (profile, directory));",
         "CREATE TABLE listing_results (id INTEGER PRIMARY KEY, time INTEGER NOT NULL, profile BLOB NOT NULL,"
         " directory BLOB NOT NULL, finding TEXT NOT NULL, address BLOB NOT NULL);"
-        "INSERT INTO attempts VALUES (1, 42, X'41636D65', X'446972', X'', 'sent', X'');"
-        "INSERT INTO listing_results VALUES (1, 45, X'41636D65', X'446972', 'follow', X'');"
-        "PRAGMA user_version = 4;",
+        "INSERT INTO listing_results VALUES (1, 45, X'41636D65', X'446972', 'follow', X'');",
     };
-    for (const char* schema : schemas) {
+    static_assert(sizeof(added) / sizeof(added[0]) == HistoryStore::kSchemaVersion - 1, "every earlier version");
+    for (int version = 1; version < HistoryStore::kSchemaVersion; ++version) {
+        std::string schema;
+        for (int step = 0; step < version; ++step) {
+            schema += added[step];
+        }
+        schema += "INSERT INTO attempts VALUES (1, 42, X'41636D65', X'446972', X'', 'sent', X'');"
+                  "PRAGMA user_version = " +
+                  std::to_string(version) + ";";
         // Only version 4 and later keep the listing check's findings.
-        const bool keepsFindings = std::string(schema).find("listing_results") != std::string::npos;
         const std::vector<ListingCheckRecord> earlier =
-            keepsFindings ? std::vector<ListingCheckRecord>{{45, "Acme", "Dir", ListingFinding::Follow, ""}}
-                          : std::vector<ListingCheckRecord>{};
+            version >= 4 ? std::vector<ListingCheckRecord>{{45, "Acme", "Dir", ListingFinding::Follow, ""}}
+                         : std::vector<ListingCheckRecord>{};
         TempDir dir;
         const fs::path file = dir / "history.sqlite";
         {
             RawConnection raw(file);
-            ASSERT_TRUE(raw.Exec(schema)) << schema;
+            ASSERT_TRUE(raw.Exec(schema.c_str())) << schema;
         }
         {
             // Read as it is, unmigrated: the texts of older versions are empty.

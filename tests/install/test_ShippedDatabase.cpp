@@ -119,19 +119,18 @@ TEST_F(ExampleDatabaseTest, FormatDocumentExampleMeansWhatTheDocumentSays) {
     }
     EXPECT_EQ(m_db.GetDirectoryOnSubmit("Example Directory"), "Thank you for your submission");
 
-    // Name, URL, link title, description, category, subcategory, keywords,
-    // e-mail, first name, last name, nothing sent.
-    const CProfile profile{"My site",
-                           "https://www.my-site.example/",
-                           "My Site",
-                           "Hand-made wooden toys",
-                           "Computers",
-                           "Software",
-                           "toys, wood",
-                           "ann@my-site.example",
-                           "Ann",
-                           "Lee",
-                           {}};
+    // Nothing sent yet.
+    CProfile profile;
+    profile.m_strName = "My site";
+    profile.m_strUrl = "https://www.my-site.example/";
+    profile.m_strLinkTitle = "My Site";
+    profile.m_strDescription = "Hand-made wooden toys";
+    profile.m_strCategory = "Computers";
+    profile.m_strSubcategory = "Software";
+    profile.m_strKeywords = "toys, wood";
+    profile.m_strEmail = "ann@my-site.example";
+    profile.m_strFirstName = "Ann";
+    profile.m_strLastName = "Lee";
     const FillPlan expected = {
         {"url", 0, "https://www.my-site.example/"},
         {"title", 0, "My Site"},
