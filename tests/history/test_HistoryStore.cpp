@@ -127,7 +127,8 @@ TEST(HistoryStore, MigratesFromEveryEarlierVersion) {
             HistoryStore reader;
             std::string error;
             ASSERT_TRUE(reader.OpenForReading(file, error)) << error;
-            EXPECT_EQ(ReadAll(reader), (std::vector<AttemptRecord>{{42, "Acme", "Dir", "", AttemptOutcome::Sent, "", ""}}));
+            EXPECT_EQ(ReadAll(reader),
+                      (std::vector<AttemptRecord>{{42, "Acme", "Dir", "", AttemptOutcome::Sent, "", ""}}));
             std::vector<ListingCheckRecord> findings;
             EXPECT_TRUE(reader.ReadListingCheckRecords(findings, error)) << error;
             EXPECT_EQ(findings, earlier) << schema;

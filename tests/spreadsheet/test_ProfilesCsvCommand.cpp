@@ -111,9 +111,8 @@ TEST_F(ProfilesCsvCommand, TheExportFollowsTheUmaskAsAnyNewFileDoes) {
     };
     for (const Case& each : {Case{"022", 0644}, Case{"077", 0600}}) {
         const fs::path file = m_work / (std::string("profiles-") + each.umask + ".csv");
-        const test::ProgramRun run = test::RunVantorel(m_data.Path(), m_work.Path(),
-                                                       "--export-profiles " + Quoted(file), "",
-                                                       std::string("umask ") + each.umask);
+        const test::ProgramRun run = test::RunVantorel(
+            m_data.Path(), m_work.Path(), "--export-profiles " + Quoted(file), "", std::string("umask ") + each.umask);
         ASSERT_EQ(run.status, 0) << run.err;
         struct stat info {};
         ASSERT_EQ(stat(file.c_str(), &info), 0);
