@@ -271,6 +271,16 @@ TEST_F(PageCheckWindowTest, TheCheckShowsEachStatusFiltersSortsOpensAndExports) 
     EXPECT_FALSE(window->ExportCsv(nowhere.string(), error));
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(nowhere));
+
+    // The data folder's own files are never written over, by any name.
+    const std::string state = ReadFileBytes(m_data / "sv.dat");
+    std::filesystem::create_symlink(m_data / "dirdata.xml", m_data / "linked.csv");
+    for (const std::filesystem::path& own : {m_data / "sv.dat", m_data / "linked.csv", m_data / "history.sqlite"}) {
+        EXPECT_FALSE(window->ExportCsv(own.string(), error)) << own;
+        EXPECT_NE(error.find("never writes over it"), std::string::npos) << error;
+    }
+    EXPECT_EQ(ReadFileBytes(m_data / "sv.dat"), state);
+    EXPECT_TRUE(std::filesystem::is_symlink(m_data / "linked.csv"));
     EXPECT_TRUE(m_messages.Messages().empty());
 }
 

@@ -314,5 +314,22 @@ TEST(PageCheckReport, TableJsonAndCsvCarryEveryDirectory) {
     EXPECT_NE(json.find("\"counts\":{\"ok\":1,\"fields missing\":0,\"no form\":0,\"dead\":1}"), std::string::npos);
 }
 
+// The page-check CSV writes each field as the history export does: a field a
+// spreadsheet would run as a formula is shown as text, and bytes that are
+// not UTF-8 become U+FFFD.
+TEST(PageCheckReport, TheCsvNeverRunsAFormulaAndIsUtf8) {
+    PageCheckResult hostile;
+    hostile.directory = "=HYPERLINK(\"http://evil.example/\",\"Click\")";
+    hostile.address = "+cmd|' /C calc'!A0";
+    hostile.finalUrl = "@SUM(1)";
+    hostile.status = PageStatus::Ok;
+    hostile.httpStatus = 200;
+    hostile.detail = "-2+3 Caf\xE9";
+    const std::string csv = FormatPageChecksCsv({hostile});
+    EXPECT_EQ(csv, "Directory,Status,Address,Final address,HTTP status,Details\r\n"
+                   "\"'=HYPERLINK(\"\"http://evil.example/\"\",\"\"Click\"\")\",ok,'+cmd|' /C calc'!A0,'@SUM(1),200,"
+                   "HTTP 200; -2+3 Caf\xEF\xBF\xBD\r\n");
+}
+
 } // namespace
 } // namespace vantorel

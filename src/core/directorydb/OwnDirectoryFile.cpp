@@ -11,8 +11,8 @@
 
 #include "directorydb/DirectoryRules.h"
 #include "directorydb/XmlParse.h"
-#include "history/HistoryExport.h"
 #include "platform/AddressText.h"
+#include "platform/ReplacementFile.h"
 
 namespace vantorel {
 namespace {
@@ -125,7 +125,7 @@ bool ChangeFile(const std::filesystem::path& file, std::string& error, Change ch
         return false;
     }
     const std::optional<std::string> changed = change(bytes);
-    return changed && WriteExportFile(file, *changed, error);
+    return changed && WriteFileReplacing(file, *changed, kDataFileMode, error);
 }
 
 } // namespace

@@ -17,12 +17,14 @@ namespace vantorel {
 bool ExportHistoryCsv(const std::filesystem::path& historyFile, const std::filesystem::path& stateFile,
                       const std::string* profile, std::string& csv, std::string& error);
 
-// Writes text to the file through a replacement (the old file stays whole
-// until the new one is complete). False with a message for the user in error.
+// Writes text to the file the user named through a replacement (the old file
+// stays whole until the new one is complete), with the mode of a new file
+// (ExportFileMode). Refused when the file is one of the data folder's own
+// (RefuseExportTarget). False with a message for the user in error.
 bool WriteExportFile(const std::filesystem::path& file, const std::string& text, std::string& error);
 
-// The rows' CSV (FormatHistoryCsv) written to the file the same way, made and
-// written a piece at a time. False with a message for the user in error.
+// The rows' CSV (FormatHistoryCsv) written to the file the same way, and
+// refused the same way, made and written a piece at a time. False with a message for the user in error.
 bool WriteHistoryCsvFile(const std::filesystem::path& file, const std::vector<HistoryRow>& rows, std::string& error);
 
 } // namespace vantorel

@@ -160,7 +160,7 @@ std::vector<ListingTarget> DueListingTargets(const std::vector<ListingTarget>& t
 // was checked (live or not found), and a "live" record (its date and listing
 // address) for each live directory whose latest sending has no live record
 // yet. False with a message for the user in error when the history could not
-// be written; what was written stays.
+// be written; nothing of the run is kept then (one transaction).
 bool RecordListingResults(HistoryStore& store, const std::string& profile, const std::vector<ListingResult>& results,
                           std::int64_t now, std::string& error);
 
@@ -169,12 +169,18 @@ bool RecordListingResults(HistoryStore& store, const std::string& profile, const
 std::optional<std::vector<ListingTarget>> LoadListingTargets(const std::string& databasePath, const CProfile& profile);
 // Opens (or creates) the history file and reads when each of the profile's
 // directories was last sent and last checked. False with a message for the
-// user in error.
+// user in error. A damaged history is renamed aside and a new one started
+// (HistoryStore::Open); movedAside, when given, then names the old file, and
+// is empty otherwise, so that the caller can tell the user (DamagedHistoryNotice).
 bool ReadListingSchedule(const std::filesystem::path& historyFile, const std::string& profile,
                          std::map<std::string, std::int64_t>& sentTimes,
-                         std::map<std::string, std::int64_t>& checkedTimes, std::string& error);
-// Opens (or creates) the history file and records the results (see RecordListingResults).
+                         std::map<std::string, std::int64_t>& checkedTimes, std::string& error,
+                         std::filesystem::path* movedAside = nullptr);
+// Opens (or creates) the history file and records the results (see
+// RecordListingResults); movedAside as for ReadListingSchedule.
 bool RecordListingResultsInFile(const std::filesystem::path& historyFile, const std::string& profile,
-                                const std::vector<ListingResult>& results, std::int64_t now, std::string& error);
+                                const std::vector<ListingResult>& results, std::int64_t now, std::string& error,
+                                std::filesystem::path* movedAside = nullptr);
+
 
 } // namespace vantorel

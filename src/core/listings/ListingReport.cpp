@@ -208,35 +208,42 @@ std::vector<ListingTarget> DueListingTargets(const std::vector<ListingTarget>& t
 
 bool RecordListingResults(HistoryStore& store, const std::string& profile, const std::vector<ListingResult>& results,
                           std::int64_t now, std::string& error) {
-    std::vector<AttemptRecord> records;
-    if (!store.ReadAll(records, error, &profile)) {
-        return false;
-    }
-    // A directory is live already when a live record follows its latest sending.
-    std::map<std::string, bool> liveSinceSent;
-    for (const AttemptRecord& record : records) {
-        if (record.outcome == AttemptOutcome::Sent || record.outcome == AttemptOutcome::MarkedByHand) {
-            liveSinceSent[record.directory] = false;
-        } else if (record.outcome == AttemptOutcome::Live) {
-            liveSinceSent[record.directory] = true;
-        }
-    }
-    for (const ListingResult& result : results) {
-        if (result.status == ListingStatus::Unknown) {
-            continue; // not looked at: it stays due
-        }
-        if (!store.SetListingChecked(profile, result.directory, now, error)) {
-            return false;
-        }
-        if (result.status == ListingStatus::Live && !liveSinceSent[result.directory]) {
-            const AttemptRecord live{now, profile, result.directory, result.listingAddress, AttemptOutcome::Live, ""};
-            if (!store.Add(live, error)) {
+    // One transaction: a directory's checked time is never kept without the
+    // live record found with it, or it would not be looked at again for days.
+    return store.InTransaction(
+        [&](std::string& failure) {
+            std::vector<AttemptRecord> records;
+            if (!store.ReadAll(records, failure, &profile)) {
                 return false;
             }
-            liveSinceSent[result.directory] = true;
-        }
-    }
-    return true;
+            // A directory is live already when a live record follows its latest sending.
+            std::map<std::string, bool> liveSinceSent;
+            for (const AttemptRecord& record : records) {
+                if (record.outcome == AttemptOutcome::Sent || record.outcome == AttemptOutcome::MarkedByHand) {
+                    liveSinceSent[record.directory] = false;
+                } else if (record.outcome == AttemptOutcome::Live) {
+                    liveSinceSent[record.directory] = true;
+                }
+            }
+            for (const ListingResult& result : results) {
+                if (result.status == ListingStatus::Unknown) {
+                    continue; // not looked at: it stays due
+                }
+                if (!store.SetListingChecked(profile, result.directory, now, failure)) {
+                    return false;
+                }
+                if (result.status == ListingStatus::Live && !liveSinceSent[result.directory]) {
+                    const AttemptRecord live{now, profile, result.directory, result.listingAddress,
+                                             AttemptOutcome::Live, ""};
+                    if (!store.Add(live, failure)) {
+                        return false;
+                    }
+                    liveSinceSent[result.directory] = true;
+                }
+            }
+            return true;
+        },
+        error);
 }
 
 } // namespace vantorel

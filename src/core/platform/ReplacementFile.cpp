@@ -1,6 +1,10 @@
 #include "platform/ReplacementFile.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -119,7 +123,7 @@ bool ReplacementFile::Write(const char* data, std::size_t size) {
 bool ReplacementFile::Install() {
     mode_t mode = m_mode.newFile;
     struct stat old {};
-    if (::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (m_mode.keepExisting && ::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         mode = old.st_mode & 07777;
     }
     errno = 0;
@@ -171,6 +175,35 @@ bool CopyFileReplacing(const fs::path& source, const fs::path& target, Replaceme
     }
     ::close(in);
     return ok && copy.Install();
+}
+
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+        }
+    }
+    return 022;
+}
+
+ReplacementMode ExportFileMode() {
+    return ReplacementMode{static_cast<mode_t>(0666 & ~CurrentUmask()), true, true};
+}
+
+std::string ReplaceFailureText(const fs::path& file, const ReplaceFailure& failure) {
+    return "Could not write " + file.string() + ": " +
+           (failure.error != 0 ? std::strerror(failure.error) : "the file could not be created") + ".";
+}
+
+bool WriteFileReplacing(const fs::path& file, std::string_view text, ReplacementMode mode, std::string& error) {
+    ReplacementFile replacement(mode);
+    if (replacement.Create(file) && replacement.Write(text.data(), text.size()) && replacement.Install()) {
+        return true;
+    }
+    error = ReplaceFailureText(file, replacement.Failure());
+    return false;
 }
 
 } // namespace vantorel

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace vantorel {
@@ -30,14 +32,29 @@ struct FileReplaceOps {
 // The real calls.
 const FileReplaceOps& SystemFileReplaceOps();
 
-// The permissions the new file gets. An existing target's are always kept, so
-// a user's choice survives a replacement.
+// The permissions the new file gets.
 struct ReplacementMode {
-    mode_t newFile = 0644; // when there is no old file
+    mode_t newFile = 0600; // the mode of the new file
+    // Whether an existing target's mode is kept instead (a file the user owns
+    // and may have given a mode of their choice). A data file is private
+    // whatever mode an older version left it with, so it never keeps its own.
+    bool keepExisting = false;
     // Whether a refused chmod fails the replacement; when it does not, the new
     // file keeps the temporary file's 0600.
     bool required = true;
 };
+
+// A file of the data folder: private to its owner (0600), always.
+inline constexpr ReplacementMode kDataFileMode{0600, false, true};
+
+// A file the user named (an export): a new one gets what any program's new
+// file gets, 0666 less the process's umask; an existing one keeps its mode.
+ReplacementMode ExportFileMode();
+
+// The process's file creation mask, read without changing it (umask(2) can
+// only be read by setting it, which would race with other threads creating
+// files). 022 when the system does not say.
+mode_t CurrentUmask();
 
 // The step at which a replacement failed, the error it met and the path that
 // step was about: the target's folder for Create, the temporary file for
@@ -57,7 +74,7 @@ struct ReplaceFailure {
 // any Write fails, removes its temporary file.
 class ReplacementFile {
 public:
-    explicit ReplacementFile(ReplacementMode mode = {}, const FileReplaceOps& ops = SystemFileReplaceOps());
+    explicit ReplacementFile(ReplacementMode mode = kDataFileMode, const FileReplaceOps& ops = SystemFileReplaceOps());
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -94,6 +111,14 @@ private:
 // Returns false, leaving the target as it was, when the source cannot be read
 // or the copy cannot be written.
 bool CopyFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target,
-                       ReplacementMode mode = {});
+                       ReplacementMode mode = kDataFileMode);
+
+// Replaces the file by text, through a ReplacementFile with the given mode.
+// False with a message for the user in error ("Could not write <file>: <reason>.").
+bool WriteFileReplacing(const std::filesystem::path& file, std::string_view text, ReplacementMode mode,
+                        std::string& error);
+
+// The message for a replacement of file that failed.
+std::string ReplaceFailureText(const std::filesystem::path& file, const ReplaceFailure& failure);
 
 } // namespace vantorel

@@ -177,7 +177,7 @@ UpdateOutcome RunUpdate(const UpdateParameters& parameters) {
     if (parameters.updateUrl.empty() || parameters.databasePath.empty()) {
         return Failed(UpdateFailure::InvalidParameters, "no update address or no database path");
     }
-    ReplacementFile file;
+    ReplacementFile file(kDataFileMode);
     if (!file.Create(parameters.databasePath)) {
         return Failed(UpdateFailure::TemporaryFile, Describe(file.Failure()));
     }

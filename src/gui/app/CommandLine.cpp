@@ -134,7 +134,13 @@ int CheckListings(const std::string& file, const char* profileName, bool json) {
     const PageCheckOptions options = FetchOptions(json);
     const std::vector<ListingResult> results = RunListingChecks(*targets, profile.m_strUrl, options);
     std::string error;
-    if (!RecordListingResultsInFile(HistoryFilePath(), profile.m_strName, results, std::time(nullptr), error)) {
+    std::filesystem::path movedAside;
+    const bool recorded =
+        RecordListingResultsInFile(HistoryFilePath(), profile.m_strName, results, std::time(nullptr), error, &movedAside);
+    if (!movedAside.empty()) {
+        std::fprintf(stderr, "vantorel: %s\n", DamagedHistoryNotice(movedAside).c_str());
+    }
+    if (!recorded) {
         // The findings stand; only the history misses them.
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
     }
@@ -150,6 +156,14 @@ int ExportHistory(const std::vector<std::string>& files, const char* profileName
     if (!problem.empty()) {
         std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
         return 1;
+    }
+    if (files[0] != "-") {
+        // Checked before anything is read: the command cannot run at all.
+        const std::string refusal = RefuseExportTarget(files[0]);
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "vantorel: %s\n", refusal.c_str());
+            return 2;
+        }
     }
     const std::string profile = profileName != nullptr ? profileName : "";
     std::string csv;

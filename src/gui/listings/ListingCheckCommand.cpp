@@ -52,7 +52,13 @@ std::unique_ptr<CListingResultsWindow> RunListingCheck(Gtk::Window& parent, cons
         std::map<std::string, std::int64_t> sent;
         std::map<std::string, std::int64_t> checked;
         std::string error;
-        if (!ReadListingSchedule(files.history, profile.m_strName, sent, checked, error)) {
+        std::filesystem::path movedAside;
+        const bool read = ReadListingSchedule(files.history, profile.m_strName, sent, checked, error, &movedAside);
+        if (!movedAside.empty()) {
+            Tell(parent, "The submission history was damaged", DamagedHistoryNotice(movedAside),
+                 Gtk::MESSAGE_WARNING);
+        }
+        if (!read) {
             // Without the history every directory counts as due.
             Tell(parent, "The submission history cannot be read; every sent directory is checked", error,
                  Gtk::MESSAGE_WARNING);
@@ -80,7 +86,13 @@ std::unique_ptr<CListingResultsWindow> RunListingCheck(Gtk::Window& parent, cons
     }
     // What was found before a cancel is kept; the rest stays due.
     std::string error;
-    if (!RecordListingResultsInFile(files.history, profile.m_strName, results, now, error)) {
+    std::filesystem::path movedAside;
+    const bool recorded = RecordListingResultsInFile(files.history, profile.m_strName, results, now, error, &movedAside);
+    if (!movedAside.empty()) {
+        Tell(parent, "The submission history was damaged", DamagedHistoryNotice(movedAside),
+             Gtk::MESSAGE_WARNING);
+    }
+    if (!recorded) {
         Tell(parent, "The listing check could not be recorded in the history", error);
     }
     if (!finished) {
