@@ -98,7 +98,7 @@ TEST(HistoryWindow, TheExportRefusesTheDataFoldersOwnFiles) {
     EXPECT_EQ(ReadFileBytes(data / "history.sqlite"), "history");
     EXPECT_FALSE(std::filesystem::exists(data / "mydirdata.xml"));
     ASSERT_TRUE(window.ExportCsv((work / "out.csv").string(), error)) << error;
-    EXPECT_NE(ReadFileBytes(work / "out.csv").find(",'=HYPERLINK("), std::string::npos);
+    EXPECT_NE(ReadFileBytes(work / "out.csv").find(",\"'=HYPERLINK("), std::string::npos) << "a formula is text";
     ::unsetenv("VANTOREL_DATA_DIR");
 }
 

@@ -1,5 +1,6 @@
 #include "directorydb/OwnDirectoryFile.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -118,6 +119,51 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::s
     return true;
 }
 
+// The length of the UTF-8 sequence at text[at] and the character it encodes;
+// 0 when the bytes there are not a well-formed sequence.
+std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t& character) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        character = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, minimum = 0x80, character = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, minimum = 0x800, character = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, minimum = 0x10000, character = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) {
+            return 0;
+        }
+        character = (character << 6) | (byte(k) & 0x3F);
+    }
+    const bool surrogate = character >= 0xD800 && character <= 0xDFFF;
+    return character < minimum || character > 0x10FFFF || surrogate ? 0 : length;
+}
+
+// XML 1.0's Char production: tab, line feed, carriage return, and the rest
+// from U+0020 on, less U+FFFE and U+FFFF (surrogates are no characters).
+bool IsXmlCharacter(char32_t character) {
+    return character == 0x9 || character == 0xA || character == 0xD ||
+           (character >= 0x20 && character != 0xFFFE && character != 0xFFFF);
+}
+
+// Why a text given for one of the file's names cannot be written; empty when it can.
+std::string RefuseNamed(const char* what, const std::string& text) {
+    const std::string reason = RefuseXmlText(text);
+    return reason.empty() ? reason : "The " + std::string(what) + " " + reason;
+}
+
 template <typename Change>
 bool ChangeFile(const std::filesystem::path& file, std::string& error, Change change) {
     std::string bytes;
@@ -130,6 +176,43 @@ bool ChangeFile(const std::filesystem::path& file, std::string& error, Change ch
 
 } // namespace
 
+std::string RefuseXmlText(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t character = 0;
+        const std::size_t length = DecodeUtf8(text, at, character);
+        if (length == 0) {
+            return "holds bytes that are not UTF-8 text.";
+        }
+        if (!IsXmlCharacter(character)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+            return "holds the character " + std::string(code) + ", which XML 1.0 does not allow.";
+        }
+        at += length;
+    }
+    return {};
+}
+
+bool DropNonXmlCharacters(std::string& text) {
+    std::string kept;
+    bool dropped = false;
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t character = 0;
+        const std::size_t length = DecodeUtf8(text, at, character);
+        if (length == 0 || !IsXmlCharacter(character)) {
+            dropped = true;
+            at += length == 0 ? 1 : length;
+            continue;
+        }
+        kept.append(text, at, length);
+        at += length;
+    }
+    if (dropped) {
+        text = std::move(kept);
+    }
+    return dropped;
+}
+
 std::string RefuseDirectoryName(const std::string& name, bool taken) {
     if (name.empty()) {
         return "The name is empty.";
@@ -140,6 +223,9 @@ std::string RefuseDirectoryName(const std::string& name, bool taken) {
     if (name.find_first_of("\r\n") != std::string::npos) {
         return "The name holds a line break.";
     }
+    if (const std::string reason = RefuseXmlText(name); !reason.empty()) {
+        return "The name " + reason;
+    }
     if (taken) {
         return "A directory of this name is already listed.";
     }
@@ -149,6 +235,9 @@ std::string RefuseDirectoryName(const std::string& name, bool taken) {
 std::string RefuseSubmissionAddress(const std::string& address) {
     if (!IsWebAddress(address)) {
         return "The address must be an http or https address, such as https://directory.example/submit.html.";
+    }
+    if (const std::string reason = RefuseXmlText(address); !reason.empty()) {
+        return "The address " + reason;
     }
     return {};
 }
@@ -181,6 +270,22 @@ std::optional<OwnDirectory> ReadOwnDirectory(const DirectoryModel& model, std::s
 
 std::optional<std::string> PutOwnDirectory(std::string_view fileBytes, const OwnDirectory& directory,
                                            const std::string* replacedName, std::string& error) {
+    // A text the file cannot hold: a name is refused (it is what the
+    // directory or the field is known by), a value loses those characters.
+    std::string refusal = RefuseNamed("directory's name", directory.name);
+    if (refusal.empty()) {
+        refusal = RefuseNamed("submission address", directory.submiturl);
+    }
+    for (const OwnDirectoryItem& item : directory.items) {
+        if (refusal.empty()) {
+            refusal = RefuseNamed(("field name \"" + item.name + "\"").c_str(), item.name);
+        }
+    }
+    if (!refusal.empty()) {
+        error = refusal;
+        DropNonXmlCharacters(error); // the message itself is shown and may be logged
+        return std::nullopt;
+    }
     xmlNode* root = nullptr;
     xml::DocPtr doc = ParseOwnFile(fileBytes, root, error);
     if (!doc) {
@@ -191,11 +296,23 @@ std::optional<std::string> PutOwnDirectory(std::string_view fileBytes, const Own
         node = xmlNewDocNode(doc.get(), nullptr, X("directory"), nullptr);
         xmlAddChild(root, node);
     }
+    std::string onsubmit = directory.onsubmit;
+    DropNonXmlCharacters(onsubmit);
+    std::vector<OwnDirectoryItem> items = directory.items;
+    for (OwnDirectoryItem& item : items) {
+        DropNonXmlCharacters(item.value);
+    }
     SetAttribute(node, "name", directory.name);
     SetAttribute(node, "submiturl", directory.submiturl);
-    SetAttribute(node, "onsubmit", directory.onsubmit);
-    PutItems(node, directory.items);
-    return Serialize(doc.get());
+    SetAttribute(node, "onsubmit", onsubmit);
+    PutItems(node, items);
+    std::string text = Serialize(doc.get());
+    // The last word: the file is written only when the loader reads it back.
+    if (DirectoryModel::ReadMemory(text).status != DirectoryModel::ReadStatus::Read) {
+        error = "mydirdata.xml would not read back with this directory in it, so it was left as it was.";
+        return std::nullopt;
+    }
+    return text;
 }
 
 std::optional<std::string> RemoveOwnDirectory(std::string_view fileBytes, const std::string& name,

@@ -261,45 +261,43 @@ std::optional<int> UserVersion(sqlite3* db) {
 } // namespace
 
 bool HistoryStore::Migrate(std::string& error) {
-    // A file already up to date needs no write lock: the version only grows.
-    std::optional<int> found = UserVersion(m_db);
+    const auto known = [this](int version, std::string& failure) {
+        if (version < 0 || version > kSchemaVersion) {
+            failure = "The submission history " + m_file.string() + " was written by a newer version of the program.";
+            return false;
+        }
+        return true;
+    };
+    // A file already up to date, or too new, needs no write lock: the version only grows.
+    const std::optional<int> found = UserVersion(m_db);
     if (!found) {
         error = Describe("read");
         return false;
     }
-    if (*found == kSchemaVersion) {
-        return true;
+    if (*found == kSchemaVersion || !known(*found, error)) {
+        return *found == kSchemaVersion;
     }
     // Another program may be bringing the same file up to date: the version
     // that decides the steps is the one read under the write lock.
-    if (!Run(m_db, "BEGIN IMMEDIATE")) {
-        error = Describe("updated");
-        return false;
-    }
-    found = UserVersion(m_db);
-    if (!found) {
-        error = Describe("read");
-        Run(m_db, "ROLLBACK");
-        return false;
-    }
-    if (*found < 0 || *found > kSchemaVersion) {
-        error = "The submission history " + m_file.string() + " was written by a newer version of the program.";
-        Run(m_db, "ROLLBACK");
-        return false;
-    }
-    for (int step = *found; step < kSchemaVersion; ++step) {
-        if (!Run(m_db, kMigrations[step]) || !Run(m_db, kSetVersion[step])) {
-            error = Describe("updated");
-            Run(m_db, "ROLLBACK");
-            return false;
-        }
-    }
-    if (!Run(m_db, "COMMIT")) {
-        error = Describe("updated");
-        Run(m_db, "ROLLBACK");
-        return false;
-    }
-    return true;
+    return InTransaction(
+        [this, &known](std::string& failure) {
+            const std::optional<int> locked = UserVersion(m_db);
+            if (!locked) {
+                failure = Describe("read");
+                return false;
+            }
+            if (!known(*locked, failure)) {
+                return false;
+            }
+            for (int step = *locked; step < kSchemaVersion; ++step) {
+                if (!Run(m_db, kMigrations[step]) || !Run(m_db, kSetVersion[step])) {
+                    failure = Describe("updated");
+                    return false;
+                }
+            }
+            return true;
+        },
+        error);
 }
 
 bool HistoryStore::InTransaction(const std::function<bool(std::string& error)>& work, std::string& error) {

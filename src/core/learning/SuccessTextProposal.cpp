@@ -90,6 +90,16 @@ std::string_view TagName(std::string_view page, std::size_t at, std::array<char,
 // bytes are looked at here before the C library's memchr takes the rest.
 std::size_t FindChar(std::string_view page, std::size_t from, char c) {
     const std::size_t near = std::min(page.size(), from + 16);
+#if defined(__SSE2__)
+    if (from + 16 <= page.size()) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(page.data() + from));
+        const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
+        if (found != 0) {
+            return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+        }
+        return near < page.size() ? page.find(c, near) : std::string_view::npos;
+    }
+#endif
     for (std::size_t i = from; i < near; ++i) {
         if (page[i] == c) {
             return i;

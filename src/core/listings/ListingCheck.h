@@ -20,8 +20,9 @@ namespace vantorel {
 // Where a site's listing is looked for and how links to it are recognised.
 //
 // A directory's listing page is its `listingurl` (the directory's variables,
-// the profile's placeholders and #domain#, each value put in percent-encoded,
-// as it goes into an address). Without one, the root of the submission
+// and #url#, #domain#, #cat# and #subcat#, each value put in percent-encoded,
+// as it goes into an address; no other placeholder of the profile, so that
+// no contact data is sent to a host without the user's action). Without one, the root of the submission
 // page's site is searched with the pages of the chosen category it links to,
 // one page deep, at most kMaxListingPages pages in all.
 inline constexpr std::size_t kMaxListingPages = 20;
@@ -97,7 +98,8 @@ struct ListingTarget {
 std::vector<ListingTarget> BuildListingTargets(CDirectoryDatabase& database, const CProfile& profile,
                                                MessageCollector& messages);
 // The listing address with the directory's variables already put in, and the
-// profile's placeholders and #domain# put in now, percent-encoded.
+// kListingAddressPlaceholders put in now, percent-encoded; every other
+// placeholder stays as it is written.
 std::string ResolveListingAddress(const std::string& address, const CProfile& profile);
 
 enum class ListingStatus {
