@@ -289,7 +289,9 @@ TEST(NewDirectoryName, EachRefusalNamesItsReason) {
 TEST(NewDirectoryAddress, OnlyHttpAndHttpsAreTaken) {
     EXPECT_EQ(RefuseSubmissionAddress("http://127.0.0.1:8080/add"), "");
     EXPECT_EQ(RefuseSubmissionAddress("HTTPS://links.example/submit?x=1"), "");
-    for (const char* address : {"", "https://links.example/\x01" "add", "ftp://links.example/", "javascript:alert(1)", "file:///etc/passwd", "links.example",
+    for (const char* address : {"", "https://links.example/\x01"
+                                    "add",
+                                "ftp://links.example/", "javascript:alert(1)", "file:///etc/passwd", "links.example",
                                 "https://"}) {
         EXPECT_NE(RefuseSubmissionAddress(address), "") << address;
     }

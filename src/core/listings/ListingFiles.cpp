@@ -42,7 +42,8 @@ bool RecordListingResultsInFile(const std::filesystem::path& historyFile, const 
                                 const std::vector<ListingResult>& results, std::int64_t now, std::string& error,
                                 std::filesystem::path* movedAside) {
     HistoryStore store;
-    return OpenHistory(store, historyFile, error, movedAside) && RecordListingResults(store, profile, results, now, error);
+    return OpenHistory(store, historyFile, error, movedAside) &&
+           RecordListingResults(store, profile, results, now, error);
 }
 
 } // namespace vantorel

@@ -135,8 +135,8 @@ int CheckListings(const std::string& file, const char* profileName, bool json) {
     const std::vector<ListingResult> results = RunListingChecks(*targets, profile.m_strUrl, options);
     std::string error;
     std::filesystem::path movedAside;
-    const bool recorded =
-        RecordListingResultsInFile(HistoryFilePath(), profile.m_strName, results, std::time(nullptr), error, &movedAside);
+    const bool recorded = RecordListingResultsInFile(HistoryFilePath(), profile.m_strName, results, std::time(nullptr),
+                                                     error, &movedAside);
     if (!movedAside.empty()) {
         std::fprintf(stderr, "vantorel: %s\n", DamagedHistoryNotice(movedAside).c_str());
     }

@@ -91,7 +91,8 @@ std::unique_ptr<CListingResultsWindow> RunListingCheck(Gtk::Window& parent, cons
     // What was found before a cancel is kept; the rest stays due.
     std::string error;
     std::filesystem::path movedAside;
-    const bool recorded = RecordListingResultsInFile(files.history, profile.m_strName, results, now, error, &movedAside);
+    const bool recorded =
+        RecordListingResultsInFile(files.history, profile.m_strName, results, now, error, &movedAside);
     TellIfMovedAside(parent, movedAside);
     if (!recorded) {
         Tell(parent, "The listing check could not be recorded in the history", error);
