@@ -161,24 +161,10 @@ TEST(HistoryStore, TwoInstancesShareTheHistory) {
     EXPECT_EQ(ReadAll(two).size(), 2u);
 }
 
-TEST(HistoryStore, AWriteWhileAnotherProgramHoldsTheLockFailsWithAReason) {
-    TempDir dir;
-    HistoryStore store;
-    ASSERT_TRUE(OpenStore(store, dir / "history.sqlite"));
-    RawConnection other(dir / "history.sqlite");
-    ASSERT_TRUE(other.Exec("BEGIN EXCLUSIVE"));
-    std::string error;
-    EXPECT_FALSE(store.Add({1, "A", "D", "", AttemptOutcome::Sent, ""}, error));
-    EXPECT_NE(error.find("could not be written"), std::string::npos) << error;
-    ASSERT_TRUE(other.Exec("COMMIT"));
-    error.clear();
-    EXPECT_TRUE(store.Add({2, "A", "D", "", AttemptOutcome::Sent, ""}, error)) << error;
-    EXPECT_EQ(ReadAll(store).size(), 1u);
-}
-
 // Another program's short write (the command line's listing check) makes a
-// record wait, not fail.
-TEST(HistoryStore, AWriteWaitsOutAnotherProgramsShortTransaction) {
+// record wait, not fail; a lock held beyond the wait fails with a reason, and
+// the next record goes in once it is let go.
+TEST(HistoryStore, AWriteWaitsOutAShortTransactionAndFailsWithAReasonAfterALongOne) {
     TempDir dir;
     HistoryStore store;
     ASSERT_TRUE(OpenStore(store, dir / "history.sqlite"));
@@ -195,7 +181,14 @@ TEST(HistoryStore, AWriteWaitsOutAnotherProgramsShortTransaction) {
     const bool added = store.Add({1, "A", "D", "", AttemptOutcome::Sent, ""}, error);
     releaser.join();
     EXPECT_TRUE(added) << error;
-    EXPECT_EQ(ReadAll(store).size(), 1u);
+
+    ASSERT_TRUE(other.Exec("BEGIN EXCLUSIVE"));
+    EXPECT_FALSE(store.Add({2, "A", "D", "", AttemptOutcome::Sent, ""}, error));
+    EXPECT_NE(error.find("could not be written"), std::string::npos) << error;
+    ASSERT_TRUE(other.Exec("COMMIT"));
+    error.clear();
+    EXPECT_TRUE(store.Add({3, "A", "D", "", AttemptOutcome::Sent, ""}, error)) << error;
+    EXPECT_EQ(ReadAll(store).size(), 2u);
 }
 
 // Two programs that find the same old file bring it up to date at once: the
