@@ -28,37 +28,17 @@ const xmlChar* X(const char* text) {
 }
 
 bool Named(const xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && node->ns == nullptr &&
-           std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+    return xml::IsPlainElement(node, name);
 }
 
-// The attribute's text with its entity references expanded, as the loader reads it.
 std::optional<std::string> Attribute(xmlNode* node, const char* name) {
-    xmlChar* value = xmlGetNoNsProp(node, X(name));
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
+    return xml::AttributeText(node, name);
 }
 
 // The document element `r` of the file's text; null, with the reason, when
 // the text is not a directory database.
 xml::DocPtr ParseOwnFile(std::string_view fileBytes, xmlNode*& root, std::string& error) {
-    xml::ParseOutcome outcome = xml::ParseMemory(fileBytes.empty() ? std::string_view(kNewFile) : fileBytes);
-    if (outcome.status != xml::ParseStatus::Parsed) {
-        error = outcome.error.empty() ? std::string("mydirdata.xml is not well formed.")
-                                      : "mydirdata.xml is not well formed (line " + std::to_string(outcome.errorLine) +
-                                            "): " + outcome.error;
-        return nullptr;
-    }
-    root = xmlDocGetRootElement(outcome.doc.get());
-    if (root == nullptr || !Named(root, "r")) {
-        error = "mydirdata.xml is not a directory database: its document element is not r.";
-        return nullptr;
-    }
-    return std::move(outcome.doc);
+    return xml::ParseRootedText(fileBytes, kNewFile, "mydirdata.xml", "a directory database", root, error);
 }
 
 xmlNode* FindDirectory(xmlNode* root, const std::string& name) {
@@ -74,49 +54,6 @@ xmlNode* FindDirectory(xmlNode* root, const std::string& name) {
 // (markup characters, quotes, tabs and line breaks), so every byte comes back.
 void SetAttribute(xmlNode* node, const char* name, const std::string& value) {
     xmlSetProp(node, X(name), X(value.c_str()));
-}
-
-void PutItems(xmlNode* directory, const std::vector<OwnDirectoryItem>& items) {
-    for (xmlNode* child = directory->children; child != nullptr;) {
-        xmlNode* next = child->next;
-        if (Named(child, "item")) {
-            xmlUnlinkNode(child);
-            xmlFreeNode(child);
-        }
-        child = next;
-    }
-    for (const OwnDirectoryItem& item : items) {
-        xmlNode* node = xmlNewDocNode(directory->doc, nullptr, X("item"), nullptr);
-        SetAttribute(node, "name", item.name);
-        SetAttribute(node, "index", std::to_string(item.index));
-        SetAttribute(node, "type", "edit");
-        SetAttribute(node, "value", item.value);
-        xmlAddChild(directory, node);
-    }
-}
-
-std::string Serialize(xmlDoc* doc) {
-    xmlChar* bytes = nullptr;
-    int size = 0;
-    xmlDocDumpFormatMemoryEnc(doc, &bytes, &size, "UTF-8", 1);
-    std::string text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size > 0 ? size : 0));
-    xmlFree(bytes);
-    return text;
-}
-
-bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::string& error) {
-    std::error_code missing;
-    if (!std::filesystem::exists(file, missing)) {
-        bytes.clear();
-        return true;
-    }
-    std::ifstream in(file, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad() || !in.is_open()) {
-        error = "Could not read " + file.string() + ".";
-        return false;
-    }
-    return true;
 }
 
 // The length of the UTF-8 sequence at text[at] and the character it encodes;
@@ -159,15 +96,75 @@ bool IsXmlCharacter(char32_t character) {
 }
 
 // Why a text given for one of the file's names cannot be written; empty when it can.
-std::string RefuseNamed(const char* what, const std::string& text) {
+std::string RefuseNamed(const std::string& what, const std::string& text) {
     const std::string reason = RefuseXmlText(text);
-    return reason.empty() ? reason : "The " + std::string(what) + " " + reason;
+    return reason.empty() ? reason : "The " + what + " " + reason;
+}
+
+// The directory as the file can hold it: a name (the directory's, its
+// address, a field's or an attribute's) that the file cannot hold is refused
+// with the reason in error, as it is what the directory or the field is known
+// by; characters the file cannot hold are dropped from the other texts.
+std::optional<OwnDirectory> Writable(const OwnDirectory& directory, std::string& error) {
+    std::string refusal = RefuseNamed("directory's name", directory.name);
+    if (refusal.empty()) {
+        refusal = RefuseNamed("submission address", directory.submiturl);
+    }
+    for (const OwnDirectoryItem& item : directory.items) {
+        if (refusal.empty()) {
+            refusal = RefuseNamed("field name \"" + item.name + "\"", item.name);
+        }
+    }
+    for (const auto& attribute : directory.attributes) {
+        if (refusal.empty()) {
+            refusal = RefuseNamed("attribute name \"" + attribute.first + "\"", attribute.first);
+        }
+    }
+    if (!refusal.empty()) {
+        error = refusal;
+        DropNonXmlCharacters(error); // the message itself is shown and may be logged
+        return std::nullopt;
+    }
+    OwnDirectory writable = directory;
+    DropNonXmlCharacters(writable.onsubmit);
+    for (OwnDirectoryItem& item : writable.items) {
+        DropNonXmlCharacters(item.value);
+    }
+    for (auto& attribute : writable.attributes) {
+        DropNonXmlCharacters(attribute.second);
+    }
+    return writable;
+}
+
+// The file's new text, when the loader reads it back: the last word before
+// anything is written.
+std::optional<std::string> ReadableText(std::string text, std::string& error) {
+    if (DirectoryModel::ReadMemory(text).status != DirectoryModel::ReadStatus::Read) {
+        error = "mydirdata.xml would not read back with this change, so it was left as it was.";
+        return std::nullopt;
+    }
+    return text;
+}
+
+void PutDirectoryNode(xmlNode* root, const OwnDirectory& directory, const std::string* replacedName) {
+    xmlNode* node = replacedName != nullptr ? FindDirectory(root, *replacedName) : nullptr;
+    if (node == nullptr) {
+        node = xmlNewDocNode(root->doc, nullptr, X("directory"), nullptr);
+        xmlAddChild(root, node);
+    }
+    SetAttribute(node, "name", directory.name);
+    SetAttribute(node, "submiturl", directory.submiturl);
+    SetAttribute(node, "onsubmit", directory.onsubmit);
+    for (const auto& [name, value] : directory.attributes) {
+        SetAttribute(node, name.c_str(), value);
+    }
+    PutOwnItems(node, directory.items);
 }
 
 template <typename Change>
 bool ChangeFile(const std::filesystem::path& file, std::string& error, Change change) {
     std::string bytes;
-    if (!ReadWholeFile(file, bytes, error)) {
+    if (!ReadWholeFileOrNothing(file, bytes, error)) {
         return false;
     }
     const std::optional<std::string> changed = change(bytes);
@@ -175,6 +172,40 @@ bool ChangeFile(const std::filesystem::path& file, std::string& error, Change ch
 }
 
 } // namespace
+
+bool ReadWholeFileOrNothing(const std::filesystem::path& file, std::string& bytes, std::string& error) {
+    std::error_code missing;
+    if (!std::filesystem::exists(file, missing)) {
+        bytes.clear();
+        return true;
+    }
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad() || !in.is_open()) {
+        error = "Could not read " + file.string() + ".";
+        return false;
+    }
+    return true;
+}
+
+void PutOwnItems(xmlNode* directory, const std::vector<OwnDirectoryItem>& items) {
+    for (xmlNode* child = directory->children; child != nullptr;) {
+        xmlNode* next = child->next;
+        if (Named(child, "item")) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        }
+        child = next;
+    }
+    for (const OwnDirectoryItem& item : items) {
+        xmlNode* node = xmlNewDocNode(directory->doc, nullptr, X("item"), nullptr);
+        SetAttribute(node, "name", item.name);
+        SetAttribute(node, "index", std::to_string(item.index));
+        SetAttribute(node, "type", "edit");
+        SetAttribute(node, "value", item.value);
+        xmlAddChild(directory, node);
+    }
+}
 
 std::string RefuseXmlText(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
@@ -270,20 +301,8 @@ std::optional<OwnDirectory> ReadOwnDirectory(const DirectoryModel& model, std::s
 
 std::optional<std::string> PutOwnDirectory(std::string_view fileBytes, const OwnDirectory& directory,
                                            const std::string* replacedName, std::string& error) {
-    // A text the file cannot hold: a name is refused (it is what the
-    // directory or the field is known by), a value loses those characters.
-    std::string refusal = RefuseNamed("directory's name", directory.name);
-    if (refusal.empty()) {
-        refusal = RefuseNamed("submission address", directory.submiturl);
-    }
-    for (const OwnDirectoryItem& item : directory.items) {
-        if (refusal.empty()) {
-            refusal = RefuseNamed(("field name \"" + item.name + "\"").c_str(), item.name);
-        }
-    }
-    if (!refusal.empty()) {
-        error = refusal;
-        DropNonXmlCharacters(error); // the message itself is shown and may be logged
+    const std::optional<OwnDirectory> writable = Writable(directory, error);
+    if (!writable) {
         return std::nullopt;
     }
     xmlNode* root = nullptr;
@@ -291,28 +310,31 @@ std::optional<std::string> PutOwnDirectory(std::string_view fileBytes, const Own
     if (!doc) {
         return std::nullopt;
     }
-    xmlNode* node = replacedName != nullptr ? FindDirectory(root, *replacedName) : nullptr;
-    if (node == nullptr) {
-        node = xmlNewDocNode(doc.get(), nullptr, X("directory"), nullptr);
-        xmlAddChild(root, node);
-    }
-    std::string onsubmit = directory.onsubmit;
-    DropNonXmlCharacters(onsubmit);
-    std::vector<OwnDirectoryItem> items = directory.items;
-    for (OwnDirectoryItem& item : items) {
-        DropNonXmlCharacters(item.value);
-    }
-    SetAttribute(node, "name", directory.name);
-    SetAttribute(node, "submiturl", directory.submiturl);
-    SetAttribute(node, "onsubmit", onsubmit);
-    PutItems(node, items);
-    std::string text = Serialize(doc.get());
-    // The last word: the file is written only when the loader reads it back.
-    if (DirectoryModel::ReadMemory(text).status != DirectoryModel::ReadStatus::Read) {
-        error = "mydirdata.xml would not read back with this directory in it, so it was left as it was.";
+    PutDirectoryNode(root, *writable, replacedName);
+    return ReadableText(xml::Serialize(doc.get()), error);
+}
+
+std::optional<std::string> AddOwnDirectories(std::string_view fileBytes, const std::vector<OwnDirectory>& directories,
+                                             std::string& error) {
+    xmlNode* root = nullptr;
+    xml::DocPtr doc = ParseOwnFile(fileBytes, root, error);
+    if (!doc) {
         return std::nullopt;
     }
-    return text;
+    for (const OwnDirectory& directory : directories) {
+        const std::optional<OwnDirectory> writable = Writable(directory, error);
+        if (!writable) {
+            return std::nullopt;
+        }
+        PutDirectoryNode(root, *writable, nullptr);
+    }
+    return ReadableText(xml::Serialize(doc.get()), error);
+}
+
+bool AddOwnDirectoriesToFile(const std::filesystem::path& file, const std::vector<OwnDirectory>& directories,
+                             std::string& error) {
+    return ChangeFile(file, error,
+                      [&](const std::string& bytes) { return AddOwnDirectories(bytes, directories, error); });
 }
 
 std::optional<std::string> RemoveOwnDirectory(std::string_view fileBytes, const std::string& name,
@@ -329,7 +351,7 @@ std::optional<std::string> RemoveOwnDirectory(std::string_view fileBytes, const 
     }
     xmlUnlinkNode(node);
     xmlFreeNode(node);
-    return Serialize(doc.get());
+    return xml::Serialize(doc.get());
 }
 
 bool PutOwnDirectoryInFile(const std::filesystem::path& file, const OwnDirectory& directory,
