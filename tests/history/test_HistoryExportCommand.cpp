@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +9,7 @@
 
 #include "history/HistoryStore.h"
 #include "profiles/StateFile.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace vantorel {
@@ -18,11 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using RunResult = test::ProgramRun;
 
 class HistoryExportCommand : public ::testing::Test {
 protected:
@@ -48,17 +44,8 @@ protected:
     // Runs the program with args (already quoted for the shell) on the test's
     // data folder, in the folder cwd when one is given, under the umask given.
     RunResult Vantorel(const std::string& args, const std::string& cwd = "", const std::string& umask = "022") {
-        const fs::path out = m_work / "stdout";
-        const fs::path err = m_work / "stderr";
-        // In a sanitizer build the program itself carries no suppressions for
-        // the libraries' own leaks at exit: its exit status is what is tested.
-        const std::string command = "umask " + umask + " && " + (cwd.empty() ? "" : "cd '" + cwd + "' && ") +
-                                    "env -u DISPLAY -u WAYLAND_DISPLAY TZ=UTC ASAN_OPTIONS=detect_leaks=0 "
-                                    "VANTOREL_DATA_DIR='" +
-                                    m_data.Path().string() + "' '" VANTOREL_BINARY_DIR "/src/vantorel' " + args +
-                                    " >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFileBytes(out), test::ReadFileBytes(err)};
+        return test::RunVantorel(m_data.Path(), m_work.Path(), args, "TZ=UTC",
+                                 "umask " + umask + (cwd.empty() ? "" : " && cd '" + cwd + "'"));
     }
 
     TempDir m_data;

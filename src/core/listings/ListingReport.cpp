@@ -175,6 +175,18 @@ int ListingsExitStatus(const std::vector<ListingResult>& results) {
     return status;
 }
 
+ListingFinding ListingFindingOf(const ListingResult& result) {
+    if (result.status != ListingStatus::Live) {
+        return ListingFinding::NotFound;
+    }
+    if (result.noindex) {
+        return ListingFinding::Noindex;
+    }
+    const bool followed = std::any_of(result.links.begin(), result.links.end(),
+                                      [](const SiteLink& link) { return link.rel == "follow"; });
+    return followed && !result.nofollow ? ListingFinding::Follow : ListingFinding::Nofollow;
+}
+
 std::map<std::string, std::int64_t> LastSentTimes(const std::vector<AttemptRecord>& records,
                                                   const std::string& profile) {
     std::map<std::string, std::int64_t> times;
@@ -208,8 +220,8 @@ std::vector<ListingTarget> DueListingTargets(const std::vector<ListingTarget>& t
 
 bool RecordListingResults(HistoryStore& store, const std::string& profile, const std::vector<ListingResult>& results,
                           std::int64_t now, std::string& error) {
-    // One transaction: a directory's checked time is never kept without the
-    // live record found with it, or it would not be looked at again for days.
+    // One transaction: a directory's checked time is never kept without what
+    // was found with it, or it would not be looked at again for days.
     return store.InTransaction(
         [&](std::string& failure) {
             std::vector<AttemptRecord> records;
@@ -229,7 +241,10 @@ bool RecordListingResults(HistoryStore& store, const std::string& profile, const
                 if (result.status == ListingStatus::Unknown) {
                     continue; // not looked at: it stays due
                 }
-                if (!store.SetListingChecked(profile, result.directory, now, failure)) {
+                const ListingCheckRecord check{now, profile, result.directory, ListingFindingOf(result),
+                                               result.listingAddress};
+                if (!store.SetListingChecked(profile, result.directory, now, failure) ||
+                    !store.AddListingCheck(check, failure)) {
                     return false;
                 }
                 if (result.status == ListingStatus::Live && !liveSinceSent[result.directory]) {

@@ -51,6 +51,14 @@ std::filesystem::path HistoryFilePath(); // <data folder>/history.sqlite
 std::filesystem::path OwnDatabasePath();  // <data folder>/mydirdata.xml, the user's own directories
 std::filesystem::path FamiliesFilePath(); // <data folder>/families.xml, the user's own form families
 
+// Whether writing file would put something in place of one of the program's
+// own files in the data folder: the databases, the state file, the history
+// (with its journals, temporary files and the copies set aside, all named
+// after the file they belong to), or anything in a folder within the data
+// folder (the browser's data). A file named by a link is compared by where
+// the link's folder leads, as a replacement renames over the name itself.
+bool IsDataFolderOwnFile(const std::filesystem::path& file, const std::filesystem::path& folder);
+
 // The files of the data folder that only the program itself writes: the
 // state file, both directory databases, the profiles' settings and the
 // history with its journal files.
@@ -59,7 +67,8 @@ std::vector<std::filesystem::path> OwnDataFiles(const std::filesystem::path& fol
 // Why an export must not be written to file: it is one of folder's own files.
 // Compared by what the file is, not by how it is named: a relative name, a
 // symbolic link or a hard link to one of them is refused as well, and so is a
-// name that would become one of them once created. Empty when the export may
+// name that would become one of them once created, and whatever
+// IsDataFolderOwnFile counts as the program's own. Empty when the export may
 // be written there.
 std::string RefuseExportTarget(const std::filesystem::path& file, const std::filesystem::path& folder);
 // The same for this process's data folder, as ResolveDataFolder finds it

@@ -182,10 +182,13 @@ mode_t CurrentUmask() {
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind("Umask:", 0) == 0) {
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
         }
     }
-    return 022;
+    // A kernel too old to say: the mask is read by setting it and back.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
 }
 
 ReplacementMode ExportFileMode() {

@@ -51,9 +51,8 @@ inline constexpr ReplacementMode kDataFileMode{0600, false, true};
 // file gets, 0666 less the process's umask; an existing one keeps its mode.
 ReplacementMode ExportFileMode();
 
-// The process's file creation mask, read without changing it (umask(2) can
-// only be read by setting it, which would race with other threads creating
-// files). 022 when the system does not say.
+// The process's file mode creation mask, read without changing it (umask(2)
+// reads it only by setting it, which would race with other threads).
 mode_t CurrentUmask();
 
 // The step at which a replacement failed, the error it met and the path that
