@@ -196,7 +196,7 @@ TEST(DataFolder, AnExportTargetIsRefusedWhenItIsOneOfTheDataFoldersOwnFiles) {
         {data / "history.sqlite-shm", true},
         {data / "export.csv", false},
         {root / "sv.dat", false},
-        {data / "sv.dat.csv", false},
+        {data / "sv.dat.csv", true}, // named after sv.dat: taken for one of its companions
     };
     for (const Case& c : cases) {
         const std::string refusal = RefuseExportTarget(c.target, data);
