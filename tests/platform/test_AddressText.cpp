@@ -58,6 +58,19 @@ TEST(CallbackGuard, AnExceptionIsReportedAndTheFallbackGiven) {
     EXPECT_EQ(said.find("a quiet callback"), std::string::npos) << said;
 }
 
+TEST(CallbackGuard, AWorkerFailureIsReportedAndItsTextGivenBack) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CatchWorkerFailure("the test's worker", [] { throw std::runtime_error("disk full"); }), "disk full");
+    EXPECT_EQ(CatchWorkerFailure("the other worker", [] { throw 42; }), "an exception of unknown type");
+    bool ran = false;
+    EXPECT_EQ(CatchWorkerFailure("a quiet worker", [&] { ran = true; }), std::nullopt);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ran);
+    EXPECT_NE(said.find("the test's worker stopped: disk full"), std::string::npos) << said;
+    EXPECT_NE(said.find("the other worker stopped: an exception of unknown type"), std::string::npos) << said;
+    EXPECT_EQ(said.find("a quiet worker"), std::string::npos) << said;
+}
+
 TEST(AddressText, OnlyWebAddressesGoToTheDesktopBrowserAndTheirHost) {
     struct Case {
         const char* address;

@@ -24,6 +24,8 @@ const char* UpdateFailureName(UpdateFailure failure) {
         return "NotDirectoryDatabase";
     case UpdateFailure::Install:
         return "Install";
+    case UpdateFailure::Internal:
+        return "Internal";
     }
     return "?";
 }

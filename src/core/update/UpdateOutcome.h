@@ -18,6 +18,7 @@ enum class UpdateFailure {
     HtmlPage,             // the answer holds "<HTML>" or "<html>"
     NotDirectoryDatabase, // not well-formed XML with the document element r
     Install,              // the download could not be put in the database's place
+    Internal,             // the download stopped on an unexpected error (an exception on its thread)
 };
 
 const char* UpdateFailureName(UpdateFailure failure);
