@@ -41,7 +41,9 @@ TEST(AddressText, ScriptAddressesAreToldAsABrowserReadsTheScheme) {
     }
 }
 
-TEST(CallbackGuard, AnExceptionIsReportedAndTheFallbackGiven) {
+// A callback gives its fallback, a worker its failure's text; both say on
+// standard error what stopped them.
+TEST(CallbackGuard, AnExceptionIsReportedAndTheFallbackOrTheWorkersFailureGiven) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(GuardCallback("the test's callback", 7, []() -> int { throw std::out_of_range("basic_string::substr"); }),
               7);
@@ -51,24 +53,20 @@ TEST(CallbackGuard, AnExceptionIsReportedAndTheFallbackGiven) {
         throw 42;
     });
     EXPECT_EQ(GuardCallback("a quiet callback", 7, [] { return 3; }), 3);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(ran);
-    EXPECT_NE(said.find("the test's callback stopped: basic_string::substr"), std::string::npos) << said;
-    EXPECT_NE(said.find("the other callback stopped: an exception of unknown type"), std::string::npos) << said;
-    EXPECT_EQ(said.find("a quiet callback"), std::string::npos) << said;
-}
-
-TEST(CallbackGuard, AWorkerFailureIsReportedAndItsTextGivenBack) {
-    testing::internal::CaptureStderr();
     EXPECT_EQ(CatchWorkerFailure("the test's worker", [] { throw std::runtime_error("disk full"); }), "disk full");
     EXPECT_EQ(CatchWorkerFailure("the other worker", [] { throw 42; }), "an exception of unknown type");
-    bool ran = false;
-    EXPECT_EQ(CatchWorkerFailure("a quiet worker", [&] { ran = true; }), std::nullopt);
+    bool worked = false;
+    EXPECT_EQ(CatchWorkerFailure("a quiet worker", [&] { worked = true; }), std::nullopt);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(ran);
-    EXPECT_NE(said.find("the test's worker stopped: disk full"), std::string::npos) << said;
-    EXPECT_NE(said.find("the other worker stopped: an exception of unknown type"), std::string::npos) << said;
-    EXPECT_EQ(said.find("a quiet worker"), std::string::npos) << said;
+    EXPECT_TRUE(worked);
+    for (const char* line : {"the test's callback stopped: basic_string::substr",
+                             "the other callback stopped: an exception of unknown type",
+                             "the test's worker stopped: disk full",
+                             "the other worker stopped: an exception of unknown type"}) {
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+    }
+    EXPECT_EQ(said.find("a quiet"), std::string::npos) << said;
 }
 
 TEST(AddressText, ADatabaseOpensOnlyWebAddressesAndTheProgramsPages) {
