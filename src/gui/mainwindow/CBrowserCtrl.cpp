@@ -213,9 +213,14 @@ void CBrowserCtrl::OnUriChanged(WebKitWebView* view, void*, CBrowserCtrl* self) 
         // local file (the address then turns empty, and the load never ends)
         // and fails one to a "data:" page, but neither may stand for the
         // directory's page.
+        // Only once the load asked for has begun: the address of a page that
+        // was still loading before it may be reported later.
+        if (!self->m_fromDatabase || !self->m_startedSinceNavigate) {
+            return;
+        }
         const gchar* uri = webkit_web_view_get_uri(view);
         const std::string address = uri != nullptr ? uri : "";
-        if (self->m_fromDatabase && !IsOpenableDatabaseAddress(address)) {
+        if (!IsOpenableDatabaseAddress(address)) {
             self->RefuseLater(address);
             webkit_web_view_stop_loading(view);
         }
@@ -329,7 +334,9 @@ int CBrowserCtrl::OnLoadFailed(WebKitWebView*, int, const char* failingUri, GErr
         // A database's navigation that failed on an address it may not open
         // (the engine fails a redirect to a "data:" page) shows the program's
         // page naming the directory, never the engine's page at that address.
-        if (self->m_fromDatabase && failingUri != nullptr && !IsOpenableDatabaseAddress(failingUri)) {
+        if (self->m_fromDatabase && self->m_startedSinceNavigate && failingUri != nullptr && error != nullptr &&
+            !(error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) &&
+            !IsOpenableDatabaseAddress(failingUri)) {
             self->ShowRefused(self->m_databaseDirectory, failingUri);
             self->m_pending = true;
             self->m_startedSinceNavigate = false;
