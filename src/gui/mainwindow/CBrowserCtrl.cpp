@@ -213,9 +213,11 @@ void CBrowserCtrl::OnUriChanged(WebKitWebView* view, void*, CBrowserCtrl* self) 
         // local file (the address then turns empty, and the load never ends)
         // and fails one to a "data:" page, but neither may stand for the
         // directory's page.
-        // Only once the load asked for has begun: the address of a page that
-        // was still loading before it may be reported later.
-        if (!self->m_fromDatabase || !self->m_startedSinceNavigate) {
+        // Only while the load asked for runs: the address of a page that was
+        // still loading before it may be reported later, and the address of
+        // a page whose process is ended (to restart a hung one, or by the
+        // system) is no redirect.
+        if (!self->m_fromDatabase || !self->m_pending || !self->m_startedSinceNavigate || self->m_restarting > 0) {
             return;
         }
         const gchar* uri = webkit_web_view_get_uri(view);
