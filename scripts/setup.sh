@@ -16,6 +16,7 @@ packages=(
     libcpp-httplib-dev
     libbenchmark-dev
     xvfb xauth x11-apps imagemagick
+    dbus-daemon
     desktop-file-utils appstream
     dpkg-dev fakeroot file
     cmark-gfm man-db

@@ -21,7 +21,13 @@ namespace {
 
 class RecordingView : public SessionView {
 public:
-    void Navigate(const std::string& address) override { navigations.push_back(address); }
+    void Navigate(const std::string& address) override {
+        navigations.push_back(address);
+        shown = address;
+    }
+    void NavigateFromDatabase(const std::string& address, const std::string&) override { Navigate(address); }
+    std::string PageAddress() const override { return shown; }
+    void ShowStatus(const std::string& note) override { notes.push_back(note); }
     bool PageComplete() const override { return true; }
     bool PageIsHtml() const override { return true; }
     void FillPage(const std::string&) override {}
@@ -32,6 +38,8 @@ public:
     void SelectDirectoryEntry(int index) override { selected = index; }
 
     std::vector<std::string> navigations;
+    std::string shown;
+    std::vector<std::string> notes;
     std::vector<std::string> entries;
     int selected = -1;
 };
