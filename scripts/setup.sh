@@ -12,7 +12,8 @@ packages=(
     libcurl4-openssl-dev ca-certificates
     libsqlite3-dev
     libgtest-dev googletest
-    libcpp-httplib-dev
+    libcpp-httplib-dev libjson-glib-dev
+    tzdata
     libbenchmark-dev
     xvfb xauth x11-apps imagemagick
     desktop-file-utils appstream
