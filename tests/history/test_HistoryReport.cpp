@@ -166,7 +166,7 @@ TEST(HistoryCsvDates, EveryDateIsTheLocalTimeOfItsZone) {
         std::int64_t at;
         long offset; // seconds east of UTC at that moment
     };
-    constexpr std::int64_t kJuly2024 = 1719792000;   // 2024-07-01 00:00 UTC
+    constexpr std::int64_t kJuly2024 = 1719792000;     // 2024-07-01 00:00 UTC
     constexpr std::int64_t kJanuary1930 = -1262304000; // 1930-01-01 00:00 UTC
     const Zone zones[] = {
         {"UTC", kJuly2024, 0},

@@ -224,11 +224,13 @@ TEST_F(ListingSite, ACancelledCheckLeavesTheRestUnchecked) {
         m_signal.notify_all();
     };
     std::vector<ListingResult> results;
-    std::thread worker(
-        [&] { results = RunListingChecks({Listing("A", "/followed"), Listing("B", "/held")}, kSite, options); });
+    std::thread worker([&] {
+        results = RunListingChecks({Listing("A", "/followed"), Listing("B", "/held")}, kSite, options);
+    });
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        EXPECT_TRUE(m_signal.wait_for(lock, std::chrono::seconds(20), [&] { return finished == 1 && m_heldArrived == 1; }))
+        EXPECT_TRUE(
+            m_signal.wait_for(lock, std::chrono::seconds(20), [&] { return finished == 1 && m_heldArrived == 1; }))
             << finished << " finished, " << m_heldArrived << " held";
     }
     cancel = true;
