@@ -73,10 +73,9 @@ std::vector<JsonObject*> ObjectsOf(JsonObject* object, const char* name) {
 
 // One clean directory, then the same directory again: a duplicate name on
 // line 4, column 12 (where the second directory's name attribute stands).
-const char kCleanDirectory[] =
-    R"(<directory name="Good" submiturl="http://x.example/%sec%/add" onsubmit="Thanks">)"
-    R"(<variable name="%sec%"><cond category="A" value="a"/><cond value="g"/></variable>)"
-    R"(<item name="url" index="0" type="edit" value="#url#"/></directory>)";
+const char kCleanDirectory[] = R"(<directory name="Good" submiturl="http://x.example/%sec%/add" onsubmit="Thanks">)"
+                               R"(<variable name="%sec%"><cond category="A" value="a"/><cond value="g"/></variable>)"
+                               R"(<item name="url" index="0" type="edit" value="#url#"/></directory>)";
 
 std::string Database(const std::string& directories) {
     return "<?xml version=\"1.0\"?>\n<r>\n" + directories + "\n</r>\n";
