@@ -107,6 +107,7 @@ ProgramRun RunVantorel(const std::filesystem::path& dataFolder, const std::vecto
     std::vector<std::string> environment = {
         "DISPLAY",
         "WAYLAND_DISPLAY",
+        "DBUS_SESSION_BUS_ADDRESS",
         "VANTOREL_DATA_DIR=" + dataFolder.string(),
         "NO_AT_BRIDGE=1",
         "LSAN_OPTIONS=suppressions=" VANTOREL_SOURCE_DIR "/tests/lsan.supp:fast_unwind_on_malloc=0:"

@@ -25,11 +25,13 @@ std::filesystem::path VantorelProgram();
 
 // Runs the built program with these arguments as a user runs it from a
 // terminal without a display: DISPLAY and WAYLAND_DISPLAY removed, the data
-// folder given by VANTOREL_DATA_DIR, GTK's accessibility bridge off (a
-// session bus, where the machine can start one, plays no part). In a
+// folder given by VANTOREL_DATA_DIR. It reaches no session bus (none is named
+// and, without a display, none can be started) and GTK's accessibility bridge
+// is off, so the result never depends on whether the machine has one. In a
 // sanitizer build the program reports leaks with the suppressions the test
 // programs carry, so only third-party leaks are left out. environmentChanges
-// come last and may override any of this.
+// come last and may override any of this (a test of the program on a session
+// bus names its own).
 ProgramRun RunVantorel(const std::filesystem::path& dataFolder, const std::vector<std::string>& arguments,
                        const std::vector<std::string>& environmentChanges = {});
 
