@@ -18,6 +18,7 @@ packages=(
     xvfb xauth x11-apps imagemagick
     desktop-file-utils appstream
     dpkg-dev fakeroot file
+    cmark-gfm man-db
 )
 if [[ "${VANTOREL_FUZZ:-}" == "1" ]]; then
     packages+=(clang libclang-rt-14-dev)

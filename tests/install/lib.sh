@@ -84,3 +84,39 @@ describe_processes_with_home() {
 file_is() {
     cmp -s "$1" <(printf '%s' "$2")
 }
+
+# Whether the manual page renders with man and holds what it is made from:
+# the name line, the command line's options and exit status, the user guide
+# and the database format; and nothing of the Markdown or the table's
+# building blocks leaks into the text. Prints the problem when it does not.
+man_page_renders() {
+    local text problems
+    problems=$(mktemp)
+    if ! text=$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$1" 2>"$problems"); then
+        echo "man -l $1 failed: $(cat "$problems")"
+        rm -f "$problems"
+        return 1
+    fi
+    if grep -v "warning" "$problems" | grep -q .; then
+        echo "man -l $1 complained: $(cat "$problems")"
+        rm -f "$problems"
+        return 1
+    fi
+    rm -f "$problems"
+    local expected
+    for expected in "VANTOREL(1)" "vantorel - list one web site in many web directories" \
+        "--check-database" "--check-pages" "--check-listings" "--export-history" "Exit status" \
+        "Keyboard shortcuts" "Ctrl+Page Down" "placeholder-case" "ann@my-site.example"; do
+        if ! grep -qF -- "$expected" <<<"$text"; then
+            echo "the manual page lacks \"$expected\""
+            return 1
+        fi
+    done
+    local leaked
+    for leaked in "](" "VantorelAtSign" "T{" "T}" "\\f[" "<!-- include"; do
+        if grep -qF -- "$leaked" <<<"$text"; then
+            echo "the manual page shows \"$leaked\": $(grep -F -- "$leaked" <<<"$text" | head -3)"
+            return 1
+        fi
+    done
+}

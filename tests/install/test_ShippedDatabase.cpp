@@ -1,6 +1,6 @@
 // The directory databases people meet first: the example database that an
-// installation ships, and the example in the README that teaches the format.
-// Both must load without a message and mean what the README says.
+// installation ships, and the example in docs/dirdata-format.md that teaches
+// the format. Both must load without a message and mean what the docs say.
 
 #include "automation/FillPlan.h"
 #include "directorydb/CDirectoryDatabase.h"
@@ -31,21 +31,21 @@ bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The README's example database: the ```xml block that follows its marker.
-std::string ReadmeExample() {
-    const std::string readme = ReadFileBytes(std::string(VANTOREL_SOURCE_DIR) + "/README.md");
+// The format document's example database: the ```xml block that follows its marker.
+std::string FormatDocumentExample() {
+    const std::string text = ReadFileBytes(std::string(VANTOREL_SOURCE_DIR) + "/docs/dirdata-format.md");
     const std::string marker = "<!-- example dirdata.xml -->";
     const std::string open = "```xml\n";
-    const size_t at = readme.find(marker);
+    const size_t at = text.find(marker);
     if (at == std::string::npos) {
         return "";
     }
-    const size_t start = readme.find(open, at);
-    const size_t end = readme.find("```", start + open.size());
+    const size_t start = text.find(open, at);
+    const size_t end = text.find("```", start + open.size());
     if (start == std::string::npos || end == std::string::npos) {
         return "";
     }
-    return readme.substr(start + open.size(), end - start - open.size());
+    return text.substr(start + open.size(), end - start - open.size());
 }
 
 class ExampleDatabaseTest : public ::testing::Test {
@@ -90,11 +90,11 @@ TEST_F(ExampleDatabaseTest, ShippedDatabaseListsOnlyExampleDirectoriesAtReserved
     EXPECT_TRUE(m_messages.Messages().empty());
 }
 
-// The README walks through this example with a profile in Computers/Software;
-// these are the results it shows.
-TEST_F(ExampleDatabaseTest, ReadmeExampleMeansWhatTheReadmeSays) {
-    const std::string xml = ReadmeExample();
-    ASSERT_FALSE(xml.empty()) << "README.md has no example database after its marker";
+// The format document walks through this example with a profile in
+// Computers/Software; these are the results it shows.
+TEST_F(ExampleDatabaseTest, FormatDocumentExampleMeansWhatTheDocumentSays) {
+    const std::string xml = FormatDocumentExample();
+    ASSERT_FALSE(xml.empty()) << "docs/dirdata-format.md has no example database after its marker";
     ASSERT_TRUE(m_db.LoadFromMemory(xml));
     Names names;
     ASSERT_TRUE(m_db.GetDirectoryNames(names));

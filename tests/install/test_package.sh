@@ -4,13 +4,14 @@
 # a fresh HOME, no XDG_DATA_HOME, no VANTOREL_DATA_DIR. The program must copy
 # the shipped database into ~/.local/share/vantorel, show its window, close
 # cleanly on SIGTERM writing sv.dat there, and leave no helper process behind.
+# Its manual page must render.
 #   test_package.sh <build folder> <source folder>
 set -euo pipefail
 build=$1
 source=$2
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-for tool in cpack dpkg-deb dpkg-shlibdeps file; do
+for tool in cpack dpkg-deb dpkg-shlibdeps file man; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (scripts/setup.sh installs it)"
         exit 77
@@ -55,6 +56,7 @@ expected=(
     usr/share/applications/org.vantorel.Vantorel.desktop
     usr/share/metainfo/org.vantorel.Vantorel.metainfo.xml
     usr/share/icons/hicolor/scalable/apps/org.vantorel.Vantorel.svg
+    usr/share/man/man1/vantorel.1.gz
 )
 for size in 16 32 48 64 128 256; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/org.vantorel.Vantorel.png")
@@ -70,6 +72,7 @@ for size in 16 32 48 64 128 256; do
 done
 cmp "$work/root/usr/share/vantorel/dirdata.xml" "$source/data/dirdata.xml" || fail "shipped database differs"
 grep -qx "Exec=vantorel" "$work/root/usr/share/applications/org.vantorel.Vantorel.desktop" || fail "desktop Exec"
+problem=$(man_page_renders "$work/root/usr/share/man/man1/vantorel.1.gz") || fail "$problem"
 
 # A new user's first start.
 home="$work/home"

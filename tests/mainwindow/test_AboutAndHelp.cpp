@@ -7,6 +7,10 @@
 #include <gtkmm/label.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace vantorel::test {
 namespace {
 
@@ -45,6 +49,64 @@ TEST_F(AboutAndHelpTest, HelpCommandsOpenTheirPagesAndKeepTheFillState) {
     EXPECT_FALSE(m_dialog->Session().FillPending());
     EXPECT_EQ(m_dialog->Session().CurrentDirectory(), "");
     ::unsetenv("VANTOREL_SUPPORT_URL");
+}
+
+// Every accelerator of the window's menus, written as the user guide writes
+// them: "Ctrl+Shift+K", "Ctrl+Page Down".
+std::vector<std::string> MenuShortcuts(Gtk::Window& window) {
+    std::vector<std::string> shortcuts;
+    for (GSList* group = gtk_accel_groups_from_object(G_OBJECT(window.gobj())); group != nullptr;
+         group = group->next) {
+        gtk_accel_group_find(
+            GTK_ACCEL_GROUP(group->data),
+            [](GtkAccelKey* key, GClosure*, gpointer data) -> gboolean {
+                std::string text;
+                if ((key->accel_mods & GDK_CONTROL_MASK) != 0) {
+                    text += "Ctrl+";
+                }
+                if ((key->accel_mods & GDK_SHIFT_MASK) != 0) {
+                    text += "Shift+";
+                }
+                if ((key->accel_mods & GDK_MOD1_MASK) != 0) {
+                    text += "Alt+";
+                }
+                gchar* name = gtk_accelerator_get_label(key->accel_key, static_cast<GdkModifierType>(0));
+                text += name;
+                g_free(name);
+                static_cast<std::vector<std::string>*>(data)->push_back(text);
+                return FALSE;
+            },
+            &shortcuts);
+    }
+    return shortcuts;
+}
+
+// The Help page is the user guide's Markdown, rendered by the build into the
+// program's page style, and its shortcut table names every menu accelerator.
+TEST_F(AboutAndHelpTest, UserGuideIsTheRenderedGuideInThePageStyleAndListsEveryShortcut) {
+    StartWindow();
+    m_dialog->OnHelpUserGuide();
+    ASSERT_TRUE(WaitForPage("vantorel://pages/guide.html"));
+    WebKitWebView* page = m_dialog->Browser().GetWebView();
+    ASSERT_TRUE(PumpUntil([&] { return RunPageScript(page, "document.readyState") == "complete"; }));
+
+    // The frame's style: the headings' colour, the tables' borders.
+    EXPECT_EQ(RunPageScript(page, "getComputedStyle(document.querySelector('h1')).color"), "rgb(42, 111, 176)");
+    EXPECT_EQ(RunPageScript(page, "document.querySelector('h1').textContent"), "Vantorel User Guide");
+    EXPECT_EQ(RunPageScript(page, "getComputedStyle(document.querySelector('td')).borderTopStyle"), "solid");
+    // Rendered, not shown as Markdown.
+    EXPECT_EQ(RunPageScript(page, "String(document.body.textContent.includes('**'))"), "false");
+
+    const std::string table = RunPageScript(
+        page, "Array.from(document.querySelectorAll('table')).filter(t => t.rows[0].cells[0].textContent === 'Keys')"
+              ".map(t => t.textContent).join('')");
+    ASSERT_FALSE(table.empty()) << "no table of keyboard shortcuts";
+    const std::vector<std::string> shortcuts = MenuShortcuts(*m_dialog);
+    // Written as the guide writes them, so that a missing one is a real miss.
+    ASSERT_NE(std::find(shortcuts.begin(), shortcuts.end(), "Ctrl+Page Down"), shortcuts.end());
+    for (const std::string& shortcut : shortcuts) {
+        EXPECT_NE(table.find(shortcut), std::string::npos) << shortcut << " is not in the guide's shortcut table";
+    }
 }
 
 TEST_F(AboutAndHelpTest, ShippedStartPageWorksOffline) {
