@@ -14,8 +14,10 @@
 #include "checks/PageCheck.h"
 #include "support/TestHttpServer.h"
 
+#include "BenchCurlMain.h"
 #include "BenchMedian.h"
 #include "BenchMemory.h"
+#include "BenchParallelFetch.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -82,39 +84,13 @@ std::vector<PageCheckTarget> Targets(const Hosts& hosts) {
     return targets;
 }
 
-std::size_t Discard(char*, std::size_t size, std::size_t count, void*) {
-    return size * count;
-}
-
-// The parallel limit: kParallel threads, each fetching every kParallel-th page
-// in turn with one libcurl handle. Seconds.
-double ParallelLimitSeconds(const Hosts& hosts) {
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> clients;
-    std::vector<int> failures(kParallel, 0);
-    for (int c = 0; c < kParallel; ++c) {
-        clients.emplace_back([&hosts, &failures, c] {
-            std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-            curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &Discard);
-            curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-            // Asks for compressed pages, as the check does: the server then
-            // sends both the same bytes.
-            curl_easy_setopt(curl.get(), CURLOPT_ACCEPT_ENCODING, "");
-            for (int i = c; i < kDirectories; i += kParallel) {
-                curl_easy_setopt(curl.get(), CURLOPT_URL, hosts.Address(i).c_str());
-                if (curl_easy_perform(curl.get()) != CURLE_OK) {
-                    ++failures[static_cast<std::size_t>(c)];
-                }
-            }
-        });
+// Every page of the check, the hosts in turn.
+std::vector<std::string> Addresses(const Hosts& hosts) {
+    std::vector<std::string> addresses;
+    for (int i = 0; i < kDirectories; ++i) {
+        addresses.push_back(hosts.Address(i));
     }
-    for (std::thread& client : clients) {
-        client.join();
-    }
-    if (std::count(failures.begin(), failures.end(), 0) != kParallel) {
-        throw std::runtime_error("a page of the parallel limit could not be fetched");
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return addresses;
 }
 
 void BM_PageCheck(benchmark::State& state) {
@@ -123,7 +99,7 @@ void BM_PageCheck(benchmark::State& state) {
     std::vector<double> checkSeconds, limitSeconds;
     long worstPeakKiB = 0;
     for (auto _ : state) {
-        limitSeconds.push_back(ParallelLimitSeconds(hosts));
+        limitSeconds.push_back(ParallelFetchSeconds(Addresses(hosts), kParallel));
         ResetPeakMemory();
         const long idle = StatusKiB("VmRSS");
         const auto start = std::chrono::steady_clock::now();
@@ -153,10 +129,5 @@ BENCHMARK(BM_PageCheck)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3
 } // namespace
 
 int main(int argc, char** argv) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    curl_global_cleanup();
-    return 0;
+    return RunBenchmarksWithCurl(argc, argv);
 }

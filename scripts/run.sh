@@ -17,7 +17,12 @@ and sent marks (<build>/demo-data/sv.dat) are kept from one run to the next.
 Beside it, dirdata-damaged.xml is a damaged copy of that database: four more
 directories whose pages went wrong, for the submission page check
 (vantorel --check-pages <build>/demo-data/dirdata-damaged.xml while the demo
-runs). Closing Vantorel stops the demo site. Nothing needs the network.
+runs). demo-directories.txt lists web directories to import, served on
+loopback hosts of their own (127.0.0.2 and on): directories of three script
+families, a French form whose field names say nothing, a site without a form,
+a dead address and a page the demo database lists already
+(vantorel --import-directories <build>/demo-data/demo-directories.txt while
+the demo runs). Closing Vantorel stops the demo site. Nothing needs the network.
 
   --own-data  start Vantorel on your own data folder, without the demo site:
               $VANTOREL_DATA_DIR when you set it, otherwise
@@ -129,10 +134,12 @@ mkdir -p "$demo_dir"
 # The site writes the database pointing at its port and its damaged copy,
 # then prints the port.
 if ((damaged)); then
-    coproc demo_site { exec "$site" --write-damaged-dirdata "$demo_dir/dirdata.xml"; }
+    coproc demo_site { exec "$site" --write-damaged-dirdata "$demo_dir/dirdata.xml" \
+        --write-import-list "$demo_dir/demo-directories.txt"; }
 else
     coproc demo_site { exec "$site" --write-dirdata "$demo_dir/dirdata.xml" \
-        --write-damaged-dirdata "$demo_dir/dirdata-damaged.xml"; }
+        --write-damaged-dirdata "$demo_dir/dirdata-damaged.xml" \
+        --write-import-list "$demo_dir/demo-directories.txt"; }
 fi
 # shellcheck disable=SC2154 # set by coproc
 site_pid=$demo_site_PID
@@ -148,4 +155,5 @@ export VANTOREL_UPDATE_URL="http://127.0.0.1:$port/dirdata.xml"
 echo "Demo directory site: http://127.0.0.1:$port/ (process $site_pid)"
 echo "Data folder: $demo_dir"
 echo "Create a profile (Settings > Manage Profiles), choose a demo directory, submit its form."
+echo "Directories to import: $demo_dir/demo-directories.txt (vantorel --import-directories, in another terminal)"
 run_program

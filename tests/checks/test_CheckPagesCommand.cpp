@@ -3,10 +3,10 @@
 // demo directory site on 127.0.0.1.
 
 #include "demo-site/DemoSite.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <map>
@@ -17,20 +17,8 @@
 namespace vantorel {
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-RunResult Vantorel(const test::TempDir& work, const std::string& args) {
-    const auto out = work / "stdout";
-    const auto err = work / "stderr";
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 VANTOREL_DATA_DIR='" +
-                                (work / "data").string() + "' '" VANTOREL_BINARY_DIR "/src/vantorel' " + args + " >'" +
-                                out.string() + "' 2>'" + err.string() + "'";
-    const int raw = std::system(command.c_str());
-    return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFileBytes(out), test::ReadFileBytes(err)};
+test::ProgramRun Vantorel(const test::TempDir& work, const std::vector<std::string>& arguments) {
+    return test::RunVantorel(work / "data", arguments);
 }
 
 TEST(CheckPagesCommand, TheDemosDamagedDatabaseShowsEveryStatus) {
@@ -41,7 +29,7 @@ TEST(CheckPagesCommand, TheDemosDamagedDatabaseShowsEveryStatus) {
     const auto database = work / "dirdata-damaged.xml";
     site.WriteDamagedDirdata(database);
 
-    const RunResult run = Vantorel(work, "--check-pages '" + database.string() + "'");
+    const test::ProgramRun run = Vantorel(work, {"--check-pages", database.string()});
     EXPECT_EQ(run.status, 1) << run.err; // not every directory is ok
     const std::size_t total = demo::DemoDirectories().size() + demo::DamagedDirectories().size();
     EXPECT_NE(run.err.find("checked " + std::to_string(total) + " of " + std::to_string(total)), std::string::npos)
@@ -89,7 +77,7 @@ TEST(CheckPagesCommand, TheDemosDamagedDatabaseShowsEveryStatus) {
 
     // The intact database: every directory ok, and the program says so.
     site.WriteDirdata(work / "dirdata.xml");
-    const RunResult intact = Vantorel(work, "--check-pages '" + (work / "dirdata.xml").string() + "'");
+    const test::ProgramRun intact = Vantorel(work, {"--check-pages", (work / "dirdata.xml").string()});
     EXPECT_EQ(intact.status, 0) << intact.out << intact.err;
 }
 

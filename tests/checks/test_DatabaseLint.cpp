@@ -156,6 +156,10 @@ TEST(DatabaseLint, CleanDatabasesHaveNoFindings) {
         "<r/>",
         "<?xml version=\"1.0\"?>\n<r>\n<!-- <directory> in a comment -->\n" +
             std::string(Directory(kGoodAttributes, std::string(kGoodVariable) + kGoodItems)) + "\n</r>",
+        // The import's record of how it mapped a directory's form.
+        Database(Directory(R"(name="Imported" submiturl="http://x.example/" onsubmit="T" imported="rules" )"
+                           R"(importedfrom="http://x.example/" formfields="url title" review="yes")",
+                           kGoodItems)),
     };
     for (const std::string& xml : clean) {
         const LintReport report = LintDatabase(xml, "clean.xml");

@@ -3,6 +3,7 @@
 // kind) must keep the fuzzers' properties: replayed here on each test run.
 
 #include "DirectoryDbQueries.h"
+#include "ImportChecks.h"
 #include "StateFileRoundTrip.h"
 #include "UpdateChunkChecks.h"
 #include "support/TempDir.h"
@@ -56,6 +57,22 @@ TEST(FuzzCorpora, StateFileInputsRoundTrip) {
     ASSERT_GE(files.size(), 13u);
     for (const fs::path& file : files) {
         EXPECT_EQ(fuzz::CheckStateFileRoundTrip(test::ReadFileBytes(file)), "") << file;
+    }
+}
+
+TEST(FuzzCorpora, DirectoryListInputsKeepTheListProperties) {
+    const std::vector<fs::path> files = Inputs("fuzz_directory_list");
+    ASSERT_GE(files.size(), 7u);
+    for (const fs::path& file : files) {
+        EXPECT_EQ(fuzz::CheckDirectoryList(test::ReadFileBytes(file)), "") << file;
+    }
+}
+
+TEST(FuzzCorpora, PageInputsKeepTheFormAnalysisProperties) {
+    const std::vector<fs::path> files = Inputs("fuzz_form_analysis");
+    ASSERT_GE(files.size(), 8u);
+    for (const fs::path& file : files) {
+        EXPECT_EQ(fuzz::CheckFormAnalysis(test::ReadFileBytes(file)), "") << file;
     }
 }
 

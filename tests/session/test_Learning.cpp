@@ -144,6 +144,38 @@ TEST_F(SessionLearning, ChoosingADirectoryEndsLearningAndItsAnswerIsCheckedAsUsu
     EXPECT_EQ(m_follower.checks, (std::vector<std::string>{"Alpha found"}));
 }
 
+// An imported directory has no success text until the user confirms one. An
+// empty success text counts every submission as a success, so until then its
+// submissions must stay "not confirmed"; a directory of the user's own with an
+// empty success text that was not imported is still counted as before.
+TEST_F(SessionLearning, AnImportedDirectoryWithoutASuccessTextIsNeverMarkedSent) {
+    WriteFileBytes(m_data / "mydirdata.xml",
+                   "<r><directory name='Imported' submiturl='http://imported.test/add' onsubmit='' imported='rules'>"
+                   "<item name='url' index='0' type='edit' value='#url#'/></directory>"
+                   "<directory name='Own' submiturl='http://own.test/add' onsubmit=''/>"
+                   "<directory name='Confirmed' submiturl='http://confirmed.test/add' onsubmit='Thanks' "
+                   "imported='family:x'/></r>");
+    Start(kSite);
+    ASSERT_EQ(m_view.entries, (std::vector<std::string>{"Alpha [not sent]", "Imported [not sent]", "Own [not sent]",
+                                                        "Confirmed [not sent]"}));
+    for (int index : {1, 2, 3}) {
+        m_session->OnSelchangeDirectoryList(index);
+        m_session->OnTimer();
+        SubmitAndLetTheCheckBegin();
+        ASSERT_TRUE(m_view.pendingAnswer);
+        m_view.pendingAnswer(true, "<p>Thanks</p>", "text/html", "http://x.test/done");
+        m_view.pendingAnswer = nullptr;
+    }
+    EXPECT_EQ(m_follower.checks,
+              (std::vector<std::string>{"Imported not found", "Own found", "Confirmed found"}));
+    EXPECT_EQ(m_view.entries, (std::vector<std::string>{"Alpha [not sent]", "Imported [not sent]", "Own [sent]",
+                                                        "Confirmed [sent]"}));
+    EXPECT_TRUE(m_session->Database().AwaitsSuccessText("Imported"));
+    EXPECT_FALSE(m_session->Database().AwaitsSuccessText("Own"));
+    EXPECT_FALSE(m_session->Database().AwaitsSuccessText("Confirmed"));
+    EXPECT_FALSE(m_session->Database().AwaitsSuccessText("Alpha"));
+}
+
 TEST_F(SessionLearning, WithoutAProfileNothingOpens) {
     Start("\n1\nSite\n\n\n\n\n\n\n\n\n\n0\n");
     EXPECT_FALSE(m_session->OpenPageForLearning(kNew, "http://new.test/add"));

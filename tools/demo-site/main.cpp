@@ -2,17 +2,22 @@
 // SIGINT or SIGTERM.
 //
 //   vantorel-demo-site [--port N] [--write-dirdata PATH] [--write-damaged-dirdata PATH]
+//                      [--write-import-list PATH]
 //
 // Prints the port it listens on, on one line, once it serves (and, with
 // --write-dirdata, once the directory database pointing at it is written;
-// with --write-damaged-dirdata, its damaged copy), so a script can read the
-// port and go on.
+// with --write-damaged-dirdata, its damaged copy; with --write-import-list,
+// once the import's directory sites serve on their own loopback hosts and
+// the list of their addresses is written), so a script can read the port
+// and go on.
 
 #include "demo-site/DemoSite.h"
+#include "demo-site/ImportDemo.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,6 +29,7 @@ struct Options {
     int port = 0;
     std::optional<std::string> dirdataPath;
     std::optional<std::string> damagedDirdataPath;
+    std::optional<std::string> importListPath;
 };
 
 std::optional<int> ParsePort(const std::string& text) {
@@ -55,6 +61,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             options.dirdataPath = value;
         } else if (argument == "--write-damaged-dirdata" && !value.empty()) {
             options.damagedDirdataPath = value;
+        } else if (argument == "--write-import-list" && !value.empty()) {
+            options.importListPath = value;
         } else {
             return std::nullopt;
         }
@@ -68,11 +76,15 @@ int main(int argc, char** argv) {
     const auto options = ParseOptions(argc, argv);
     if (!options) {
         std::cerr << "usage: vantorel-demo-site [--port N] [--write-dirdata PATH] [--write-damaged-dirdata PATH]\n"
+                     "                         [--write-import-list PATH]\n"
                      "  --port N              listen on 127.0.0.1:N (0 or none: a free port)\n"
                      "  --write-dirdata PATH  write a directory database of the demo directories to PATH\n"
                      "  --write-damaged-dirdata PATH\n"
                      "                        write a damaged copy of it to PATH: four more directories whose\n"
-                     "                        pages went wrong, for the submission page check\n";
+                     "                        pages went wrong, for the submission page check\n"
+                     "  --write-import-list PATH\n"
+                     "                        serve web directories for the import on loopback hosts of their own\n"
+                     "                        and write the list of their addresses to PATH\n";
         return 2;
     }
 
@@ -86,6 +98,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     vantorel::demo::DemoSite site;
+    std::unique_ptr<vantorel::demo::ImportDemoSites> importSites;
     try {
         site.Start(options->port);
         if (options->dirdataPath) {
@@ -93,6 +106,11 @@ int main(int argc, char** argv) {
         }
         if (options->damagedDirdataPath) {
             site.WriteDamagedDirdata(*options->damagedDirdataPath);
+        }
+        if (options->importListPath) {
+            importSites = std::make_unique<vantorel::demo::ImportDemoSites>(site.Url("/twoforms/submit.html"));
+            importSites->Start();
+            importSites->WriteList(*options->importListPath);
         }
     } catch (const std::exception& error) {
         std::cerr << "vantorel-demo-site: " << error.what() << '\n';
@@ -102,6 +120,9 @@ int main(int argc, char** argv) {
 
     int received = 0;
     sigwait(&stopSignals, &received);
+    if (importSites) {
+        importSites->Stop();
+    }
     site.Stop();
     return 0;
 }

@@ -224,7 +224,8 @@ private:
     }
 
     void CheckDirectory(const xmlNode& element) {
-        const std::vector<Attribute> attributes = CheckAttributes(element, {"name", "submiturl", "onsubmit", "listingurl"});
+        const std::vector<Attribute> attributes = CheckAttributes(element, {"name", "submiturl", "onsubmit", "listingurl", "imported",
+                                                                            "importedfrom", "formfields", "review"});
         const std::optional<std::string> name = Find(attributes, "name");
         CheckName(element, name);
         const std::optional<std::string> onsubmit = Find(attributes, "onsubmit");

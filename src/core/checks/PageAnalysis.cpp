@@ -5,37 +5,14 @@
 #include <map>
 #include <memory>
 
-#include <libxml/HTMLparser.h>
+#include "checks/HtmlPage.h"
 
 namespace vantorel {
 namespace {
 
-const char* Text(const xmlChar* text) {
-    return reinterpret_cast<const char*>(text);
-}
-
-struct DocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-
-struct XmlCharFree {
-    void operator()(xmlChar* text) const { xmlFree(text); }
-};
-
-// An attribute's value; empty when the element lacks it.
-std::string AttributeValue(const xmlNode& element, const char* name) {
-    std::unique_ptr<xmlChar, XmlCharFree> value(xmlGetNoNsProp(&element, reinterpret_cast<const xmlChar*>(name)));
-    return value ? Text(value.get()) : "";
-}
-
-// The elements whose name attribute the fill looks at, as the document's
-// collection of all elements does; any element is found by its id.
-bool IsNamedByName(const char* element) {
-    static const char* const kNamed[] = {"a",     "button", "embed", "form",   "frame",  "frameset", "iframe",
-                                         "img",   "input",  "map",   "meta",   "object", "select",   "textarea"};
-    return std::any_of(std::begin(kNamed), std::end(kNamed),
-                       [element](const char* name) { return std::strcmp(name, element) == 0; });
-}
+using html::AttributeValue;
+using html::IsNamedByName;
+using html::Text;
 
 // Texts that parking services and registrars put on the pages of domains that
 // no longer host a site. Compared with the page in lower case.
@@ -57,7 +34,9 @@ const char* const kParkedSigns[] = {
     "hugedomains.com",
 };
 
-std::string ParkedSign(std::string_view html) {
+} // namespace
+
+std::string ParkedDomainSign(std::string_view html) {
     std::string lower(html);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
@@ -68,6 +47,8 @@ std::string ParkedSign(std::string_view html) {
     }
     return {};
 }
+
+namespace {
 
 // How many elements of the document each name or id names, counting an
 // element whose id and name are equal once; and whether there is a form.
@@ -102,16 +83,10 @@ struct ElementIndex {
 
 PageAnalysis AnalysePage(std::string_view html, const FillPlan& plan) {
     PageAnalysis analysis;
-    analysis.parkedSign = ParkedSign(html);
+    analysis.parkedSign = ParkedDomainSign(html);
     ElementIndex index;
-    if (!html.empty()) {
-        constexpr int kOptions =
-            HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_COMPACT;
-        std::unique_ptr<xmlDoc, DocFree> doc(
-            htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, nullptr, kOptions));
-        if (doc) {
-            index.AddTree(doc->children);
-        }
+    if (const html::DocPtr doc = html::ParsePage(html)) {
+        index.AddTree(doc->children);
     }
     analysis.hasForm = index.hasForm;
     for (const FillStep& step : plan) {

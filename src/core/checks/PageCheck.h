@@ -64,6 +64,10 @@ struct PageAnalysis {
     std::vector<ItemCheck> items;
 };
 
+// The sign of a parked or closed domain the page shows (a parking service's
+// or registrar's text, in lower case), empty when it shows none.
+std::string ParkedDomainSign(std::string_view html);
+
 // Parses the page with libxml2's HTML parser (the page is never run) and
 // looks for each step's element by the fill's rules: the index-th element of
 // the document whose id, or for the elements a name names (input, select,

@@ -222,6 +222,9 @@ bool PageFetchQueue::Run() {
         if (!m_active.empty()) {
             curl_multi_poll(Multi(m_multi), nullptr, 0, kPollMs, nullptr);
         }
+        if (m_tick) {
+            m_tick();
+        }
     }
     return true;
 }

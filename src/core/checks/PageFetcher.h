@@ -41,6 +41,9 @@ public:
     PageFetchQueue& operator=(const PageFetchQueue&) = delete;
 
     void Add(const std::string& address, std::size_t tag);
+    // Called once per turn of Run's loop, at least every poll (100 ms) while
+    // pages are on their way: for work that waits on time rather than on a page.
+    void SetTick(std::function<void()> tick) { m_tick = std::move(tick); }
     // Fetches until nothing waits. When the options' cancel flag turns true,
     // the transfers are dropped within one poll (100 ms) and every page not
     // done goes to the handler with FetchFailure::Cancelled; false then.
@@ -65,6 +68,7 @@ private:
 
     const PageCheckOptions& m_options;
     Handler m_onPage;
+    std::function<void()> m_tick;
     std::deque<Waiting> m_waiting;
     std::deque<std::pair<std::size_t, FetchedPage>> m_refused; // bad addresses, handed over in the loop
     void* m_multi = nullptr;                                   // CURLM, kept out of this header

@@ -136,6 +136,11 @@ public:
     bool HasDirectory(std::string_view name) const;
     // Whether the name is answered from the user's own directories.
     bool IsOwnDirectory(std::string_view name) const;
+    // Whether the name is one of the user's own directories that the import
+    // added (it has an `imported` attribute) and whose success text is still
+    // empty. Such a directory's submissions cannot be confirmed: an empty
+    // success text would otherwise count every submission as a success.
+    bool AwaitsSuccessText(std::string_view name) const;
 
 private:
     struct Document;

@@ -195,6 +195,7 @@ private:
                 directory.submiturl = Attribute(doc, attributes, "submiturl");
                 directory.onsubmit = Attribute(doc, attributes, "onsubmit");
                 directory.listingurl = Attribute(doc, attributes, "listingurl");
+                directory.imported = Attribute(doc, attributes, "imported");
                 directory.firstVariable = m_model.m_variables.size();
                 directory.firstItem = m_model.m_items.size();
                 m_model.m_directories.push_back(directory);

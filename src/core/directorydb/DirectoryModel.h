@@ -59,6 +59,7 @@ struct DirectoryRecord {
     TextRef submiturl;
     TextRef onsubmit;
     TextRef listingurl; // optional: where the directory would show a submitted site
+    TextRef imported;   // optional: how the import mapped its form ("rules", "family:NAME")
     std::size_t firstVariable = 0;
     std::size_t variableCount = 0;
     std::size_t firstItem = 0;

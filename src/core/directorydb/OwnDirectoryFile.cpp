@@ -27,37 +27,17 @@ const xmlChar* X(const char* text) {
 }
 
 bool Named(const xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && node->ns == nullptr &&
-           std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+    return xml::IsPlainElement(node, name);
 }
 
-// The attribute's text with its entity references expanded, as the loader reads it.
 std::optional<std::string> Attribute(xmlNode* node, const char* name) {
-    xmlChar* value = xmlGetNoNsProp(node, X(name));
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
+    return xml::AttributeText(node, name);
 }
 
 // The document element `r` of the file's text; null, with the reason, when
 // the text is not a directory database.
 xml::DocPtr ParseOwnFile(std::string_view fileBytes, xmlNode*& root, std::string& error) {
-    xml::ParseOutcome outcome = xml::ParseMemory(fileBytes.empty() ? std::string_view(kNewFile) : fileBytes);
-    if (outcome.status != xml::ParseStatus::Parsed) {
-        error = outcome.error.empty() ? std::string("mydirdata.xml is not well formed.")
-                                      : "mydirdata.xml is not well formed (line " + std::to_string(outcome.errorLine) +
-                                            "): " + outcome.error;
-        return nullptr;
-    }
-    root = xmlDocGetRootElement(outcome.doc.get());
-    if (root == nullptr || !Named(root, "r")) {
-        error = "mydirdata.xml is not a directory database: its document element is not r.";
-        return nullptr;
-    }
-    return std::move(outcome.doc);
+    return xml::ParseRootedText(fileBytes, kNewFile, "mydirdata.xml", "a directory database", root, error);
 }
 
 xmlNode* FindDirectory(xmlNode* root, const std::string& name) {
@@ -75,7 +55,49 @@ void SetAttribute(xmlNode* node, const char* name, const std::string& value) {
     xmlSetProp(node, X(name), X(value.c_str()));
 }
 
-void PutItems(xmlNode* directory, const std::vector<OwnDirectoryItem>& items) {
+void PutDirectoryNode(xmlNode* root, const OwnDirectory& directory, const std::string* replacedName) {
+    xmlNode* node = replacedName != nullptr ? FindDirectory(root, *replacedName) : nullptr;
+    if (node == nullptr) {
+        node = xmlNewDocNode(root->doc, nullptr, X("directory"), nullptr);
+        xmlAddChild(root, node);
+    }
+    SetAttribute(node, "name", directory.name);
+    SetAttribute(node, "submiturl", directory.submiturl);
+    SetAttribute(node, "onsubmit", directory.onsubmit);
+    for (const auto& [name, value] : directory.attributes) {
+        SetAttribute(node, name.c_str(), value);
+    }
+    PutOwnItems(node, directory.items);
+}
+
+template <typename Change>
+bool ChangeFile(const std::filesystem::path& file, std::string& error, Change change) {
+    std::string bytes;
+    if (!ReadWholeFileOrNothing(file, bytes, error)) {
+        return false;
+    }
+    const std::optional<std::string> changed = change(bytes);
+    return changed && WriteExportFile(file, *changed, error);
+}
+
+} // namespace
+
+bool ReadWholeFileOrNothing(const std::filesystem::path& file, std::string& bytes, std::string& error) {
+    std::error_code missing;
+    if (!std::filesystem::exists(file, missing)) {
+        bytes.clear();
+        return true;
+    }
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad() || !in.is_open()) {
+        error = "Could not read " + file.string() + ".";
+        return false;
+    }
+    return true;
+}
+
+void PutOwnItems(xmlNode* directory, const std::vector<OwnDirectoryItem>& items) {
     for (xmlNode* child = directory->children; child != nullptr;) {
         xmlNode* next = child->next;
         if (Named(child, "item")) {
@@ -93,42 +115,6 @@ void PutItems(xmlNode* directory, const std::vector<OwnDirectoryItem>& items) {
         xmlAddChild(directory, node);
     }
 }
-
-std::string Serialize(xmlDoc* doc) {
-    xmlChar* bytes = nullptr;
-    int size = 0;
-    xmlDocDumpFormatMemoryEnc(doc, &bytes, &size, "UTF-8", 1);
-    std::string text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size > 0 ? size : 0));
-    xmlFree(bytes);
-    return text;
-}
-
-bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::string& error) {
-    std::error_code missing;
-    if (!std::filesystem::exists(file, missing)) {
-        bytes.clear();
-        return true;
-    }
-    std::ifstream in(file, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad() || !in.is_open()) {
-        error = "Could not read " + file.string() + ".";
-        return false;
-    }
-    return true;
-}
-
-template <typename Change>
-bool ChangeFile(const std::filesystem::path& file, std::string& error, Change change) {
-    std::string bytes;
-    if (!ReadWholeFile(file, bytes, error)) {
-        return false;
-    }
-    const std::optional<std::string> changed = change(bytes);
-    return changed && WriteExportFile(file, *changed, error);
-}
-
-} // namespace
 
 std::string RefuseDirectoryName(const std::string& name, bool taken) {
     if (name.empty()) {
@@ -186,16 +172,27 @@ std::optional<std::string> PutOwnDirectory(std::string_view fileBytes, const Own
     if (!doc) {
         return std::nullopt;
     }
-    xmlNode* node = replacedName != nullptr ? FindDirectory(root, *replacedName) : nullptr;
-    if (node == nullptr) {
-        node = xmlNewDocNode(doc.get(), nullptr, X("directory"), nullptr);
-        xmlAddChild(root, node);
+    PutDirectoryNode(root, directory, replacedName);
+    return xml::Serialize(doc.get());
+}
+
+std::optional<std::string> AddOwnDirectories(std::string_view fileBytes, const std::vector<OwnDirectory>& directories,
+                                             std::string& error) {
+    xmlNode* root = nullptr;
+    xml::DocPtr doc = ParseOwnFile(fileBytes, root, error);
+    if (!doc) {
+        return std::nullopt;
     }
-    SetAttribute(node, "name", directory.name);
-    SetAttribute(node, "submiturl", directory.submiturl);
-    SetAttribute(node, "onsubmit", directory.onsubmit);
-    PutItems(node, directory.items);
-    return Serialize(doc.get());
+    for (const OwnDirectory& directory : directories) {
+        PutDirectoryNode(root, directory, nullptr);
+    }
+    return xml::Serialize(doc.get());
+}
+
+bool AddOwnDirectoriesToFile(const std::filesystem::path& file, const std::vector<OwnDirectory>& directories,
+                             std::string& error) {
+    return ChangeFile(file, error,
+                      [&](const std::string& bytes) { return AddOwnDirectories(bytes, directories, error); });
 }
 
 std::optional<std::string> RemoveOwnDirectory(std::string_view fileBytes, const std::string& name,
@@ -212,7 +209,7 @@ std::optional<std::string> RemoveOwnDirectory(std::string_view fileBytes, const 
     }
     xmlUnlinkNode(node);
     xmlFreeNode(node);
-    return Serialize(doc.get());
+    return xml::Serialize(doc.get());
 }
 
 bool PutOwnDirectoryInFile(const std::filesystem::path& file, const OwnDirectory& directory,

@@ -5,9 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "directorydb/DirectoryModel.h"
+
+struct _xmlNode;
 
 namespace vantorel {
 
@@ -25,6 +28,11 @@ struct OwnDirectory {
     std::string submiturl;
     std::string onsubmit;
     std::vector<OwnDirectoryItem> items;
+    // Further attributes of the element, written as they are (the import's
+    // record of how the form was mapped). Other programs reading the file
+    // ignore attributes they do not know; on a replacement, attributes not
+    // named here keep their value.
+    std::vector<std::pair<std::string, std::string>> attributes = {};
 };
 
 // Why a name cannot be given to a new directory; empty when it can. taken
@@ -49,9 +57,20 @@ std::optional<OwnDirectory> ReadOwnDirectory(const DirectoryModel& model, std::s
 // text and items are replaced, its variables and other attributes stay.
 std::optional<std::string> PutOwnDirectory(std::string_view fileBytes, const OwnDirectory& directory,
                                            const std::string* replacedName, std::string& error);
+// Adds the directories at the end, in their order, in one change.
+std::optional<std::string> AddOwnDirectories(std::string_view fileBytes, const std::vector<OwnDirectory>& directories,
+                                             std::string& error);
 // Removes the first directory of that name.
 std::optional<std::string> RemoveOwnDirectory(std::string_view fileBytes, const std::string& name,
                                               std::string& error);
+
+// Replaces the item children of a directory element with the items, each of
+// type edit; its other children stay.
+void PutOwnItems(_xmlNode* directory, const std::vector<OwnDirectoryItem>& items);
+
+// Reads a file whole; a missing file reads as empty. False with the reason
+// in error when it is there but cannot be read.
+bool ReadWholeFileOrNothing(const std::filesystem::path& file, std::string& bytes, std::string& error);
 
 // The file itself: read whole (a missing file reads as empty), changed, and
 // written in one step through a temporary file renamed over the old one, so
@@ -59,6 +78,8 @@ std::optional<std::string> RemoveOwnDirectory(std::string_view fileBytes, const 
 // could not be read, changed or written; the file is then as it was.
 bool PutOwnDirectoryInFile(const std::filesystem::path& file, const OwnDirectory& directory,
                            const std::string* replacedName, std::string& error);
+bool AddOwnDirectoriesToFile(const std::filesystem::path& file, const std::vector<OwnDirectory>& directories,
+                             std::string& error);
 bool RemoveOwnDirectoryFromFile(const std::filesystem::path& file, const std::string& name, std::string& error);
 
 } // namespace vantorel

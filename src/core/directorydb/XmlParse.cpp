@@ -212,4 +212,45 @@ ParseOutcome ParseMemoryWith(std::string_view xml, const StreamInput* stream) {
 
 } // namespace
 
+bool IsPlainElement(const xmlNode* node, const char* name) {
+    return node->type == XML_ELEMENT_NODE && node->ns == nullptr &&
+           std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+std::optional<std::string> AttributeText(const xmlNode* node, const char* name) {
+    xmlChar* value = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>(name));
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    std::string text(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return text;
+}
+
+DocPtr ParseRootedText(std::string_view text, std::string_view emptyText, const std::string& fileName,
+                       const std::string& kind, xmlNode*& root, std::string& error) {
+    ParseOutcome outcome = ParseMemory(text.empty() ? emptyText : text);
+    if (outcome.status != ParseStatus::Parsed) {
+        error = outcome.error.empty() ? fileName + " is not well formed."
+                                      : fileName + " is not well formed (line " + std::to_string(outcome.errorLine) +
+                                            "): " + outcome.error;
+        return nullptr;
+    }
+    root = xmlDocGetRootElement(outcome.doc.get());
+    if (root == nullptr || !IsPlainElement(root, "r")) {
+        error = fileName + " is not " + kind + ": its document element is not r.";
+        return nullptr;
+    }
+    return std::move(outcome.doc);
+}
+
+std::string Serialize(xmlDoc* doc) {
+    xmlChar* bytes = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemoryEnc(doc, &bytes, &size, "UTF-8", 1);
+    std::string text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size > 0 ? size : 0));
+    xmlFree(bytes);
+    return text;
+}
+
 } // namespace vantorel::xml

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,5 +58,20 @@ struct StreamInput {
 };
 ParseOutcome StreamFile(const std::string& path, const StreamInput& input);
 ParseOutcome StreamMemory(std::string_view xml, const StreamInput& input);
+
+// Whether the node is an element of that name in no namespace.
+bool IsPlainElement(const xmlNode* node, const char* name);
+// The attribute's text with its entity references expanded, as the loader
+// reads it; nothing when the element lacks it.
+std::optional<std::string> AttributeText(const xmlNode* node, const char* name);
+// Parses a file's text whose document element must be `r` (a directory
+// database, a families file); an empty text parses as `emptyText`. Null, with
+// the reason ("<fileName> is not well formed (line N): ...", "<fileName> is
+// not <kind>: its document element is not r."), when it is not such a file.
+DocPtr ParseRootedText(std::string_view text, std::string_view emptyText, const std::string& fileName,
+                       const std::string& kind, xmlNode*& root, std::string& error);
+
+// The document as UTF-8 text, indented, with its XML declaration.
+std::string Serialize(xmlDoc* doc);
 
 } // namespace vantorel::xml

@@ -136,4 +136,8 @@ fs::path OwnDatabasePath() {
     return DataFolder() / "mydirdata.xml";
 }
 
+fs::path FamiliesFilePath() {
+    return DataFolder() / "families.xml";
+}
+
 } // namespace vantorel

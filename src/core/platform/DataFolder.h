@@ -49,6 +49,7 @@ std::filesystem::path DatabasePath();    // <data folder>/dirdata.xml
 std::filesystem::path StateFilePath();   // <data folder>/sv.dat
 std::filesystem::path HistoryFilePath(); // <data folder>/history.sqlite
 std::filesystem::path OwnDatabasePath();  // <data folder>/mydirdata.xml, the user's own directories
+std::filesystem::path FamiliesFilePath(); // <data folder>/families.xml, the user's own form families
 
 // The folder of the running executable (from /proc/self/exe).
 std::filesystem::path ExecutableDir();

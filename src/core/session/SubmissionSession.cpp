@@ -258,6 +258,9 @@ void SubmissionSession::CheckSubmitResult() {
         bool found = false;
         if (!ok) {
             m_messages.Show("failed to get size", kApplicationName, MessageIcon::None);
+        } else if (m_database.AwaitsSuccessText(directory)) {
+            // An imported directory has no success text until the user
+            // confirms one: the submission stays "not confirmed".
         } else if (PageContainsSuccessText(source, m_database.GetDirectoryOnSubmit(directory), contentType)) {
             found = true;
             MarkSent(profileName, directory);

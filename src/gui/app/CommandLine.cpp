@@ -3,6 +3,8 @@
 #include "checks/DatabaseLint.h"
 #include "checks/PageCheck.h"
 #include "history/HistoryExport.h"
+#include "import/DirectoryImport.h"
+#include "import/DirectoryList.h"
 #include "listings/ListingCheck.h"
 #include "platform/DataFolder.h"
 #include "profiles/StateFile.h"
@@ -34,11 +36,13 @@ struct Options {
     gboolean exportHistory = FALSE;
     gboolean checkListings = FALSE;
     gboolean version = FALSE;
+    char* importFile = nullptr;
     char* profile = nullptr;
     char* format = nullptr;
     char** files = nullptr;
 
     ~Options() {
+        g_free(importFile);
         g_free(profile);
         g_free(format);
         g_strfreev(files);
@@ -169,6 +173,47 @@ int ExportHistory(const std::vector<std::string>& files, const char* profileName
     return 0;
 }
 
+// Adds the directories of a list to the user's own: one line per address
+// with its outcome; 0 when all were added, 1 when some were not, 2 when the
+// list or the user's directories cannot be read.
+int ImportDirectories(const std::string& file, bool json) {
+    const std::string problem = DataFolderProblem();
+    if (!problem.empty()) {
+        std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
+        return 2;
+    }
+    DirectoryList list;
+    std::string error;
+    if (!ReadDirectoryListFile(file, list, error)) {
+        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
+        return 2;
+    }
+    ImportSetup setup;
+    if (!PrepareImport(DatabasePath(), OwnDatabasePath(), FamiliesFilePath(), setup, error)) {
+        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
+        return 2;
+    }
+    for (const std::string& note : list.problems) {
+        std::fprintf(stderr, "vantorel: %s: %s\n", file.c_str(), note.c_str());
+    }
+    for (const std::string& warning : setup.warnings) {
+        std::fprintf(stderr, "vantorel: %s\n", warning.c_str());
+    }
+    DirectoryImport run(std::move(list.addresses), std::move(setup.known), setup.families);
+    run.SetWriter(OwnDirectoryWriter(OwnDatabasePath()));
+    if (!json) {
+        run.SetProgress([](std::size_t, const ImportResult&, std::size_t done, std::size_t total) {
+            std::fprintf(stderr, "\rimported %zu of %zu", done, total);
+            if (done == total) {
+                std::fputc('\n', stderr);
+            }
+        });
+    }
+    const std::vector<ImportResult> results = run.Run();
+    Print(json ? FormatImportJson(results) : FormatImportText(results));
+    return ImportExitStatus(results);
+}
+
 } // namespace
 
 std::optional<int> RunCommandLine(int argc, char** argv) {
@@ -191,6 +236,10 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
          nullptr},
         {"export-history", 0, 0, G_OPTION_ARG_NONE, &options.exportHistory,
          "Write the submission history as CSV to FILE (- for standard output); exit status 0 when written", nullptr},
+        {"import-directories", 0, 0, G_OPTION_ARG_FILENAME, &options.importFile,
+         "Add the directories of a list of addresses (one a line, or a CSV file with a url column) to your own "
+         "directories; exit status 0 when all were added, 1 when some were not, 2 when the list cannot be read",
+         "FILE"},
         {"profile", 0, 0, G_OPTION_ARG_STRING, &options.profile,
          "With --check-pages: resolve the addresses for this profile's category and subcategory; with "
          "--export-history: export only this profile's history; with --check-listings: check this profile "
@@ -225,9 +274,11 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
         return 0;
     }
     const int commands = (options.checkDatabase ? 1 : 0) + (options.checkPages ? 1 : 0) +
-                         (options.exportHistory ? 1 : 0) + (options.checkListings ? 1 : 0);
+                         (options.exportHistory ? 1 : 0) + (options.checkListings ? 1 : 0) +
+                         (options.importFile != nullptr ? 1 : 0);
     if (commands > 1) {
-        return Usage("--check-database, --check-pages, --check-listings and --export-history are used one at a time");
+        return Usage("--check-database, --check-pages, --check-listings, --export-history and --import-directories "
+                     "are used one at a time");
     }
     if (commands == 0) {
         return Usage("unexpected arguments; the window takes none");
@@ -245,6 +296,12 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     }
     if (options.exportHistory) {
         return ExportHistory(files, options.profile);
+    }
+    if (options.importFile != nullptr) {
+        if (!files.empty()) {
+            return Usage("--import-directories takes one list file");
+        }
+        return ImportDirectories(options.importFile, format == "json");
     }
     if (files.size() > 1) {
         return Usage("one database file at most");

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantorel {
+
+// One control of a form, with every text that says what it is for.
+struct FormField {
+    std::string tag;         // "input", "textarea", "select" or "button"
+    std::string type;        // an input's type in lower case ("text" when it has none); empty for others
+    std::string name;
+    std::string id;
+    std::string label;       // the text of its label (for= or around it)
+    std::string nearby;      // the text just before it in the form, when it has no label (table layouts)
+    std::string placeholder;
+    std::string ariaLabel;
+    std::string title;
+    bool required = false;
+    // How the fill finds it: the name (else the id) and which element of the
+    // page bearing it as a name or an id it is, from 0.
+    std::string key;
+    int32_t index = 0;
+};
+
+struct PageForm {
+    std::string action;
+    std::string method;
+    std::string id;
+    std::string name;
+    std::string role;
+    std::string cssClass;
+    std::vector<FormField> fields; // in document order
+};
+
+struct PageLink {
+    std::string href; // as written
+    std::string text; // its text, or its images' alt and title texts
+};
+
+// What the import reads of a page.
+struct PageSummary {
+    std::string title; // the title element's text, spaces collapsed
+    std::vector<PageForm> forms;
+    std::vector<PageLink> links;
+};
+
+// The most forms, fields of one form and links a summary keeps: a page may
+// hold any number; a directory's page holds a few.
+inline constexpr std::size_t kMaxSummaryForms = 50;
+inline constexpr std::size_t kMaxSummaryFields = 200;
+inline constexpr std::size_t kMaxSummaryLinks = 2000;
+
+// Reads the page with libxml2's HTML parser (nothing of it is run, nothing is
+// fetched). Texts are UTF-8 as the parser gives them, with runs of white
+// space collapsed and cut to a few hundred bytes.
+PageSummary SummarisePage(std::string_view html);
+
+} // namespace vantorel

@@ -1,0 +1,301 @@
+// The import run against real HTTP servers on 127.0.0.1: every outcome, the
+// names, the entries written, a second run that adds nothing, a cancelled
+// run that keeps what it finished, and a write that fails.
+
+#include "directorydb/CDirectoryDatabase.h"
+#include "import/DirectoryImport.h"
+#include "import/ImportAddresses.h"
+#include "support/RecordingUserMessages.h"
+#include "support/TempDir.h"
+#include "support/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+namespace vantorel {
+namespace {
+
+const char kRulesForm[] = "<html><head><title>Direct Links</title></head><body><form method='post'>"
+                          "<label>Site URL <input name='u'></label><label>Site title <input name='t'></label>"
+                          "<label>Description <textarea name='d'></textarea></label>"
+                          "<label>Your e-mail <input type='email' name='e'></label></form></body></html>";
+
+class ImportRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        httplib::Server& server = m_server.Server();
+        const auto page = [&server](const std::string& path, const std::string& html, int status = 200) {
+            server.Get(path, [html, status](const httplib::Request&, httplib::Response& response) {
+                response.status = status;
+                response.set_content(html, "text/html");
+            });
+        };
+        page("/direct", kRulesForm);
+        page("/twin", kRulesForm); // the same title: a second name
+        page("/home", "<html><head><title>Home [Links]</title></head><body><a href='/about'>About</a>"
+                      "<a href='home/../add-your-site.php'>Add your site</a></body></html>");
+        page("/add-your-site.php", "<title>Add</title><form><label>URL <input name='url'></label>"
+                                  "<label>Title <input name='title'></label></form>");
+        page("/family", "<form><input name='link_url'><input name='link_title'><textarea name='link_desc'></textarea>"
+                        "<input name='your_email'></form>");
+        page("/noform", "<title>Blog</title><p>Nothing here</p><a href='/suggest'>Suggest a site</a>");
+        page("/suggest", "<p>Closed for submissions.</p>");
+        page("/gone", "Not found", 404);
+        page("/parked", "<p>This domain is for sale!</p>");
+        page("/review", "<form><input type='url' name='a'><input name='b' placeholder='Title'>"
+                        "<textarea name='c'></textarea></form>");
+        server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_requests[request.path];
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        m_server.Start();
+    }
+
+    std::vector<ListedAddress> List(const std::vector<std::string>& entries) const {
+        std::vector<ListedAddress> list;
+        for (const std::string& entry : entries) {
+            const std::string text = entry.rfind("/", 0) == 0 ? m_server.Url(entry) : entry;
+            list.push_back(ListedAddress{text, list.size() + 1});
+        }
+        return list;
+    }
+
+    std::size_t Requests(const std::string& path) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_requests[path];
+    }
+
+    test::TestHttpServer m_server;
+    test::TempDir m_folder;
+    std::mutex m_mutex;
+    std::map<std::string, std::size_t> m_requests;
+};
+
+TEST_F(ImportRun, DecidesEveryAddressAndWritesTheNewDirectories) {
+    KnownDirectories known;
+    known.Add("Listed One", m_server.Url("/listed/"));
+    known.Add("Direct Links", "http://elsewhere.example/");
+    const FamilyStore families;
+    // One page at a time: the names, given first come first, follow the list.
+    ImportOptions serial;
+    serial.fetch.maxTransfers = 1;
+    DirectoryImport run(List({"/direct", "/home", "/family", "/noform", "/gone", "/parked", "/review", "ftp://x.example/",
+                              "/direct?again=1", "/listed", "/twin"}),
+                        known, families, serial);
+    std::vector<std::size_t> dones;
+    run.SetProgress([&](std::size_t, const ImportResult&, std::size_t done, std::size_t total) {
+        EXPECT_EQ(total, 11u);
+        dones.push_back(done);
+    });
+    const auto file = m_folder / "mydirdata.xml";
+    run.SetWriter(OwnDirectoryWriter(file));
+    const std::vector<ImportResult> results = run.Run();
+    ASSERT_EQ(results.size(), 11u);
+    EXPECT_EQ(dones.size(), 11u);
+    EXPECT_EQ(dones.back(), 11u);
+
+    struct Expected {
+        ImportOutcome outcome;
+        const char* directory;
+    };
+    const Expected expected[] = {
+        {ImportOutcome::Added, "Direct Links (127.0.0.1)"}, // the name is taken
+        {ImportOutcome::Added, "Home (Links)"},
+        {ImportOutcome::Added, "127.0.0.1"}, // no title: the host
+        {ImportOutcome::NoForm, ""},
+        {ImportOutcome::Dead, ""},
+        {ImportOutcome::Dead, ""},
+        {ImportOutcome::NeedsReview, "127.0.0.1 (2)"},
+        {ImportOutcome::NotAnAddress, ""},
+        {ImportOutcome::AlreadyKnown, ""}, // the list named it before (the query does not count)
+        {ImportOutcome::AlreadyKnown, "Listed One"},
+        {ImportOutcome::Added, "Direct Links (2)"},
+    };
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i].outcome, expected[i].outcome) << i << " " << results[i].detail;
+        EXPECT_EQ(results[i].directory, expected[i].directory) << i;
+        EXPECT_EQ(results[i].line, i + 1);
+    }
+    EXPECT_EQ(results[1].submissionPage, m_server.Url("/add-your-site.php"));
+    EXPECT_EQ(results[2].mapping.mappedBy, "family:link_ and your_ form");
+    EXPECT_EQ(results[4].detail, "HTTP status 404");
+    EXPECT_EQ(results[8].detail, "the list has it on line 1");
+    EXPECT_EQ(Requests("/listed"), 0u) << "a known page is not fetched";
+    EXPECT_EQ(Requests("/suggest"), 1u) << "the link that says suggest was followed";
+    EXPECT_EQ(Requests("/about"), 0u);
+    EXPECT_EQ(ImportExitStatus(results), 1);
+
+    // The entries: the user's own directories, imported, the success text empty.
+    RecordingUserMessages messages;
+    CDirectoryDatabase database(messages);
+    database.LoadFromMemory("<r/>");
+    ASSERT_EQ(database.LoadOwnFile(file.string()), CDirectoryDatabase::OwnFileState::Read);
+    std::vector<std::string> names;
+    database.GetDirectoryNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"Direct Links (127.0.0.1)", "Home (Links)", "127.0.0.1",
+                                               "127.0.0.1 (2)", "Direct Links (2)"}));
+    EXPECT_TRUE(database.AwaitsSuccessText("Home (Links)"));
+    EXPECT_EQ(database.GetDirectoryOnSubmit("Home (Links)"), "");
+    EXPECT_EQ(database.GetDirectorySubmitPage("Home (Links)", "", ""), m_server.Url("/add-your-site.php"));
+    std::vector<DirectoryItem> items;
+    database.GetDirectoryItems("Home (Links)", "", "", items);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].name, "url");
+    EXPECT_EQ(items[0].value, "#url#");
+    EXPECT_EQ(items[1].value, "#title#");
+    const std::string text = test::ReadFileBytes(file);
+    EXPECT_NE(text.find("imported=\"family:link_ and your_ form\""), std::string::npos) << text;
+    EXPECT_NE(text.find("review=\"yes\""), std::string::npos);
+    EXPECT_NE(text.find("formfields=\"u t d e\""), std::string::npos);
+    EXPECT_NE(text.find("importedfrom=\"" + m_server.Url("/home") + "\""), std::string::npos);
+    EXPECT_TRUE(messages.Messages().empty());
+
+    // A second run over the same list adds nothing.
+    database.LoadOwnFile(file.string());
+    DirectoryImport again(List({"/direct", "/home", "/family", "/review", "/twin"}),
+                          KnownDirectories::FromDatabase(database), families);
+    bool wrote = false;
+    again.SetWriter([&](const std::vector<OwnDirectory>&, std::string&) { return wrote = true; });
+    for (const ImportResult& result : again.Run()) {
+        EXPECT_EQ(result.outcome, ImportOutcome::AlreadyKnown) << result.listed;
+    }
+    EXPECT_FALSE(wrote);
+}
+
+TEST_F(ImportRun, ACancelledRunKeepsWhatItFinished) {
+    // A page that answers only when the test says so.
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    test::TestHttpServer slow;
+    slow.Server().Get("/held", [&](const httplib::Request&, httplib::Response& response) {
+        std::unique_lock<std::mutex> lock(mutex);
+        released.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+        response.set_content(kRulesForm, "text/html");
+    });
+    slow.Start("127.0.0.2");
+    const FamilyStore families;
+    std::vector<ListedAddress> list = List({"/direct"});
+    list.push_back(ListedAddress{slow.Url("/held"), 2});
+    ImportOptions options;
+    options.batch = 1; // each written, and so decided, at once
+    DirectoryImport run(list, KnownDirectories{}, families, options);
+    std::vector<OwnDirectory> written;
+    run.SetWriter([&](const std::vector<OwnDirectory>& directories, std::string&) {
+        written.insert(written.end(), directories.begin(), directories.end());
+        return true;
+    });
+    // The first address is decided once it is written; cancelling then leaves the held one.
+    run.SetProgress([&](std::size_t index, const ImportResult&, std::size_t, std::size_t) {
+        if (index == 0) {
+            run.Cancel();
+        }
+    });
+    const std::vector<ImportResult> results = run.Run();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].outcome, ImportOutcome::Added);
+    EXPECT_EQ(results[1].outcome, ImportOutcome::Cancelled);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].name, "Direct Links");
+}
+
+TEST_F(ImportRun, AFailedWriteAddsNothingMoreAndSaysWhy) {
+    const FamilyStore families;
+    DirectoryImport run(List({"/direct", "/family"}), KnownDirectories{}, families);
+    int writes = 0;
+    run.SetWriter([&](const std::vector<OwnDirectory>&, std::string& error) {
+        ++writes;
+        error = "Could not write mydirdata.xml: No space left on device.";
+        return false;
+    });
+    for (const ImportResult& result : run.Run()) {
+        EXPECT_EQ(result.outcome, ImportOutcome::Failed);
+        EXPECT_EQ(result.detail, "not added: Could not write mydirdata.xml: No space left on device.");
+    }
+    EXPECT_EQ(writes, 1) << "both went in one batch";
+
+    // A damaged mydirdata.xml stops the import before it starts.
+    test::WriteFileBytes(m_folder / "mydirdata.xml", "<r><directory");
+    ImportSetup setup;
+    std::string error;
+    EXPECT_FALSE(PrepareImport(m_folder / "dirdata.xml", m_folder / "mydirdata.xml", m_folder / "families.xml", setup,
+                               error));
+    EXPECT_NE(error.find("mydirdata.xml cannot be read"), std::string::npos) << error;
+}
+
+TEST(ImportAddresses, KeysAndLinks) {
+    const std::pair<const char*, const char*> keys[] = {
+        {"http://www.Directory.example/add/", "directory.example/add"},
+        {"https://directory.example/add?cat=1#top", "directory.example/add"},
+        {"http://directory.example:80/add", "directory.example/add"},
+        {"http://directory.example:8080/add", "directory.example:8080/add"},
+        {"http://directory.example", "directory.example"},
+        {"http://directory.example./Add", "directory.example/Add"},
+        {"ftp://directory.example/", ""},
+        {"not an address", ""},
+    };
+    for (const auto& [address, key] : keys) {
+        EXPECT_EQ(DirectoryAddressKey(address), key) << address;
+    }
+    EXPECT_EQ(SiteKey("https://www.a.example:444/x"), "a.example:444");
+
+    struct Link {
+        const char* page;
+        const char* href;
+        const char* resolved; // "" for none
+    };
+    const Link links[] = {
+        {"http://a.example/dir/index.php", "submit.php", "http://a.example/dir/submit.php"},
+        {"http://a.example/dir/", "../add.html#form", "http://a.example/add.html"},
+        {"http://a.example/dir/", "  /add\n.php ", "http://a.example/add.php"},
+        {"http://a.example/", "//b.example/x", "http://b.example/x"},
+        {"http://a.example/", "?page=add", "http://a.example/?page=add"},
+        {"http://a.example/", "javascript:add()", ""},
+        {"http://a.example/", "mailto:x@a.example", ""},
+        {"http://a.example/", "#top", ""},
+        {"http://a.example/", "", ""},
+    };
+    for (const Link& link : links) {
+        EXPECT_EQ(ResolveLink(link.page, link.href).value_or(""), link.resolved) << link.href;
+    }
+}
+
+TEST(ImportReport, PrintsOneLinePerAddressAndTheCounts) {
+    std::vector<ImportResult> results(3);
+    results[0].listed = "http://a.example/";
+    results[0].outcome = ImportOutcome::Added;
+    results[0].directory = "A";
+    results[0].detail = "rules";
+    results[0].mapping.fields.push_back(MappedField{"u", 0, "#url#", 0.95, "type url"});
+    results[1].listed = "b.example";
+    results[1].outcome = ImportOutcome::Dead;
+    results[1].detail = "HTTP status 410";
+    results[2].listed = "\"quoted\"";
+    results[2].outcome = ImportOutcome::NotAnAddress;
+    EXPECT_EQ(FormatImportText(results),
+              "added           http://a.example/  \"A\"  (rules)\n"
+              "dead            b.example  (HTTP status 410)\n"
+              "not an address  \"quoted\"\n"
+              "1 of 3 addresses added; 1 dead, 1 not an address\n");
+    const std::string json = FormatImportJson(results);
+    EXPECT_NE(json.find("\"fields\":[{\"name\":\"u\",\"index\":0,\"value\":\"#url#\",\"confidence\":0.95"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"listed\":\"\\\"quoted\\\"\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"counts\":{\"added\":1,\"needs review\":0"), std::string::npos);
+    EXPECT_EQ(ImportExitStatus(results), 1);
+    results.resize(1);
+    EXPECT_EQ(ImportExitStatus(results), 0);
+}
+
+} // namespace
+} // namespace vantorel
