@@ -1,5 +1,6 @@
 // The database update against a local server: a database of about 50 MB
-// downloaded, checked and installed by the worker, against the same download
+// downloaded, checked (its minisign signature, made with the demo site's key,
+// included) and installed by the worker, against the same download
 // made just as durable without the worker's checks: libcurl writes the bytes
 // to a temporary file beside the database with fwrite (what `curl -o` does),
 // which is then flushed to disk, renamed over the database, and the folder
@@ -10,6 +11,7 @@
 // worker's peak resident size (VmHWM, reset before each run through
 // /proc/self/clear_refs) above its resident size just before the run.
 
+#include "demo-site/DemoUpdateKey.h"
 #include "support/TestHttpServer.h"
 #include "update/UpdateTestSupport.h"
 #include "update/UpdateWorker.h"
@@ -41,15 +43,21 @@ using namespace vantorel;
 constexpr std::size_t kDatabaseBytes = 50u << 20;
 
 // One server for the whole run, streaming the database from memory in 64 KiB
-// writes (no copy of the body per request).
+// writes (no copy of the body per request), with its signature beside it.
 struct Site {
     std::string database;
+    std::string signature;
+    demo::DemoUpdateKey key;
     test::TestHttpServer server;
 
     Site() {
         const std::string one = test::MakeDatabase(1);
         const std::size_t perDirectory = test::MakeDatabase(2).size() - one.size();
         database = test::MakeDatabase(kDatabaseBytes / perDirectory);
+        signature = key.Sign(database, "file:dirdata.xml");
+        server.Server().Get("/dirdata.xml.minisig", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(signature, "text/plain");
+        });
         server.Server().Get("/dirdata.xml", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content_provider(database.size(), "application/xml",
                                           [this](size_t offset, size_t length, httplib::DataSink& sink) {
@@ -133,6 +141,7 @@ void BM_UpdateWorker(benchmark::State& state) {
     UpdateParameters parameters;
     parameters.updateUrl = site.server.Url("/dirdata.xml");
     parameters.databasePath = folder / "dirdata.xml";
+    parameters.publicKey = site.key.PublicKeyLine();
     // The baselines install their own copy beside the worker's database.
     const std::filesystem::path baselineTarget = folder / "copy.xml";
     const std::filesystem::path baselineTemporary = folder / "copy.xml.part";

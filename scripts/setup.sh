@@ -10,6 +10,7 @@ packages=(
     libwebkit2gtk-4.1-dev
     libxml2-dev libxml2-utils
     libcurl4-openssl-dev ca-certificates
+    libsodium-dev minisign
     libsqlite3-dev
     libgtest-dev googletest
     libcpp-httplib-dev libjson-glib-dev

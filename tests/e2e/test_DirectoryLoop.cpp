@@ -5,7 +5,9 @@
 #include "E2eFixture.h"
 
 #include "automation/DirectoryListEntry.h"
+#include "MenuBarActions.h"
 #include "support/GuiTestSupport.h"
+#include "support/ProfileDialogActions.h"
 
 #include <atk/atk.h>
 #include <gtk/gtk.h>
@@ -38,27 +40,7 @@ protected:
     void MarkByHand(int index) { EXPECT_TRUE(m_dialog->Session().MarkSentByHand(index, List().GetCurSel())) << index; }
 
     // The list's interactive search window while it is shown.
-    static Gtk::Window* SearchPopup() {
-        for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
-            if (window->get_window_type() == Gtk::WINDOW_POPUP && window->get_visible() &&
-                dynamic_cast<Gtk::Entry*>(window->get_child()) == nullptr) {
-                std::vector<Gtk::Widget*> stack{window};
-                while (!stack.empty()) {
-                    Gtk::Widget* widget = stack.back();
-                    stack.pop_back();
-                    if (dynamic_cast<Gtk::Entry*>(widget) != nullptr) {
-                        return window;
-                    }
-                    if (auto* container = dynamic_cast<Gtk::Container*>(widget)) {
-                        for (Gtk::Widget* child : container->get_children()) {
-                            stack.push_back(child);
-                        }
-                    }
-                }
-            }
-        }
-        return nullptr;
-    }
+    Gtk::Window* SearchPopup() { return List().SearchWindow(); }
     void TypeInto(Gtk::Window& window, const std::string& text) {
         for (const char c : text) {
             SendKey(window, gdk_unicode_to_keyval(static_cast<unsigned char>(c)));
@@ -107,7 +89,8 @@ TEST_F(DirectoryLoopTest, EverythingSentSaysSoAndChangesNothing) {
     EXPECT_EQ(Status(), Progress("acme", Count()));
     List().SetCurSel(1);
     const std::string before = m_dialog->Browser().GetUri();
-    m_dialog->OnNextUnsentDirectory();
+    ASSERT_TRUE(Activate(*m_dialog));
+    PressNextUnsent();
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_EQ(m_messages.Messages()[0].text, "Every directory is marked sent for acme.");
     EXPECT_EQ(List().GetCurSel(), 1);
@@ -132,23 +115,32 @@ TEST_F(DirectoryLoopTest, WithoutAProfileTheAnswerIsAClicksAnswer) {
 
 TEST_F(DirectoryLoopTest, ProfileChangeCountsAndNextUnsentFollowTheProfile) {
     StartWindow();
+    ASSERT_TRUE(Activate(*m_dialog));
     MarkByHand(0);
     EXPECT_EQ(Status(), Progress("acme", 1));
     List().SetCurSel(-1);
     UserSelectsProfile("bravo");
     EXPECT_EQ(Status(), Progress("bravo", 0));
     // Sent for acme, not for bravo.
-    m_dialog->OnNextUnsentDirectory();
+    PressNextUnsent();
     EXPECT_EQ(List().GetCurSel(), 0);
     EXPECT_EQ(Session().CurrentProfile().m_strName, "bravo");
     UserSelectsProfile("acme");
     EXPECT_EQ(Status(), Progress("acme", 1));
-    m_dialog->OnNextUnsentDirectory();
+    PressNextUnsent();
     EXPECT_EQ(List().GetCurSel(), 1);
 
     // Manage Profiles closes with acme removed: bravo is current, the count is its own.
-    m_dialog->Session().Profiles().RemoveProfile("acme");
-    m_dialog->Session().OnProfilesEdited(List().GetCurSel());
+    int managers = 0;
+    DialogResponder responder([&](Gtk::Dialog& manager) {
+        ++managers;
+        ASSERT_TRUE(SelectListEntry(manager, "acme"));
+        ClickButton(manager, "_Remove");
+        manager.response(Gtk::RESPONSE_DELETE_EVENT);
+    });
+    ASSERT_TRUE(ChooseMenuItem(*FindMenuBar(*m_dialog), "_Settings", "Manage Profiles"));
+    EXPECT_EQ(managers, 1);
+    EXPECT_EQ(Session().CurrentProfile().m_strName, "bravo");
     EXPECT_EQ(Status(), Progress("bravo", 0));
 }
 

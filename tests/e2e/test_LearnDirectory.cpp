@@ -10,14 +10,18 @@
 #include "learning/CDirectoryItemsDialog.h"
 #include "learning/CSuccessTextDialog.h"
 #include "support/GuiTestSupport.h"
+#include "MenuBarActions.h"
 
+#include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/messagedialog.h>
 #include <glibmm/main.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <utility>
 #include <functional>
 
@@ -82,14 +86,18 @@ protected:
         TypeInto("referrer", kReferrer);
     }
 
-    // Runs a command: from the keyboard with its shortcut, or as the menu's click does.
-    void Command(bool keyboard, guint key, void (CMainDialog::*handler)()) {
+    // Runs a command of the Directories menu: from the keyboard with its
+    // shortcut, or as the user's click on the menu item does.
+    void Command(bool keyboard, guint key, const std::string& item) {
         if (keyboard) {
             SendKey(*m_dialog, key, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
         } else {
-            ((*m_dialog).*handler)();
+            Gtk::MenuBar* bar = FindMenuBar(*m_dialog);
+            ASSERT_NE(bar, nullptr);
+            ASSERT_TRUE(ChooseMenuItem(*bar, "_Directories", item)) << item;
         }
     }
+    void LearnThisForm() { Command(false, GDK_KEY_t, "Learn _This Form"); }
 
     // Confirms a dialog: Enter in its focused entry, or its OK button.
     static void Confirm(Gtk::Dialog& dialog, bool keyboard) {
@@ -118,7 +126,7 @@ protected:
                           Confirm(*shown, keyboard);
                       });
         });
-        Command(keyboard, GDK_KEY_a, &CMainDialog::OnAddDirectory);
+        Command(keyboard, GDK_KEY_a, "_Add Directory…");
         ASSERT_TRUE(WaitForPage(kPage));
         EXPECT_NE(refusal.find("already listed"), std::string::npos) << refusal;
         EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Filling);
@@ -132,7 +140,7 @@ protected:
             EntryNamed(dialog, "Submission page").set_text(m_site.Url(path));
             dialog.response(Gtk::RESPONSE_OK);
         });
-        m_dialog->OnAddDirectory();
+        Command(false, GDK_KEY_a, "_Add Directory…");
         ASSERT_TRUE(WaitForPage(path));
     }
 
@@ -149,7 +157,7 @@ protected:
                 dialog.response(Gtk::RESPONSE_OK);
             }
         });
-        Command(keyboard, GDK_KEY_t, &CMainDialog::OnLearnThisForm);
+        Command(keyboard, GDK_KEY_t, "Learn _This Form");
         ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }))
             << (m_messages.Messages().empty() ? "" : m_messages.Messages().back().text);
         // The submission form's text fields, in page order; the search form,
@@ -271,7 +279,7 @@ TEST_F(LearnDirectoryTest, WholeLoopFromTheKeyboardThenItFillsItselfAfterARestar
     // Update Directory Database replaces dirdata.xml and leaves the user's file alone.
     WriteDatabase("<r/>");
     DialogResponder anyDialog([](Gtk::Dialog&) {}); // the update's progress ends by itself
-    m_dialog->OnUpdateDatabase();
+    ASSERT_TRUE(ChooseMenuItem(*FindMenuBar(*m_dialog), "_Settings", "Update Directory Database"));
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_NE(ReadFileBytes(m_data / "dirdata.xml"), "<r/>") << m_messages.Messages()[0].text;
     EXPECT_EQ(ReadFileBytes(m_data / "mydirdata.xml"), ownFile);
@@ -298,7 +306,7 @@ TEST_F(LearnDirectoryTest, HostilePageCannotChangeWhatIsLearnedNorForgeTheSubmis
         previewed = dynamic_cast<CDirectoryItemsDialog&>(dialog).IncludedItems();
         dialog.response(Gtk::RESPONSE_OK);
     });
-    m_dialog->OnLearnThisForm();
+    LearnThisForm();
     ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }));
     ASSERT_EQ(previewed.size(), 3u);
     EXPECT_EQ(previewed[0].name, "url");
@@ -319,7 +327,7 @@ TEST_F(LearnDirectoryTest, HostilePageCannotChangeWhatIsLearnedNorForgeTheSubmis
 TEST_F(LearnDirectoryTest, FormInAFrameIsSaidToBeUnsupported) {
     StartWindow();
     AddDirectoryAt("/unlisted/framed.html");
-    m_dialog->OnLearnThisForm();
+    LearnThisForm();
     ASSERT_TRUE(PumpUntil([&] { return !m_messages.Messages().empty(); }));
     EXPECT_NE(m_messages.Messages()[0].text.find("inside a frame"), std::string::npos) << m_messages.Messages()[0].text;
     EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Filling);
@@ -329,7 +337,7 @@ TEST_F(LearnDirectoryTest, PageThatGoesAwayWhileItIsReadIsReportedAndCanBeLearne
     StartWindow();
     AddDirectoryAt(kPage);
     TypeInto("site_url", AcmeProfile().m_strUrl);
-    m_dialog->OnLearnThisForm();
+    LearnThisForm();
     m_dialog->Browser().Navigate(m_site.Url("/"));
     ASSERT_TRUE(PumpUntil([&] { return !m_messages.Messages().empty(); }));
     EXPECT_NE(m_messages.Messages()[0].text.find("The page changed"), std::string::npos)
@@ -341,7 +349,7 @@ TEST_F(LearnDirectoryTest, PageThatGoesAwayWhileItIsReadIsReportedAndCanBeLearne
     ASSERT_TRUE(WaitForPage(kPage));
     TypeInto("contact", "Zo\xC3\xAB Lee");
     DialogResponder responder([](Gtk::Dialog& dialog) { dialog.response(Gtk::RESPONSE_OK); });
-    m_dialog->OnLearnThisForm();
+    LearnThisForm();
     ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }));
     ASSERT_EQ(m_dialog->Learner().LearnedItems().size(), 1u);
     EXPECT_EQ(m_dialog->Learner().LearnedItems()[0].value, "#fname# #lname#");
@@ -357,6 +365,70 @@ TEST_F(LearnDirectoryTest, ChoosingAnotherDirectoryEndsTheAdding) {
     EXPECT_FALSE(std::filesystem::exists(m_data / "mydirdata.xml"));
 }
 
+// The ways users give up or slip while adding a directory, each through the
+// window: Learn This Form before anything is filled, Stop Adding, and Learn
+// This Form when nothing is being added.
+TEST_F(LearnDirectoryTest, NothingFilledIsSaidAndStopAddingGivesUp) {
+    StartWindow();
+    ASSERT_TRUE(Activate(*m_dialog));
+    AddDirectoryAt(kPage);
+    SendKey(*m_dialog, GDK_KEY_t, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ASSERT_TRUE(PumpUntil([&] { return !m_messages.Messages().empty(); }));
+    EXPECT_EQ(m_messages.Messages()[0].text.rfind("No form on this page has a field filled in.", 0), 0u)
+        << m_messages.Messages()[0].text;
+    EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Filling);
+
+    auto* stop = dynamic_cast<Gtk::Button*>(FindWidgetByName(m_dialog->Learner().Bar(), "Stop Adding"));
+    ASSERT_NE(stop, nullptr);
+    stop->clicked();
+    EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Idle);
+    EXPECT_FALSE(m_dialog->Learner().Bar().get_visible());
+    EXPECT_FALSE(m_dialog->Session().Learning());
+    EXPECT_FALSE(std::filesystem::exists(m_data / "mydirdata.xml"));
+    EXPECT_FALSE(m_harness.IndexOf(kNewName).has_value());
+
+    SendKey(*m_dialog, GDK_KEY_t, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ASSERT_TRUE(PumpUntil([&] { return m_messages.Messages().size() == 2u; }));
+    EXPECT_EQ(m_messages.Messages()[1].text.rfind("Learn This Form reads the form of a directory being added.", 0), 0u)
+        << m_messages.Messages()[1].text;
+}
+
+// The focus left outside every form: the form with the most fields filled is
+// learned; a value longer than 4000 bytes is cut, and the preview says so.
+TEST_F(LearnDirectoryTest, FocusOutsideAnyFormLearnsTheFullestFormAndALongValueIsCut) {
+    StartWindow();
+    AddDirectoryAt(kPage);
+    TypeInto("q", "hammers");
+    TypeInto("site_url", AcmeProfile().m_strUrl);
+    TypeInto("site_name", AcmeProfile().m_strLinkTitle);
+    TypeInto("about", std::string(5000, 'x'));
+    ASSERT_EQ(RunPageScript("document.activeElement.blur(); String(document.activeElement === document.body)"),
+              "true");
+    std::vector<OwnDirectoryItem> previewed;
+    std::vector<std::vector<std::string>> shown;
+    DialogResponder responder([&](Gtk::Dialog& dialog) {
+        auto& preview = dynamic_cast<CDirectoryItemsDialog&>(dialog);
+        previewed = preview.IncludedItems();
+        shown = ShownCells(preview.View());
+        dialog.response(Gtk::RESPONSE_OK);
+    });
+    SendKey(*m_dialog, GDK_KEY_t, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }))
+        << (m_messages.Messages().empty() ? "" : m_messages.Messages().back().text);
+    ASSERT_EQ(previewed.size(), 3u);
+    EXPECT_EQ(previewed[0].name, "site_url");
+    EXPECT_EQ(previewed[1].name, "site_name");
+    EXPECT_EQ(previewed[2].name, "about");
+    EXPECT_EQ(previewed[2].value, std::string(4000, 'x'));
+    std::string notes;
+    for (const std::vector<std::string>& row : shown) {
+        for (const std::string& cell : row) {
+            notes += cell + "|";
+        }
+    }
+    EXPECT_NE(notes.find("cut to 4000 bytes"), std::string::npos) << notes;
+}
+
 class OwnDirectoryCommandsTest : public LearnDirectoryTest {
 protected:
     void SetUp() override {
@@ -368,12 +440,25 @@ protected:
     }
 
     void Select(const std::string& directory) { m_dialog->DirectoryList().SetCurSel(IndexOf(directory)); }
+    // A command of the Directories menu, chosen as the user's click chooses it.
+    void Choose(const std::string& item) {
+        Gtk::MenuBar* bar = FindMenuBar(*m_dialog);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(ChooseMenuItem(*bar, "_Directories", item)) << item;
+    }
+    int EntriesNamed(const std::string& directory) {
+        int count = 0;
+        for (const std::string& entry : m_dialog->DirectoryList().GetAllTexts()) {
+            count += DirectoryNameOfEntry(entry) == directory ? 1 : 0;
+        }
+        return count;
+    }
 };
 
 TEST_F(OwnDirectoryCommandsTest, EditChangesTheSelectedOwnDirectoryOnly) {
     StartWindow();
     Select(demo::kPlainDirectory);
-    m_dialog->OnEditOwnDirectory();
+    Choose("_Edit Own Directory…");
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_NE(m_messages.Messages()[0].text.find("comes from the directory database"), std::string::npos);
 
@@ -390,7 +475,7 @@ TEST_F(OwnDirectoryCommandsTest, EditChangesTheSelectedOwnDirectoryOnly) {
         edit.EditValue(1, "#title# (edited)");
         dialog.response(Gtk::RESPONSE_OK);
     });
-    m_dialog->OnEditOwnDirectory();
+    Choose("_Edit Own Directory…");
     EXPECT_EQ(shown, 1);
     ASSERT_GE(IndexOf(renamed), 0);
     EXPECT_FALSE(m_harness.IndexOf(kNewName).has_value());
@@ -412,22 +497,108 @@ TEST_F(OwnDirectoryCommandsTest, RemoveAsksFirstAndKeepsTheSentMarksForTheNameCo
     ASSERT_TRUE(m_dialog->Session().MarkSentByHand(index, index));
     Select(kNewName);
     int answer = Gtk::RESPONSE_CANCEL;
-    DialogResponder responder([&](Gtk::Dialog& dialog) { dialog.response(answer); });
-    m_dialog->OnRemoveOwnDirectory();
+    auto responder = std::make_unique<DialogResponder>([&](Gtk::Dialog& dialog) { dialog.response(answer); });
+    Choose("_Remove Own Directory");
     EXPECT_GE(IndexOf(kNewName), 0) << "cancelled: still there";
     answer = Gtk::RESPONSE_OK;
     const std::string before = ReadFileBytes(m_data / "mydirdata.xml");
-    m_dialog->OnRemoveOwnDirectory();
-    EXPECT_EQ(responder.HandledCount(), 2);
+    Choose("_Remove Own Directory");
+    EXPECT_EQ(responder->HandledCount(), 2);
+    responder.reset();
     EXPECT_FALSE(m_harness.IndexOf(kNewName).has_value());
     EXPECT_NE(ReadFileBytes(m_data / "mydirdata.xml"), before);
     EXPECT_TRUE(StateFileSays("acme", kNewName));
-    // The name comes back, and so does its mark.
-    const OwnDirectory again{kNewName, m_site.Url(kPage), demo::kUnlistedSuccessText, {{"site_url", 0, "#url#"}}};
-    std::string error;
-    ASSERT_TRUE(PutOwnDirectoryInFile(m_data / "mydirdata.xml", again, nullptr, error)) << error;
-    m_dialog->Session().OnOwnDirectoriesChanged("");
+    // Added again through Add Directory and learned anew, the name's mark
+    // comes back. Its success text is not on the answer page, which the user
+    // is told, and the user unticks "went through": no new mark is made.
+    AddDirectoryAt(kPage);
+    TypeInto("site_url", AcmeProfile().m_strUrl);
+    DialogResponder learn([](Gtk::Dialog& dialog) {
+        if (auto* success = dynamic_cast<CSuccessTextDialog*>(&dialog)) {
+            success->TextEntry().set_text("Not on this answer page");
+            success->WentThroughCheck().set_active(false);
+        }
+        dialog.response(Gtk::RESPONSE_OK);
+    });
+    SendKey(*m_dialog, GDK_KEY_t, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }));
+    const int submissions = m_harness.recorded.submissions;
+    ClickInPage("send");
+    ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.submissions > submissions; }));
+    ASSERT_TRUE(WaitForPage(kAnswer));
+    m_clock.Advance(3001);
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Idle; }));
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_NE(m_messages.Messages()[0].text.find("does not hold the success text"), std::string::npos)
+        << m_messages.Messages()[0].text;
+    ASSERT_GE(IndexOf(kNewName), 0);
     EXPECT_TRUE(EntryShowsSent(EntryOf(kNewName)));
+    RecordingUserMessages quiet;
+    CDirectoryDatabase database(quiet);
+    database.LoadOwnFile((m_data / "mydirdata.xml").string());
+    const std::optional<OwnDirectory> saved = ReadOwnDirectory(database.OwnModel(), kNewName);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->onsubmit, "Not on this answer page");
+    std::vector<AttemptRecord> records;
+    std::string error;
+    ASSERT_TRUE(m_dialog->History().Store().ReadAll(records, error)) << error;
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().directory, kNewName);
+    EXPECT_EQ(records.back().outcome, AttemptOutcome::NotConfirmed);
+}
+
+// An update brings a directory whose name the user gave one of their own:
+// it is listed once, answered from the database, the user hears of it once,
+// and Edit and Remove Own Directory still act on the user's entry in their file.
+TEST_F(OwnDirectoryCommandsTest, AnUpdateThatBringsAnOwnNameListsItOnceAndTheOwnEntryStaysReachable) {
+    const OwnDirectory own{demo::kPlainDirectory, m_site.Url(kPage), demo::kUnlistedSuccessText,
+                           {{"site_url", 0, "#url#"}}};
+    std::string error;
+    ASSERT_TRUE(PutOwnDirectoryInFile(m_data / "mydirdata.xml", own, nullptr, error)) << error;
+    WriteDatabase("<r><directory name='Other' submiturl='" + m_site.Url("/plain") + "' onsubmit='x'/></r>");
+    StartWindow();
+    ASSERT_EQ(EntriesNamed(demo::kPlainDirectory), 1);
+    EXPECT_TRUE(m_dialog->Session().Database().IsOwnDirectory(demo::kPlainDirectory));
+
+    std::string editedAddress;
+    int removeQuestions = 0;
+    DialogResponder responder([&](Gtk::Dialog& dialog) {
+        if (auto* edit = dynamic_cast<CDirectoryItemsDialog*>(&dialog)) {
+            editedAddress = edit->Address();
+            dialog.response(Gtk::RESPONSE_CANCEL);
+        } else if (dynamic_cast<Gtk::MessageDialog*>(&dialog) != nullptr) {
+            ++removeQuestions;
+            dialog.response(Gtk::RESPONSE_OK);
+        } // the update's progress ends by itself
+    });
+    Gtk::MenuBar* bar = FindMenuBar(*m_dialog);
+    ASSERT_TRUE(ChooseMenuItem(*bar, "_Settings", "Update Directory Database"));
+    ASSERT_GE(IndexOf(demo::kSlowDirectory), 0) << "the update was not installed";
+    EXPECT_EQ(EntriesNamed(demo::kPlainDirectory), 1);
+    EXPECT_EQ(EntriesNamed(kNewName), 1);
+    ASSERT_EQ(m_messages.Messages().size(), 2u);
+    const std::string told = m_messages.Messages()[1].text;
+    EXPECT_NE(told.find(demo::kPlainDirectory), std::string::npos) << told;
+    EXPECT_EQ(told.find(kNewName), std::string::npos) << told;
+
+    // Edit reaches the user's entry, with the address the user gave it.
+    Select(demo::kPlainDirectory);
+    Choose("_Edit Own Directory…");
+    EXPECT_EQ(editedAddress, m_site.Url(kPage));
+    // Remove takes it from the user's file; the database's directory stays listed, once.
+    Choose("_Remove Own Directory");
+    EXPECT_EQ(removeQuestions, 1);
+    RecordingUserMessages quiet;
+    CDirectoryDatabase database(quiet);
+    database.LoadOwnFile((m_data / "mydirdata.xml").string());
+    EXPECT_FALSE(ReadOwnDirectory(database.OwnModel(), demo::kPlainDirectory).has_value());
+    EXPECT_TRUE(ReadOwnDirectory(database.OwnModel(), kNewName).has_value());
+    EXPECT_EQ(EntriesNamed(demo::kPlainDirectory), 1);
+    EXPECT_EQ(m_messages.Messages().size(), 2u);
+
+    // A second update brings nothing new: nothing more to tell.
+    ASSERT_TRUE(ChooseMenuItem(*bar, "_Settings", "Update Directory Database"));
+    EXPECT_EQ(m_messages.Messages().size(), 3u);
 }
 
 } // namespace

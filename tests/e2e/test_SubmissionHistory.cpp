@@ -7,8 +7,13 @@
 #include "history/CHistoryWindow.h"
 #include "history/HistoryReport.h"
 #include "profiles/StateFile.h"
+#include "MenuBarActions.h"
 #include "support/GuiTestSupport.h"
+#include "support/ProfileDialogActions.h"
 
+#include <gtkmm/entry.h>
+
+#include <algorithm>
 #include <sstream>
 
 namespace vantorel::test {
@@ -46,6 +51,31 @@ protected:
         return opened;
     }
 
+    // Picks an entry of a filter's list as the user does ("" for all of them).
+    static void PickFilter(CHistoryWindow& window, const std::string& label, const std::string& text,
+                           const std::string& all) {
+        ASSERT_TRUE(PickLabelled(window, label, text.empty() ? all : text)) << label << ": " << text;
+    }
+    // Types into the directory filter from the keyboard: its mnemonic, all its text selected, the new text.
+    static void TypeDirectoryFilter(CHistoryWindow& window, const std::string& text) {
+        auto* entry = dynamic_cast<Gtk::Entry*>(WidgetLabelled(window, "_Directory:"));
+        ASSERT_NE(entry, nullptr);
+        SendKey(window, GDK_KEY_d, GDK_MOD1_MASK);
+        ASSERT_TRUE(entry->has_focus());
+        SendKey(window, GDK_KEY_a, GDK_CONTROL_MASK);
+        SendKey(window, GDK_KEY_Delete);
+        for (const char c : text) {
+            SendKey(window, gdk_unicode_to_keyval(static_cast<unsigned char>(c)));
+        }
+        ASSERT_EQ(entry->get_text(), text);
+    }
+    void SetFilters(CHistoryWindow& window, const std::string& profile, const std::string& outcome,
+                    const std::string& text) {
+        PickFilter(window, "_Profile:", profile, "All profiles");
+        PickFilter(window, "_Outcome:", outcome, "All outcomes");
+        TypeDirectoryFilter(window, text);
+    }
+
     std::vector<AttemptRecord> Records() const {
         std::vector<AttemptRecord> records;
         std::string error;
@@ -81,6 +111,7 @@ TEST_F(SubmissionHistoryTest, RecordsEachAttemptAndTheWindowFiltersActivatesAndE
     SendKey(*m_dialog, GDK_KEY_H, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
     ASSERT_TRUE(PumpUntil([&] { return m_dialog->HistoryWindow() && m_dialog->HistoryWindow()->get_visible(); }));
     CHistoryWindow& window = *m_dialog->HistoryWindow();
+    ASSERT_TRUE(Activate(window));
     ASSERT_EQ(window.ShownRows().size(), 4u);
     EXPECT_EQ(window.ShownRows()[0], (HistoryRow{std::nullopt, "acme", "Gone Directory", kSentDateUnknown, ""}));
     EXPECT_EQ(window.Count().get_text(), "4 rows of 4");
@@ -96,17 +127,13 @@ TEST_F(SubmissionHistoryTest, RecordsEachAttemptAndTheWindowFiltersActivatesAndE
         {"bravo", "", "", 0}, {"acme", "abandoned", "plain", 1}, {"acme", "", "", 4},
     };
     for (const Filter& f : filters) {
-        window.SetProfileFilter(f.profile);
-        window.SetOutcomeFilter(f.outcome);
-        window.SetDirectoryFilter(f.text);
+        SetFilters(window, f.profile, f.outcome, f.text);
         EXPECT_EQ(window.ShownRows().size(), f.rows) << f.profile << "/" << f.outcome << "/" << f.text;
         EXPECT_EQ(window.Count().get_text(), std::to_string(f.rows) + (f.rows == 1 ? " row" : " rows") + " of 4");
     }
 
     // The export writes the rows shown, as shown.
-    window.SetProfileFilter("");
-    window.SetOutcomeFilter("");
-    window.SetDirectoryFilter("Demo");
+    SetFilters(window, "", "", "Demo");
     const std::filesystem::path exported = m_data / "export.csv";
     std::string error;
     ASSERT_TRUE(window.ExportCsv(exported.string(), error)) << error;
@@ -118,7 +145,7 @@ TEST_F(SubmissionHistoryTest, RecordsEachAttemptAndTheWindowFiltersActivatesAndE
     EXPECT_EQ(ReadFileBytes(exported), expected);
 
     // Activating a row opens its directory in the main window.
-    window.SetOutcomeFilter("not confirmed");
+    PickFilter(window, "_Outcome:", "not confirmed", "All outcomes");
     ASSERT_EQ(window.ShownRows().size(), 1u);
     const int fills = FinishedFillCount();
     window.View().row_activated(Gtk::TreePath("0"), *window.View().get_column(0));
@@ -130,11 +157,60 @@ TEST_F(SubmissionHistoryTest, RecordsEachAttemptAndTheWindowFiltersActivatesAndE
 TEST_F(SubmissionHistoryTest, ClosingTheWindowAbandonsAnUncheckedSubmission) {
     StartWindow();
     const std::string page = Attempt(kPlainDirectory, "/answer/ok", false);
-    m_dialog->OnFileExit();
+    ASSERT_TRUE(ChooseMenuItem(*FindMenuBar(*m_dialog), "_File", "E_xit"));
+    EXPECT_FALSE(m_dialog->get_visible());
     const std::vector<AttemptRecord> records = Records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].outcome, AttemptOutcome::Abandoned);
     EXPECT_EQ(records[0].address, page);
+}
+
+// Marks by hand reach the History window end to end: set from the row menu,
+// they show as "marked by hand" and "unmarked by hand", and an open window
+// shows each new record as it arrives.
+TEST_F(SubmissionHistoryTest, HandMarksFromTheRowMenuShowInTheOpenHistoryWindow) {
+    StartWindow();
+    ASSERT_TRUE(Activate(*m_dialog));
+    SendKey(*m_dialog, GDK_KEY_H, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->HistoryWindow() && m_dialog->HistoryWindow()->get_visible(); }));
+    CHistoryWindow& window = *m_dialog->HistoryWindow();
+    ASSERT_EQ(window.ShownRows().size(), 1u); // the mark from before the history
+
+    const auto rowMenuKey = [&](guint key) {
+        ASSERT_TRUE(Activate(*m_dialog));
+        DirectoryListBox& list = m_dialog->DirectoryList();
+        list.grab_focus();
+        list.SetCurSel(IndexOf(kPlainDirectory));
+        SendKey(*m_dialog, GDK_KEY_Menu);
+        ASSERT_TRUE(PumpUntil([&] { return m_dialog->RowMenu().get_visible(); }));
+        SendKey(*dynamic_cast<Gtk::Window*>(m_dialog->RowMenu().get_toplevel()), key);
+        ASSERT_TRUE(PumpUntil([&] { return !m_dialog->RowMenu().get_visible(); }));
+    };
+    const auto outcomes = [&] {
+        std::vector<std::string> shown;
+        for (const HistoryRow& row : window.ShownRows()) {
+            if (row.directory == kPlainDirectory) {
+                shown.push_back(row.outcome);
+            }
+        }
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    };
+    rowMenuKey(GDK_KEY_s);
+    ASSERT_TRUE(PumpUntil([&] { return window.ShownRows().size() == 2u; }));
+    EXPECT_EQ(outcomes(), (std::vector<std::string>{"marked by hand"}));
+    rowMenuKey(GDK_KEY_n);
+    ASSERT_TRUE(PumpUntil([&] { return window.ShownRows().size() == 3u; }));
+    EXPECT_EQ(outcomes(), (std::vector<std::string>{"marked by hand", "unmarked by hand"}));
+    EXPECT_EQ(window.Count().get_text(), "3 rows of 3");
+
+    // A submission's record arrives in the open window too.
+    m_dialog->DirectoryList().SetCurSel(-1);
+    Attempt(kPlainDirectory, "/answer/ok", true);
+    ASSERT_TRUE(PumpUntil([&] { return window.ShownRows().size() == 4u; }));
+    EXPECT_EQ(outcomes(), (std::vector<std::string>{"marked by hand", "sent", "unmarked by hand"}));
+    EXPECT_TRUE(window.get_visible());
+    EXPECT_TRUE(m_messages.Messages().empty()) << m_messages.Messages().front().text;
 }
 
 } // namespace

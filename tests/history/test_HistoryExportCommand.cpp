@@ -1,7 +1,6 @@
 // The history export as the command line runs it: the real program, without a display.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +8,7 @@
 
 #include "history/HistoryStore.h"
 #include "profiles/StateFile.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace vantorel {
@@ -17,11 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using RunResult = test::ProgramRun;
 
 class HistoryExportCommand : public ::testing::Test {
 protected:
@@ -46,16 +42,7 @@ protected:
 
     // Runs the program with args (already quoted for the shell) on the test's data folder.
     RunResult Vantorel(const std::string& args) {
-        const fs::path out = m_work / "stdout";
-        const fs::path err = m_work / "stderr";
-        // In a sanitizer build the program itself carries no suppressions for
-        // the libraries' own leaks at exit: its exit status is what is tested.
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY TZ=UTC ASAN_OPTIONS=detect_leaks=0 "
-                                    "VANTOREL_DATA_DIR='" +
-                                    m_data.Path().string() + "' '" VANTOREL_BINARY_DIR "/src/vantorel' " + args +
-                                    " >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFileBytes(out), test::ReadFileBytes(err)};
+        return test::RunVantorel(m_data.Path(), m_work.Path(), args, "TZ=UTC");
     }
 
     TempDir m_data;

@@ -102,6 +102,14 @@ TEST(HistoryStore, MigratesFromEveryEarlierVersion) {
         "CREATE INDEX attempts_by_profile ON attempts (profile, time);"
         "INSERT INTO attempts VALUES (1, 42, X'41636D65', X'446972', X'', 'sent', X'');"
         "PRAGMA user_version = 2;",
+        "CREATE TABLE attempts (id INTEGER PRIMARY KEY, time INTEGER NOT NULL,"
+        " profile BLOB NOT NULL, directory BLOB NOT NULL, address BLOB NOT NULL,"
+        " outcome TEXT NOT NULL, answer_address BLOB NOT NULL);"
+        "CREATE INDEX attempts_by_profile ON attempts (profile, time);"
+        "CREATE TABLE listing_checks (profile BLOB NOT NULL, directory BLOB NOT NULL, time INTEGER NOT NULL,"
+        " PRIMARY KEY (profile, directory));"
+        "INSERT INTO attempts VALUES (1, 42, X'41636D65', X'446972', X'', 'sent', X'');"
+        "PRAGMA user_version = 3;",
     };
     for (const char* schema : schemas) {
         TempDir dir;
@@ -121,10 +129,65 @@ TEST(HistoryStore, MigratesFromEveryEarlierVersion) {
         EXPECT_TRUE(store.ReadListingChecks("Acme", checked, error)) << error;
         EXPECT_EQ(checked, (std::map<std::string, std::int64_t>{{"Dir", 50}}));
         EXPECT_EQ(ReadAll(store).back().outcome, AttemptOutcome::Live);
+        const ListingCheckRecord found{55, "Acme", "Dir", ListingFinding::Nofollow, "http://list/"};
+        EXPECT_TRUE(store.AddListingCheck(found, error)) << error;
+        std::vector<ListingCheckRecord> findings;
+        EXPECT_TRUE(store.ReadListingCheckRecords(findings, error)) << error;
+        EXPECT_EQ(findings, (std::vector<ListingCheckRecord>{found}));
         store.Close();
         RawConnection raw(file);
         EXPECT_EQ(raw.UserVersion(), HistoryStore::kSchemaVersion) << schema;
     }
+}
+
+TEST(HistoryStore, ReadingAnOlderHistoryFindsNoListingFindingsAndChangesNothing) {
+    TempDir dir;
+    const fs::path file = dir / "history.sqlite";
+    {
+        RawConnection raw(file);
+        ASSERT_TRUE(raw.Exec("CREATE TABLE attempts (id INTEGER PRIMARY KEY, time INTEGER NOT NULL,"
+                             " profile BLOB NOT NULL, directory BLOB NOT NULL, address BLOB NOT NULL,"
+                             " outcome TEXT NOT NULL, answer_address BLOB NOT NULL);"
+                             "INSERT INTO attempts VALUES (1, 42, X'41636D65', X'446972', X'', 'live', X'');"
+                             "PRAGMA user_version = 1;"));
+    }
+    HistoryStore store;
+    std::string error;
+    ASSERT_TRUE(store.OpenForReading(file, error)) << error;
+    std::vector<ListingCheckRecord> findings{{1, "x", "y", ListingFinding::Follow, ""}};
+    EXPECT_TRUE(store.ReadListingCheckRecords(findings, error)) << error;
+    EXPECT_TRUE(findings.empty());
+    EXPECT_EQ(ReadAll(store).size(), 1u);
+    store.Close();
+    RawConnection raw(file);
+    EXPECT_EQ(raw.UserVersion(), 1);
+}
+
+TEST(HistoryStore, KeepsListingFindingsByteForByteAndByProfile) {
+    TempDir dir;
+    HistoryStore store;
+    ASSERT_TRUE(OpenStore(store, dir / "history.sqlite"));
+    const AttemptRecord hostile = Hostile();
+    const std::vector<ListingCheckRecord> findings = {
+        {30, hostile.profile, hostile.directory, ListingFinding::NotFound, hostile.answerAddress},
+        {10, "Bravo", "Dir", ListingFinding::Follow, "http://b/"},
+        {20, "Bravo", "Dir", ListingFinding::Noindex, "http://b/"},
+    };
+    std::string error;
+    for (const ListingCheckRecord& finding : findings) {
+        ASSERT_TRUE(store.AddListingCheck(finding, error)) << error;
+    }
+    std::vector<ListingCheckRecord> read;
+    ASSERT_TRUE(store.ReadListingCheckRecords(read, error)) << error;
+    EXPECT_EQ(read, (std::vector<ListingCheckRecord>{findings[1], findings[2], findings[0]}));
+    const std::string bravo = "Bravo";
+    ASSERT_TRUE(store.ReadListingCheckRecords(read, error, &bravo)) << error;
+    EXPECT_EQ(read, (std::vector<ListingCheckRecord>{findings[1], findings[2]}));
+    for (ListingFinding finding :
+         {ListingFinding::NotFound, ListingFinding::Follow, ListingFinding::Nofollow, ListingFinding::Noindex}) {
+        EXPECT_EQ(ListingFindingFromName(ListingFindingName(finding)), finding);
+    }
+    EXPECT_FALSE(ListingFindingFromName("live"));
 }
 
 TEST(HistoryStore, RefusesANewerSchemaAndLeavesItAlone) {

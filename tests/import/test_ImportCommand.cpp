@@ -13,8 +13,6 @@
 
 #include <map>
 #include <sstream>
-#include <string>
-#include <vector>
 
 namespace vantorel {
 namespace {
@@ -30,16 +28,9 @@ protected:
         m_sites->WriteList(m_work / "demo-directories.txt");
     }
 
-    test::ProgramRun Import(const std::vector<std::string>& more = {}) {
-        std::vector<std::string> arguments = {"--import-directories", (m_work / "demo-directories.txt").string()};
-        arguments.insert(arguments.end(), more.begin(), more.end());
-        return Vantorel(arguments);
-    }
-
-    // The program on the test's data folder. Its leaks are not looked for in
-    // a sanitizer build, as before the one runner of tests/support.
-    test::ProgramRun Vantorel(const std::vector<std::string>& arguments) {
-        return test::RunVantorel(m_work / "data", arguments, {"ASAN_OPTIONS=detect_leaks=0"});
+    test::ProgramRun Import(const std::string& more = "") {
+        return test::RunVantorel(m_work / "data", m_work.Path(),
+                                 "--import-directories '" + (m_work / "demo-directories.txt").string() + "'" + more);
     }
 
     // The line of each address of the list: its outcome, then the rest.
@@ -122,7 +113,7 @@ TEST_F(ImportCommand, ImportsTheDemoListOnceAndSaysWhatBecameOfEachAddress) {
     EXPECT_TRUE(database.AwaitsSuccessText("Annuaire Bleu"));
 
     // Again: nothing is added twice, and the file is left as it was.
-    const test::ProgramRun again = Import({"--format", "json"});
+    const test::ProgramRun again = Import(" --format json");
     EXPECT_EQ(again.status, 1) << again.err;
     EXPECT_EQ(test::ReadFileBytes(own), written);
     EXPECT_NE(again.out.find("\"counts\":{\"added\":0,\"needs review\":0,\"already known\":" +
@@ -133,7 +124,8 @@ TEST_F(ImportCommand, ImportsTheDemoListOnceAndSaysWhatBecameOfEachAddress) {
 }
 
 TEST_F(ImportCommand, AListThatCannotBeReadEndsWithStatusTwo) {
-    const test::ProgramRun missing = Vantorel({"--import-directories", (m_work / "none.txt").string()});
+    const test::ProgramRun missing =
+        test::RunVantorel(m_work / "data", m_work.Path(), "--import-directories '" + (m_work / "none.txt").string() + "'");
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("none.txt"), std::string::npos) << missing.err;
     EXPECT_FALSE(std::filesystem::exists(m_work / "data" / "mydirdata.xml"));
@@ -145,7 +137,8 @@ TEST_F(ImportCommand, AListThatCannotBeReadEndsWithStatusTwo) {
     EXPECT_NE(damaged.err.find("cannot be read as a directory database"), std::string::npos) << damaged.err;
     EXPECT_EQ(test::ReadFileBytes(m_work / "data" / "mydirdata.xml"), "<r><directory name='x'");
 
-    const test::ProgramRun both = Vantorel({"--import-directories", "a.txt", "--check-database"});
+    const test::ProgramRun both = test::RunVantorel(m_work / "data", m_work.Path(),
+                                                    "--import-directories a.txt --check-database");
     EXPECT_EQ(both.status, 2);
 }
 

@@ -51,7 +51,12 @@ TEST_F(OwnDirectories, AreListedAfterTheDatabaseAndTheDatabaseAnswersFirst) {
     test::WriteFileBytes(m_data / "dirdata.xml", kDatabase);
     test::WriteFileBytes(m_data / "mydirdata.xml", kOwn);
     ASSERT_TRUE(m_db.Load());
-    EXPECT_EQ(Names(), (std::vector<std::string>{"Shared", "Only In Database", "Shared", "Mine"}));
+    // A name in both files is listed once, at the database's place.
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Shared", "Only In Database", "Mine"}));
+    EXPECT_EQ(m_db.OwnNamesInDatabase(), (std::vector<std::string>{"Shared"}));
+    EXPECT_TRUE(m_db.HasOwnDirectory("Shared"));
+    EXPECT_TRUE(m_db.HasOwnDirectory("Mine"));
+    EXPECT_FALSE(m_db.HasOwnDirectory("Only In Database"));
     // A name in both files is the database's, in every lookup.
     EXPECT_EQ(m_db.GetDirectorySubmitPage("Shared", "", ""), "https://db.example/shared");
     EXPECT_EQ(m_db.GetDirectoryOnSubmit("Shared"), "db thanks");
@@ -71,6 +76,14 @@ TEST_F(OwnDirectories, AreListedAfterTheDatabaseAndTheDatabaseAnswersFirst) {
     EXPECT_TRUE(m_db.HasDirectory("Only In Database"));
     EXPECT_FALSE(m_db.HasDirectory("Nobody"));
     EXPECT_TRUE(m_messages.Messages().empty());
+
+    // The quiet address: the same answer, and never a message.
+    EXPECT_EQ(m_db.QuietDirectorySubmitPage("Mine", "", ""), "https://own.example/general/add");
+    EXPECT_EQ(m_db.QuietDirectorySubmitPage("Nobody", "", ""), "");
+    EXPECT_TRUE(m_messages.Messages().empty());
+    EXPECT_EQ(m_db.GetDirectorySubmitPage("Nobody", "", ""), "");
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_EQ(m_messages.Messages()[0].text, "Error while GetDirectorySubmitPage");
 }
 
 TEST_F(OwnDirectories, MissingFileMeansNoneAndSaysNothing) {

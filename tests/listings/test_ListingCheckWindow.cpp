@@ -11,12 +11,14 @@
 #include "listings/CListingResultsWindow.h"
 #include "profiles/StateFile.h"
 #include "support/GuiTestSupport.h"
+#include "support/ProgramRun.h"
 
 #include <gtkmm/messagedialog.h>
 
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 namespace vantorel::test {
@@ -61,6 +63,66 @@ protected:
     }
 
     std::string ListingAddress() const { return m_site.Url("/listings/search?site=acme.example"); }
+
+    // The database holds these directories, by name and listing address; acme
+    // is current and has been sent to each.
+    void WriteSentDirectories(const std::vector<std::pair<std::string, std::string>>& listings) {
+        std::string xml = "<r>";
+        CProfile acme = AcmeProfile();
+        for (const auto& [name, listing] : listings) {
+            xml += "<directory name=\"" + name + "\" submiturl=\"" + m_site.Url("/plain/general/submit.html") +
+                   "\" onsubmit=\"ok\" listingurl=\"" + listing + "\"/>";
+            acme.m_sentDirectories.insert(name);
+        }
+        WriteDatabase(xml + "</r>");
+        CProfileList profiles;
+        profiles.AddProfile(acme);
+        std::ostringstream state;
+        WriteStateStream(state, acme.m_strName, profiles);
+        WriteFileBytes(m_data / "sv.dat", state.str());
+    }
+
+    // Runs the check from its shortcut for every sent directory; cancel acts
+    // on the progress dialog and then clicks its Cancel button. Returns when
+    // the progress dialog has gone.
+    void CheckAndCancel(const std::function<void(CPageCheckDialog&)>& beforeCancel) {
+        bool cancelled = false;
+        DialogResponder responder([&](Gtk::Dialog& dialog) {
+            if (!StillShown(dialog)) {
+                return;
+            }
+            if (auto* options = dynamic_cast<CListingOptionsDialog*>(&dialog)) {
+                options->OnlyDue().set_active(false);
+                options->response(Gtk::RESPONSE_OK);
+            } else if (auto* progress = dynamic_cast<CPageCheckDialog*>(&dialog)) {
+                beforeCancel(*progress);
+                progress->CancelButton().clicked();
+                cancelled = true;
+            }
+        });
+        SendKey(*m_dialog, GDK_KEY_L, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+        ASSERT_TRUE(PumpUntil([&] { return cancelled; }));
+        ASSERT_TRUE(PumpUntil([&] {
+            for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+                if (dynamic_cast<CPageCheckDialog*>(window) != nullptr && window->get_visible()) {
+                    return false;
+                }
+            }
+            return true;
+        }));
+        ASSERT_TRUE(WaitUntilIdle());
+    }
+
+    // The directories the history records as checked for acme.
+    std::map<std::string, std::int64_t> RecordedChecks() {
+        std::map<std::string, std::int64_t> checked;
+        std::string error;
+        HistoryStore store;
+        std::filesystem::path aside;
+        EXPECT_TRUE(store.Open(m_data / "history.sqlite", error, aside)) << error;
+        EXPECT_TRUE(store.ReadListingChecks("acme", checked, error)) << error;
+        return checked;
+    }
 };
 
 TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndTheHistoryShowsIt) {
@@ -109,9 +171,10 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
     EXPECT_EQ(row[3], "");
     EXPECT_EQ(row[4], ListingAddress());
     EXPECT_EQ(results.Counts().get_text(), "1 live, 0 not found, 0 could not check");
-    results.SetStatusFilter(ListingStatus::NotFound);
+    ASSERT_TRUE(PickLabelled(results, "_Show:", "not found"));
     EXPECT_TRUE(results.ShownRows().empty());
-    results.SetStatusFilter(std::nullopt);
+    ASSERT_TRUE(PickLabelled(results, "_Show:", "All directories"));
+    EXPECT_EQ(results.ShownRows().size(), 1u);
 
     const std::filesystem::path exported = m_data / "listings.csv";
     std::string error;
@@ -125,7 +188,7 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
     SendKey(*m_dialog, GDK_KEY_H, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
     ASSERT_TRUE(PumpUntil([&] { return m_dialog->HistoryWindow() && m_dialog->HistoryWindow()->get_visible(); }));
     CHistoryWindow& history = *m_dialog->HistoryWindow();
-    history.SetOutcomeFilter("live");
+    ASSERT_TRUE(PickLabelled(history, "_Outcome:", "live"));
     ASSERT_EQ(history.ShownRows().size(), 1u);
     const HistoryRow live = history.ShownRows()[0];
     EXPECT_EQ(live.directory, kPlainDirectory);
@@ -153,58 +216,59 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
     EXPECT_EQ(std::count_if(records.begin(), records.end(),
                             [](const AttemptRecord& record) { return record.outcome == AttemptOutcome::Live; }),
               1);
+
+    // The client's report of the demo run, from the command line, while the
+    // window holds the history: the directory is live with a followed link.
+    const std::filesystem::path report = m_data / "report.html";
+    const test::ProgramRun run = test::RunVantorel(m_data.Path(), m_data.Path(),
+                                                   "--report --profile acme --output '" + report.string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string html = ReadFileBytes(report);
+    EXPECT_NE(html.find("<td>Demo Plain Directory</td><td>live, follow</td>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<a href=\"" + ListingAddress() + "\""), std::string::npos) << html;
+    EXPECT_NE(html.find("<li><b>1</b>live<br><small>1 follow, 0 nofollow</small></li>"), std::string::npos) << html;
 }
 
 TEST_F(ListingCheckWindowTest, CancelStopsTheCheckAndLeavesTheDirectoryDue) {
     // A listing page whose end never comes until the site lets it.
     m_site.HoldStreamedAnswers();
-    WriteDatabase("<r><directory name=\"Held\" submiturl=\"" + m_site.Url("/plain/general/submit.html") +
-                  "\" onsubmit=\"ok\" listingurl=\"" + m_site.Url("/slow/answer?delay=1000&amp;stream=1") +
-                  "\"/></r>");
-    CProfileList profiles;
-    CProfile acme = AcmeProfile();
-    acme.m_sentDirectories = {"Held"};
-    profiles.AddProfile(acme);
-    std::ostringstream state;
-    WriteStateStream(state, acme.m_strName, profiles);
-    WriteFileBytes(m_data / "sv.dat", state.str());
+    WriteSentDirectories({{"Held", m_site.Url("/slow/answer?delay=1000&amp;stream=1")}});
     StartWindow();
-
-    bool cancelled = false;
-    DialogResponder responder([&](Gtk::Dialog& dialog) {
-        if (!StillShown(dialog)) {
-            return;
-        }
-        if (auto* options = dynamic_cast<CListingOptionsDialog*>(&dialog)) {
-            options->OnlyDue().set_active(false);
-            options->response(Gtk::RESPONSE_OK);
-        } else if (auto* progress = dynamic_cast<CPageCheckDialog*>(&dialog)) {
-            // Cancelled while the listing page is on its way.
-            EXPECT_TRUE(PumpUntil([&] { return m_site.RequestCount("/slow/answer") >= 1; }));
-            EXPECT_TRUE(progress->IsWorking());
-            progress->CancelButton().clicked();
-            cancelled = true;
-        }
+    CheckAndCancel([&](CPageCheckDialog& progress) {
+        // Cancelled while the listing page is on its way.
+        EXPECT_TRUE(PumpUntil([&] { return m_site.RequestCount("/slow/answer") >= 1; }));
+        EXPECT_TRUE(progress.IsWorking());
     });
-    SendKey(*m_dialog, GDK_KEY_L, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
-    ASSERT_TRUE(PumpUntil([&] { return cancelled; }));
-    ASSERT_TRUE(PumpUntil([&] {
-        for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
-            if (dynamic_cast<CPageCheckDialog*>(window) != nullptr && window->get_visible()) {
-                return false;
-            }
-        }
-        return true;
-    }));
-    ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(m_dialog->ListingResults(), nullptr);
-    std::map<std::string, std::int64_t> checked;
-    std::string error;
-    HistoryStore store;
-    std::filesystem::path aside;
-    ASSERT_TRUE(store.Open(m_data / "history.sqlite", error, aside)) << error;
-    ASSERT_TRUE(store.ReadListingChecks("acme", checked, error)) << error;
-    EXPECT_TRUE(checked.empty());
+    EXPECT_TRUE(RecordedChecks().empty());
+    m_site.ReleaseHeldAnswers();
+}
+
+// Cancelled half-way: of three directories the server holds one back; the
+// user cancels once the other two are checked, and those two are kept in the
+// history as checked, while the held one stays due.
+TEST_F(ListingCheckWindowTest, CancelHalfWayKeepsAndRecordsWhatFinished) {
+    m_site.HoldStreamedAnswers();
+    WriteSentDirectories({{"Quick A", m_site.Url("/")},
+                          {"Held", m_site.Url("/slow/answer?delay=1000&amp;stream=1")},
+                          {"Quick B", m_site.Url("/")}});
+    StartWindow();
+    ASSERT_TRUE(Activate(*m_dialog));
+    std::size_t doneAtCancel = 0;
+    CheckAndCancel([&](CPageCheckDialog& progress) {
+        EXPECT_TRUE(PumpUntil([&] { return progress.DoneCount() >= 2; }));
+        EXPECT_GE(m_site.RequestCount("/slow/answer"), 1u);
+        EXPECT_TRUE(progress.IsWorking());
+        doneAtCancel = progress.DoneCount();
+    });
+    EXPECT_EQ(doneAtCancel, 2u);
+    EXPECT_EQ(m_dialog->ListingResults(), nullptr);
+    const std::map<std::string, std::int64_t> checked = RecordedChecks();
+    EXPECT_EQ(checked.size(), 2u);
+    EXPECT_EQ(checked.count("Quick A"), 1u);
+    EXPECT_EQ(checked.count("Quick B"), 1u);
+    EXPECT_EQ(checked.count("Held"), 0u);
+    EXPECT_TRUE(m_messages.Messages().empty());
     m_site.ReleaseHeldAnswers();
 }
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "demo-site/DemoSite.h"
 #include "history/HistoryStore.h"
 #include "profiles/StateFile.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace vantorel {
@@ -20,11 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using RunResult = test::ProgramRun;
 
 const char kSiteUrl[] = "http://www.acme-demo.test/";
 
@@ -57,14 +53,7 @@ protected:
     }
 
     RunResult Vantorel(const std::string& args) {
-        const fs::path out = m_work / "stdout";
-        const fs::path err = m_work / "stderr";
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 "
-                                    "VANTOREL_DATA_DIR='" +
-                                    m_data.Path().string() + "' '" VANTOREL_BINARY_DIR "/src/vantorel' " + args +
-                                    " >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFileBytes(out), test::ReadFileBytes(err)};
+        return test::RunVantorel(m_data.Path(), m_work.Path(), args);
     }
 
     std::vector<AttemptRecord> History() {

@@ -92,6 +92,15 @@ TEST(ListingHistory, LiveIsRecordedOncePerSendingAndChecksAreRemembered) {
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[3], (AttemptRecord{4 * kDay, "Acme", "A", "http://a/list", AttemptOutcome::Live, ""}));
 
+    // Every finding is kept, found or not; what could not be checked is not.
+    std::vector<ListingCheckRecord> findings;
+    ASSERT_TRUE(store.ReadListingCheckRecords(findings, error)) << error;
+    EXPECT_EQ(findings, (std::vector<ListingCheckRecord>{
+                            {4 * kDay, "Acme", "A", ListingFinding::Nofollow, "http://a/list"},
+                            {4 * kDay, "Acme", "B", ListingFinding::NotFound, "http://b/list"},
+                            {9 * kDay, "Acme", "A", ListingFinding::Nofollow, "http://a/list"},
+                        }));
+
     // The window's row: sent, then live with how long it took.
     CProfileList profiles;
     const std::vector<HistoryRow> rows = BuildHistoryRows(records, profiles);
@@ -108,6 +117,35 @@ TEST(ListingHistory, LiveIsRecordedOncePerSendingAndChecksAreRemembered) {
     ASSERT_EQ(records.size(), 6u);
     EXPECT_EQ(records[5].outcome, AttemptOutcome::Live);
     EXPECT_EQ(BuildHistoryRows(records, profiles).back().details, "the same day as sent");
+}
+
+TEST(ListingHistory, AFindingIsKeptWithTheStrongestKindOfItsLinks) {
+    struct Case {
+        const char* name;
+        ListingStatus status;
+        std::vector<const char*> rels;
+        bool noindex;
+        bool nofollow;
+        ListingFinding expected;
+    };
+    const Case cases[] = {
+        {"not found", ListingStatus::NotFound, {}, false, false, ListingFinding::NotFound},
+        {"could not check", ListingStatus::Unknown, {}, false, false, ListingFinding::NotFound},
+        {"one followed link", ListingStatus::Live, {"nofollow", "follow"}, false, false, ListingFinding::Follow},
+        {"only nofollow links", ListingStatus::Live, {"nofollow ugc", "sponsored"}, false, false,
+         ListingFinding::Nofollow},
+        {"a followed link on a nofollow page", ListingStatus::Live, {"follow"}, false, true, ListingFinding::Nofollow},
+        {"a noindex page", ListingStatus::Live, {"follow"}, true, false, ListingFinding::Noindex},
+    };
+    for (const Case& each : cases) {
+        ListingResult result = Result("D", each.status);
+        for (const char* rel : each.rels) {
+            result.links.push_back(SiteLink{"http://site/", SiteLinkKind::Direct, rel});
+        }
+        result.noindex = each.noindex;
+        result.nofollow = each.nofollow;
+        EXPECT_EQ(ListingFindingOf(result), each.expected) << each.name;
+    }
 }
 
 TEST(ListingHistory, DaysAfterSentWording) {

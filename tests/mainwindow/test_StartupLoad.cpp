@@ -138,6 +138,8 @@ TEST_F(StartupLoadTest, AProfileChosenWhileTheDatabaseIsReadDecidesTheMarksOfThe
     ASSERT_FALSE(m_dialog->DatabaseReady());
     ASSERT_TRUE(m_harness.UserSelectsProfile("Other"));
     EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strName, "Other");
+    // The list is still empty: the line says what is awaited, not a count of nothing.
+    EXPECT_EQ(m_dialog->StatusLine().get_text(), "Loading the directory database\u2026");
 
     ASSERT_TRUE(WaitForDatabase());
     ASSERT_EQ(m_dialog->DirectoryList().GetCount(), kDirectories);

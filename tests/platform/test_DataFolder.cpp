@@ -159,3 +159,48 @@ TEST(DataFolder, PrepareFailsWhenTheFolderCannotBeCreated) {
 
 } // namespace
 } // namespace vantorel
+
+namespace vantorel {
+namespace {
+
+TEST(DataFolder, TheProgramsOwnFilesAreToldWhateverTheWayTheyAreNamed) {
+    test::TempDir dir;
+    const std::filesystem::path data = dir / "data";
+    std::filesystem::create_directories(data / "web");
+    std::filesystem::create_directories(dir.Path() / "elsewhere");
+    std::filesystem::create_directory_symlink(data, dir / "link-to-data");
+    struct Case {
+        std::filesystem::path file;
+        bool own;
+    };
+    const Case cases[] = {
+        {data / "sv.dat", true},
+        {data / "history.sqlite", true},
+        {data / "history.sqlite-wal", true},
+        {data / "history.sqlite.damaged-20240101-000000", true},
+        {data / "dirdata.xml", true},
+        {data / "mydirdata.xml", true},
+        {data / "families.xml", true},
+        {data / "web" / "cookies", true},
+        {data / "new" / "folder" / "report.html", true},
+        {data / "." / "sv.dat", true},
+        {data / "web" / ".." / "sv.dat", true},
+        {dir / "link-to-data" / "sv.dat", true},
+        {data / "report.html", false},
+        {data / "my-report.html", false},
+        {dir / "elsewhere" / "sv.dat", false},
+        {dir / "data2" / "sv.dat", false},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(IsDataFolderOwnFile(each.file, data), each.own) << each.file;
+    }
+    // A relative name is read from the working folder.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(data);
+    EXPECT_TRUE(IsDataFolderOwnFile("sv.dat", data));
+    EXPECT_FALSE(IsDataFolderOwnFile("report.html", data));
+    std::filesystem::current_path(before);
+}
+
+} // namespace
+} // namespace vantorel

@@ -182,6 +182,17 @@ TEST(ProfileListMarks, UnmarkSentTakesOnlyThatMarkAway) {
     EXPECT_TRUE(profiles.Profiles()[0].m_sentDirectories.empty());
     EXPECT_TRUE(profiles.MarkSent("Site", "C"));
     EXPECT_EQ(profiles.Profiles()[0].m_sentDirectories, (SentDirectories{"C"}));
+
+    // Two profiles of one name: IsSent reads both, so the mark goes from both.
+    CProfile twin = site;
+    twin.m_sentDirectories = {"C", "D"};
+    profiles.AddProfile(twin);
+    EXPECT_TRUE(profiles.UnmarkSent("Site", "D"));
+    EXPECT_FALSE(profiles.IsSent("Site", "D"));
+    EXPECT_TRUE(profiles.UnmarkSent("Site", "C"));
+    EXPECT_FALSE(profiles.IsSent("Site", "C"));
+    EXPECT_TRUE(profiles.Profiles()[0].m_sentDirectories.empty());
+    EXPECT_TRUE(profiles.Profiles()[1].m_sentDirectories.empty());
 }
 
 } // namespace

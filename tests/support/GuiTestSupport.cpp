@@ -126,6 +126,29 @@ bool Activate(Gtk::Window& window) {
     return PumpUntil([&] { return window.is_active(); }, std::chrono::seconds(10));
 }
 
+Gtk::Widget* WidgetLabelled(Gtk::Widget& root, const std::string& label) {
+    if (auto* text = dynamic_cast<Gtk::Label*>(&root); text != nullptr && text->get_label() == label) {
+        return text->get_mnemonic_widget();
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (Gtk::Widget* found = WidgetLabelled(*child, label)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool PickLabelled(Gtk::Widget& root, const std::string& label, const std::string& text) {
+    auto* combo = dynamic_cast<Gtk::ComboBoxText*>(WidgetLabelled(root, label));
+    if (combo == nullptr) {
+        return false;
+    }
+    combo->set_active_text(text);
+    return combo->get_active_text() == text;
+}
+
 Gtk::Widget* FindWidgetByName(Gtk::Widget& root, const std::string& name) {
     if (root.get_name() == name) {
         return &root;

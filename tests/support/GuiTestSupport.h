@@ -70,6 +70,15 @@ bool Activate(Gtk::Window& window);
 // Finds a descendant widget by its accessible name or label text, depth first.
 Gtk::Widget* FindWidgetByName(Gtk::Widget& root, const std::string& name);
 
+// The widget that a descendant label with this text (mnemonic underscore
+// included) names, as its mnemonic reaches it; nullptr when there is none.
+Gtk::Widget* WidgetLabelled(Gtk::Widget& root, const std::string& label);
+
+// Picks the entry with this text in the list of the drop-down that the label
+// names, as the user's choice does (the handlers run). False when there is
+// no such drop-down or it does not offer the text.
+bool PickLabelled(Gtk::Widget& root, const std::string& label, const std::string& text);
+
 // The texts a tree view shows, row by row from the top, a text column's cell
 // each, as drawn (through the columns' cell renderers, sorted and filtered).
 std::vector<std::vector<std::string>> ShownCells(Gtk::TreeView& view);

@@ -58,7 +58,10 @@ std::string ApplyVariables(const std::string& text, const VariableMap& variables
 // Beside dirdata.xml the user may keep directories of their own in
 // mydirdata.xml, in the same format. They are listed after the database's,
 // and a name is looked up in dirdata.xml first: only a name that dirdata.xml
-// lacks is answered from the user's file.
+// lacks is answered from the user's file. A name that both files hold (an
+// update brought a directory the user had added) is listed once, at the
+// database's place; the user's entry stays in their file, where the commands
+// that edit it still find it (HasOwnDirectory).
 class CDirectoryDatabase {
 public:
     explicit CDirectoryDatabase(UserMessages& messages);
@@ -109,6 +112,11 @@ public:
     // The first such directory's submission address with the variables put in.
     std::string GetDirectorySubmitPage(const std::string& name, const std::string& category,
                                        const std::string& subcategory);
+    // The same address worked out without a message: for the places that only
+    // show it (a row's menu and tooltip), where the user has not chosen the
+    // directory. "" when there is none.
+    std::string QuietDirectorySubmitPage(const std::string& name, const std::string& category,
+                                         const std::string& subcategory);
     // The first such directory's listing address (its optional `listingurl`
     // attribute) with the variables put in; nothing when the directory has
     // none or is unknown. Shows no message: the attribute is optional.
@@ -136,6 +144,12 @@ public:
     bool HasDirectory(std::string_view name) const;
     // Whether the name is answered from the user's own directories.
     bool IsOwnDirectory(std::string_view name) const;
+    // Whether the user's own file holds a directory of this name, answered
+    // from there or not.
+    bool HasOwnDirectory(std::string_view name) const;
+    // The names of the user's own directories that the database holds too,
+    // in the user's file's order, each once.
+    std::vector<std::string> OwnNamesInDatabase() const;
     // Whether the name is one of the user's own directories that the import
     // added (it has an `imported` attribute) and whose success text is still
     // empty. Such a directory's submissions cannot be confirmed: an empty
@@ -151,6 +165,11 @@ private:
         std::vector<const DirectoryRecord*> directories;
     };
     Located Locate(std::string_view name) const;
+    // GetDirectoryVariables and GetDirectorySubmitPage, telling messages what goes wrong.
+    bool CollectVariables(const std::string& name, const std::string& category, const std::string& subcategory,
+                          VariableMap& variables, UserMessages& messages);
+    std::string SubmitPage(const std::string& name, const std::string& category, const std::string& subcategory,
+                           UserMessages& messages);
     // Makes a read of the user's file their own directories, or none.
     OwnFileState InstallOwn(DirectoryModel::ReadOutcome outcome);
 

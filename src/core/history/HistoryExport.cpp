@@ -10,17 +10,22 @@
 
 namespace vantorel {
 
-bool ExportHistoryCsv(const std::filesystem::path& historyFile, const std::filesystem::path& stateFile,
-                      const std::string* profile, std::string& csv, std::string& error) {
+bool ReadHistoryFiles(const std::filesystem::path& historyFile, const std::filesystem::path& stateFile,
+                      const std::string* profile, std::vector<AttemptRecord>& records, CProfileList& profiles,
+                      std::string& error, std::vector<ListingCheckRecord>* checks) {
     std::error_code ignored;
-    std::vector<AttemptRecord> records;
+    records.clear();
+    if (checks != nullptr) {
+        checks->clear();
+    }
     if (std::filesystem::exists(historyFile, ignored)) {
         HistoryStore store;
-        if (!store.OpenForReading(historyFile, error) || !store.ReadAll(records, error, profile)) {
+        if (!store.OpenForReading(historyFile, error) || !store.ReadAll(records, error, profile) ||
+            (checks != nullptr && !store.ReadListingCheckRecords(*checks, error, profile))) {
             return false;
         }
     }
-    CProfileList profiles;
+    profiles = CProfileList();
     if (std::filesystem::exists(stateFile, ignored)) {
         std::string lastProfile;
         if (!ReadStateFile(stateFile, lastProfile, profiles)) {
@@ -28,12 +33,22 @@ bool ExportHistoryCsv(const std::filesystem::path& historyFile, const std::files
             return false;
         }
     }
-    if (profile != nullptr && records.empty()) {
+    if (profile != nullptr && records.empty() && (checks == nullptr || checks->empty())) {
         CProfile found;
         if (!profiles.FindProfile(*profile, found)) {
             error = "No profile named \"" + *profile + "\" in " + stateFile.string() + " or in the history.";
             return false;
         }
+    }
+    return true;
+}
+
+bool ExportHistoryCsv(const std::filesystem::path& historyFile, const std::filesystem::path& stateFile,
+                      const std::string* profile, std::string& csv, std::string& error) {
+    std::vector<AttemptRecord> records;
+    CProfileList profiles;
+    if (!ReadHistoryFiles(historyFile, stateFile, profile, records, profiles, error)) {
+        return false;
     }
     csv = FormatHistoryCsv(BuildHistoryRows(records, profiles, profile));
     return true;
@@ -50,8 +65,9 @@ bool Failed(const std::filesystem::path& file, const ReplacementFile& replacemen
 
 } // namespace
 
-bool WriteExportFile(const std::filesystem::path& file, const std::string& text, std::string& error) {
-    ReplacementFile replacement;
+bool WriteExportFile(const std::filesystem::path& file, const std::string& text, std::string& error,
+                     ReplacementMode mode) {
+    ReplacementFile replacement(mode);
     if (replacement.Create(file) && replacement.Write(text.data(), text.size()) && replacement.Install()) {
         return true;
     }

@@ -5,8 +5,19 @@
 #include <vector>
 
 #include "history/HistoryReport.h"
+#include "platform/ReplacementFile.h"
 
 namespace vantorel {
+
+// What the history file and the state file hold: the records, the listing
+// checks' findings when checks is given, and the profiles; only one
+// profile's records and findings when profile is given. A history file that
+// does not exist yet holds no records; a state file that does not exist holds
+// no profiles. False with a message for the user in error when either cannot
+// be read, or when no profile of that name is known to either.
+bool ReadHistoryFiles(const std::filesystem::path& historyFile, const std::filesystem::path& stateFile,
+                      const std::string* profile, std::vector<AttemptRecord>& records, CProfileList& profiles,
+                      std::string& error, std::vector<ListingCheckRecord>* checks = nullptr);
 
 // The export's rows gathered from the history file and the sent marks of the
 // state file, as CSV (see FormatHistoryCsv); only one profile's when profile
@@ -18,8 +29,10 @@ bool ExportHistoryCsv(const std::filesystem::path& historyFile, const std::files
                       const std::string* profile, std::string& csv, std::string& error);
 
 // Writes text to the file through a replacement (the old file stays whole
-// until the new one is complete). False with a message for the user in error.
-bool WriteExportFile(const std::filesystem::path& file, const std::string& text, std::string& error);
+// until the new one is complete), a new file with the mode given. False with
+// a message for the user in error.
+bool WriteExportFile(const std::filesystem::path& file, const std::string& text, std::string& error,
+                     ReplacementMode mode = {});
 
 // The rows' CSV (FormatHistoryCsv) written to the file the same way, made and
 // written a piece at a time. False with a message for the user in error.

@@ -1,19 +1,10 @@
 #include "history/HistoryRecorder.h"
 
-#include <chrono>
 #include <utility>
 
 #include "platform/Settings.h"
 
 namespace vantorel {
-
-WallClock SystemWallClock() {
-    return [] {
-        return static_cast<std::int64_t>(
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count());
-    };
-}
 
 HistoryRecorder::HistoryRecorder(UserMessages& messages, std::filesystem::path file, WallClock clock)
     : m_messages(messages), m_file(std::move(file)), m_clock(std::move(clock)) {}

@@ -7,14 +7,11 @@
 #include <string>
 
 #include "history/HistoryStore.h"
+#include "platform/Clock.h"
 #include "platform/UserMessages.h"
 #include "session/SubmissionSession.h"
 
 namespace vantorel {
-
-// Seconds since 1970-01-01 UTC.
-using WallClock = std::function<std::int64_t()>;
-WallClock SystemWallClock();
 
 // Follows the submission flow and keeps one record for each attempt in the
 // history. An attempt begins when a directory's page is opened with a profile

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <cstdint>
 #include <ctime>
@@ -316,9 +317,14 @@ void Digits(char* text, long value, int width) {
     }
 }
 
-// "YYYY-MM-DD" of a day since 1970 at text.
-void FormatDay(char* text, std::int64_t days) {
-    // The civil date of a day number (Howard Hinnant's days_from_civil, inverted).
+struct CivilDate {
+    long year;
+    long month;
+    long day;
+};
+
+// The civil date of a day number (Howard Hinnant's days_from_civil, inverted).
+CivilDate CivilFromDays(std::int64_t days) {
     const std::int64_t shifted = days + 719468;
     const std::int64_t era = FloorDiv(shifted, 146097);
     const long dayOfEra = static_cast<long>(shifted - era * 146097);
@@ -328,9 +334,15 @@ void FormatDay(char* text, std::int64_t days) {
     const long day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
     const long month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
     const long year = static_cast<long>(yearOfEra + era * 400) + (month <= 2 ? 1 : 0);
-    Digits(text, year, 4);
-    Digits(text + 5, month, 2);
-    Digits(text + 8, day, 2);
+    return CivilDate{year, month, day};
+}
+
+// "YYYY-MM-DD" of a day since 1970 at text, for a four-digit year.
+void FormatDay(char* text, std::int64_t days) {
+    const CivilDate date = CivilFromDays(days);
+    Digits(text, date.year, 4);
+    Digits(text + 5, date.month, 2);
+    Digits(text + 8, date.day, 2);
 }
 
 } // namespace
@@ -371,6 +383,27 @@ const std::string& LocalTimeFormatter::Format(std::int64_t time) {
     Digits(&m_text[14], second / 60 % 60, 2);
     Digits(&m_text[17], second % 60, 2);
     return m_text;
+}
+
+std::int64_t LocalTimeFormatter::Day(std::int64_t time) {
+    const std::int64_t hour = FloorDiv(time, 3600);
+    if (hour != m_hour) {
+        m_hour = hour;
+        m_steady = SteadyOffset(hour * 3600, m_offset);
+    }
+    long offset = m_offset;
+    int dst = 0;
+    if (!m_steady && !Offset(time, offset, dst)) {
+        offset = 0;
+    }
+    return FloorDiv(time + offset, 86400);
+}
+
+std::string FormatDay(std::int64_t day) {
+    const CivilDate date = CivilFromDays(day);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04ld-%02ld-%02ld", date.year, date.month, date.day);
+    return text;
 }
 
 namespace {

@@ -52,6 +52,8 @@ class LocalTimeFormatter {
 public:
     // The text stays valid until the next call.
     const std::string& Format(std::int64_t time);
+    // The local day of a time: days since 1970-01-01 in the local time zone.
+    std::int64_t Day(std::int64_t time);
 
 private:
     std::string m_text;
@@ -60,6 +62,9 @@ private:
     bool m_steady = false; // the offset holds for the whole hour
     std::int64_t m_day = INT64_MIN; // the local day whose date m_text holds
 };
+
+// "YYYY-MM-DD" of a day since 1970-01-01 (see LocalTimeFormatter::Day).
+std::string FormatDay(std::int64_t day);
 
 // Text that can be shown and exported as UTF-8: each byte that is not part of
 // valid UTF-8 becomes U+FFFD.

@@ -54,6 +54,22 @@ std::string ColumnBytes(sqlite3_stmt* statement, int column) {
                            : std::string(static_cast<const char*>(data), static_cast<std::size_t>(size));
 }
 
+// Runs one of two queries of the program's own, all (every row) or one
+// (the rows of the profile bound to ?1), handing each row to take. False when
+// the query failed; the rows handed over before then stay handed.
+template <typename Take>
+bool SelectRows(sqlite3* db, const char* all, const char* one, const std::string* profile, Take take) {
+    const Statement select = Prepare(db, profile != nullptr ? one : all);
+    if (!select || (profile != nullptr && !BindBytes(select.get(), 1, *profile))) {
+        return false;
+    }
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+        take(select.get());
+    }
+    return rc == SQLITE_DONE;
+}
+
 bool IsDamage(int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
@@ -78,11 +94,21 @@ const char* const kMigrations[] = {
     " directory BLOB NOT NULL,"
     " time INTEGER NOT NULL,"
     " PRIMARY KEY (profile, directory))",
+    // 4: what each listing check found, found or not; a history from before
+    // holds only the live records and the times above.
+    "CREATE TABLE listing_results ("
+    " id INTEGER PRIMARY KEY,"
+    " time INTEGER NOT NULL,"
+    " profile BLOB NOT NULL,"
+    " directory BLOB NOT NULL,"
+    " finding TEXT NOT NULL,"
+    " address BLOB NOT NULL)",
 };
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == HistoryStore::kSchemaVersion,
               "one migration for each schema version");
 
-const char* const kSetVersion[] = {"PRAGMA user_version = 1", "PRAGMA user_version = 2", "PRAGMA user_version = 3"};
+const char* const kSetVersion[] = {"PRAGMA user_version = 1", "PRAGMA user_version = 2", "PRAGMA user_version = 3",
+                                   "PRAGMA user_version = 4"};
 static_assert(sizeof(kSetVersion) / sizeof(kSetVersion[0]) == HistoryStore::kSchemaVersion,
               "one version statement for each schema version");
 
@@ -132,6 +158,30 @@ std::optional<AttemptOutcome> AttemptOutcomeFromName(const std::string& name) {
     return std::nullopt;
 }
 
+const char* ListingFindingName(ListingFinding finding) {
+    switch (finding) {
+    case ListingFinding::NotFound:
+        return "not found";
+    case ListingFinding::Follow:
+        return "follow";
+    case ListingFinding::Nofollow:
+        return "nofollow";
+    case ListingFinding::Noindex:
+        return "noindex";
+    }
+    return "";
+}
+
+std::optional<ListingFinding> ListingFindingFromName(const std::string& name) {
+    for (ListingFinding finding :
+         {ListingFinding::NotFound, ListingFinding::Follow, ListingFinding::Nofollow, ListingFinding::Noindex}) {
+        if (name == ListingFindingName(finding)) {
+            return finding;
+        }
+    }
+    return std::nullopt;
+}
+
 HistoryStore::~HistoryStore() {
     Close();
 }
@@ -141,6 +191,7 @@ void HistoryStore::Close() {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_version = 0;
 }
 
 std::string HistoryStore::Describe(const char* what) const {
@@ -218,6 +269,7 @@ bool HistoryStore::OpenForReading(const std::filesystem::path& file, std::string
         Close();
         return false;
     }
+    m_version = found;
     return true;
 }
 
@@ -229,6 +281,7 @@ bool HistoryStore::Migrate(std::string& error) {
     }
     const int found = sqlite3_column_int(version.get(), 0);
     if (found == kSchemaVersion) {
+        m_version = found;
         return true;
     }
     if (found < 0 || found > kSchemaVersion) {
@@ -251,6 +304,7 @@ bool HistoryStore::Migrate(std::string& error) {
         Run(m_db, "ROLLBACK");
         return false;
     }
+    m_version = kSchemaVersion;
     return true;
 }
 
@@ -289,29 +343,22 @@ bool HistoryStore::ReadAll(std::vector<AttemptRecord>& records, std::string& err
                             " ORDER BY time, id";
     const char* const one = "SELECT time, profile, directory, address, outcome, answer_address FROM attempts"
                             " WHERE profile = ?1 ORDER BY time, id";
-    const Statement select = Prepare(m_db, profile != nullptr ? one : all);
-    if (!select || (profile != nullptr && !BindBytes(select.get(), 1, *profile))) {
-        error = Describe("read");
-        return false;
-    }
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+    const bool ok = SelectRows(m_db, all, one, profile, [&](sqlite3_stmt* row) {
         AttemptRecord record;
-        record.time = sqlite3_column_int64(select.get(), 0);
-        record.profile = ColumnBytes(select.get(), 1);
-        record.directory = ColumnBytes(select.get(), 2);
-        record.address = ColumnBytes(select.get(), 3);
-        const std::optional<AttemptOutcome> outcome = AttemptOutcomeFromName(ColumnBytes(select.get(), 4));
+        record.time = sqlite3_column_int64(row, 0);
+        record.profile = ColumnBytes(row, 1);
+        record.directory = ColumnBytes(row, 2);
+        record.address = ColumnBytes(row, 3);
+        const std::optional<AttemptOutcome> outcome = AttemptOutcomeFromName(ColumnBytes(row, 4));
         record.outcome = outcome.value_or(AttemptOutcome::NotConfirmed);
-        record.answerAddress = ColumnBytes(select.get(), 5);
+        record.answerAddress = ColumnBytes(row, 5);
         records.push_back(std::move(record));
-    }
-    if (rc != SQLITE_DONE) {
+    });
+    if (!ok) {
         error = Describe("read");
         records.clear();
-        return false;
     }
-    return true;
+    return ok;
 }
 
 bool HistoryStore::SetListingChecked(const std::string& profile, const std::string& directory, std::int64_t time,
@@ -352,6 +399,53 @@ bool HistoryStore::ReadListingChecks(const std::string& profile, std::map<std::s
         return false;
     }
     return true;
+}
+
+bool HistoryStore::AddListingCheck(const ListingCheckRecord& record, std::string& error) {
+    if (m_db == nullptr) {
+        error = "The submission history is not open.";
+        return false;
+    }
+    const Statement insert = Prepare(m_db, "INSERT INTO listing_results (time, profile, directory, finding, address)"
+                                           " VALUES (?1, ?2, ?3, ?4, ?5)");
+    const bool ok = insert && sqlite3_bind_int64(insert.get(), 1, record.time) == SQLITE_OK &&
+                    BindBytes(insert.get(), 2, record.profile) && BindBytes(insert.get(), 3, record.directory) &&
+                    sqlite3_bind_text(insert.get(), 4, ListingFindingName(record.finding), -1, SQLITE_STATIC) ==
+                        SQLITE_OK &&
+                    BindBytes(insert.get(), 5, record.address) && sqlite3_step(insert.get()) == SQLITE_DONE;
+    if (!ok) {
+        error = Describe("written");
+    }
+    return ok;
+}
+
+bool HistoryStore::ReadListingCheckRecords(std::vector<ListingCheckRecord>& records, std::string& error,
+                                           const std::string* profile) const {
+    records.clear();
+    if (m_db == nullptr) {
+        error = "The submission history is not open.";
+        return false;
+    }
+    if (m_version < 4) {
+        return true; // a history opened for reading from before the findings were kept
+    }
+    const char* const all = "SELECT time, profile, directory, finding, address FROM listing_results ORDER BY time, id";
+    const char* const one = "SELECT time, profile, directory, finding, address FROM listing_results"
+                            " WHERE profile = ?1 ORDER BY time, id";
+    const bool ok = SelectRows(m_db, all, one, profile, [&](sqlite3_stmt* row) {
+        ListingCheckRecord record;
+        record.time = sqlite3_column_int64(row, 0);
+        record.profile = ColumnBytes(row, 1);
+        record.directory = ColumnBytes(row, 2);
+        record.finding = ListingFindingFromName(ColumnBytes(row, 3)).value_or(ListingFinding::NotFound);
+        record.address = ColumnBytes(row, 4);
+        records.push_back(std::move(record));
+    });
+    if (!ok) {
+        error = Describe("read");
+        records.clear();
+    }
+    return ok;
 }
 
 } // namespace vantorel

@@ -42,13 +42,40 @@ struct AttemptRecord {
     }
 };
 
+// What one listing check found on one directory's pages.
+enum class ListingFinding {
+    NotFound, // the pages were read and held no link to the site
+    Follow,   // a link that search engines follow
+    Nofollow, // links only with nofollow, ugc or sponsored, or a page whose robots meta says nofollow
+    Noindex,  // a link on a page whose robots meta says noindex
+};
+
+// "not found", "follow", "nofollow", "noindex": the stored value.
+const char* ListingFindingName(ListingFinding finding);
+std::optional<ListingFinding> ListingFindingFromName(const std::string& name);
+
+// One listing check of one directory, as it is kept: every check that read
+// the pages, found or not, so that a listing that disappears can be told.
+struct ListingCheckRecord {
+    std::int64_t time = 0; // seconds since 1970-01-01 UTC
+    std::string profile;
+    std::string directory;
+    ListingFinding finding = ListingFinding::NotFound;
+    std::string address; // the listing page; else the page looked at
+
+    bool operator==(const ListingCheckRecord& other) const {
+        return time == other.time && profile == other.profile && directory == other.directory &&
+               finding == other.finding && address == other.address;
+    }
+};
+
 // The submission history: an SQLite database in WAL mode whose schema version
 // is kept in PRAGMA user_version and brought up to date on opening. Values are
 // only ever bound to prepared statements. Each call reports its fault in
 // words for the user; none throws.
 class HistoryStore {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     HistoryStore() = default;
     ~HistoryStore();
@@ -80,12 +107,19 @@ public:
     bool ReadListingChecks(const std::string& profile, std::map<std::string, std::int64_t>& times,
                            std::string& error) const;
 
+    // Adds what one listing check found, in a transaction of its own.
+    bool AddListingCheck(const ListingCheckRecord& record, std::string& error);
+    // Every listing check kept, oldest first; only one profile's when profile is given.
+    bool ReadListingCheckRecords(std::vector<ListingCheckRecord>& records, std::string& error,
+                                 const std::string* profile = nullptr) const;
+
 private:
     bool Migrate(std::string& error);
     std::string Describe(const char* what) const;
 
     sqlite3* m_db = nullptr;
     std::filesystem::path m_file;
+    int m_version = 0; // the schema version of the open file (an older one when opened for reading)
 };
 
 } // namespace vantorel

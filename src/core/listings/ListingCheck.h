@@ -143,6 +143,12 @@ std::string FormatListingsCsv(const std::vector<ListingResult>& results);
 // 0 when every directory is live, 1 when some is not, 2 when some could not be checked.
 int ListingsExitStatus(const std::vector<ListingResult>& results);
 
+// What a result is kept as: not found, or live with the strongest kind of its
+// links (noindex when the page says so, else follow when any link is followed
+// and the page allows it, else nofollow). A result that could not be checked
+// gives NotFound, and is never kept.
+ListingFinding ListingFindingOf(const ListingResult& result);
+
 // When each directory of the profile was last sent, from the history (the
 // latest "sent" or "marked by hand" record).
 std::map<std::string, std::int64_t> LastSentTimes(const std::vector<AttemptRecord>& records,
@@ -157,10 +163,11 @@ std::vector<ListingTarget> DueListingTargets(const std::vector<ListingTarget>& t
                                              std::int64_t now, int days);
 
 // Keeps what a check found in the history: the time of every directory that
-// was checked (live or not found), and a "live" record (its date and listing
-// address) for each live directory whose latest sending has no live record
-// yet. False with a message for the user in error when the history could not
-// be written; what was written stays.
+// was checked (live or not found), what it found (a ListingCheckRecord), and
+// a "live" record (its date and listing address) for each live directory
+// whose latest sending has no live record yet. False with a message for the
+// user in error when the history could not be written; what was written
+// stays.
 bool RecordListingResults(HistoryStore& store, const std::string& profile, const std::vector<ListingResult>& results,
                           std::int64_t now, std::string& error);
 

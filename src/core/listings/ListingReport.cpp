@@ -175,6 +175,18 @@ int ListingsExitStatus(const std::vector<ListingResult>& results) {
     return status;
 }
 
+ListingFinding ListingFindingOf(const ListingResult& result) {
+    if (result.status != ListingStatus::Live) {
+        return ListingFinding::NotFound;
+    }
+    if (result.noindex) {
+        return ListingFinding::Noindex;
+    }
+    const bool followed = std::any_of(result.links.begin(), result.links.end(),
+                                      [](const SiteLink& link) { return link.rel == "follow"; });
+    return followed && !result.nofollow ? ListingFinding::Follow : ListingFinding::Nofollow;
+}
+
 std::map<std::string, std::int64_t> LastSentTimes(const std::vector<AttemptRecord>& records,
                                                   const std::string& profile) {
     std::map<std::string, std::int64_t> times;
@@ -225,7 +237,9 @@ bool RecordListingResults(HistoryStore& store, const std::string& profile, const
         if (result.status == ListingStatus::Unknown) {
             continue; // not looked at: it stays due
         }
-        if (!store.SetListingChecked(profile, result.directory, now, error)) {
+        const ListingCheckRecord check{now, profile, result.directory, ListingFindingOf(result),
+                                       result.listingAddress};
+        if (!store.SetListingChecked(profile, result.directory, now, error) || !store.AddListingCheck(check, error)) {
             return false;
         }
         if (result.status == ListingStatus::Live && !liveSinceSent[result.directory]) {

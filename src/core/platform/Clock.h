@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace vantorel {
 
@@ -18,5 +19,11 @@ class SteadyClock : public Clock {
 public:
     uint32_t NowMs() const override;
 };
+
+// The time of day: seconds since 1970-01-01 UTC. The history's dates, the
+// listing schedule and the report take one, so a test can set the date.
+using WallClock = std::function<std::int64_t()>;
+// The system's clock.
+WallClock SystemWallClock();
 
 } // namespace vantorel

@@ -3,6 +3,7 @@
 #include "platform/Environment.h"
 #include "platform/ReplacementFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <pwd.h>
@@ -138,6 +139,35 @@ fs::path OwnDatabasePath() {
 
 fs::path FamiliesFilePath() {
     return DataFolder() / "families.xml";
+}
+
+bool IsDataFolderOwnFile(const fs::path& file, const fs::path& folder) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(file, error);
+    if (error || folder.empty()) {
+        return false;
+    }
+    const fs::path name = absolute.filename();
+    const fs::path place = fs::weakly_canonical(absolute.parent_path(), error);
+    const fs::path data = error ? fs::path() : fs::weakly_canonical(folder, error);
+    if (error || data.empty()) {
+        return false;
+    }
+    // The file's folder is the data folder, or lies within it.
+    auto inside = std::mismatch(data.begin(), data.end(), place.begin(), place.end());
+    if (inside.first != data.end()) {
+        return false;
+    }
+    if (inside.second != place.end()) {
+        return true;
+    }
+    const std::string text = name.string();
+    for (const char* own : {"dirdata.xml", "mydirdata.xml", "families.xml", "sv.dat", "history.sqlite"}) {
+        if (text.rfind(own, 0) == 0) {
+            return true;
+        }
+    }
+    return text.empty() || text == "." || text == "..";
 }
 
 } // namespace vantorel

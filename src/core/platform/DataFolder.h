@@ -51,6 +51,14 @@ std::filesystem::path HistoryFilePath(); // <data folder>/history.sqlite
 std::filesystem::path OwnDatabasePath();  // <data folder>/mydirdata.xml, the user's own directories
 std::filesystem::path FamiliesFilePath(); // <data folder>/families.xml, the user's own form families
 
+// Whether writing file would put something in place of one of the program's
+// own files in the data folder: the databases, the state file, the history
+// (with its journals, temporary files and the copies set aside, all named
+// after the file they belong to), or anything in a folder within the data
+// folder (the browser's data). A file named by a link is compared by where
+// the link's folder leads, as a replacement renames over the name itself.
+bool IsDataFolderOwnFile(const std::filesystem::path& file, const std::filesystem::path& folder);
+
 // The folder of the running executable (from /proc/self/exe).
 std::filesystem::path ExecutableDir();
 

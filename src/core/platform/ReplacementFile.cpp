@@ -1,6 +1,9 @@
 #include "platform/ReplacementFile.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -171,6 +174,20 @@ bool CopyFileReplacing(const fs::path& source, const fs::path& target, Replaceme
     }
     ::close(in);
     return ok && copy.Install();
+}
+
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
+        }
+    }
+    // A kernel too old to say: the mask is read by setting it and back.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
 }
 
 } // namespace vantorel

@@ -39,6 +39,10 @@ struct ReplacementMode {
     bool required = true;
 };
 
+// The process's file mode creation mask, read without changing it (umask(2)
+// reads it only by setting it, which would race with other threads).
+mode_t CurrentUmask();
+
 // The step at which a replacement failed, the error it met and the path that
 // step was about: the target's folder for Create, the temporary file for
 // Write and Finish (mode, flush and close), the target for Rename.

@@ -377,9 +377,16 @@ bool CProfileList::MarkSent(const std::string& profileName, const std::string& d
     return true;
 }
 
+// IsSent answers for every profile of the name, so the mark is taken from
+// each of them: afterwards IsSent says no, as the user asked.
 bool CProfileList::UnmarkSent(const std::string& profileName, const std::string& directoryName) {
-    const auto found = FirstBearing(m_profiles, profileName);
-    return found != m_profiles.end() && found->m_sentDirectories.erase(directoryName) != 0;
+    bool taken = false;
+    for (CProfile& profile : m_profiles) {
+        if (profile.m_strName == profileName && profile.m_sentDirectories.erase(directoryName) != 0) {
+            taken = true;
+        }
+    }
+    return taken;
 }
 
 void CProfileList::AddProfile(const CProfile& profile) {

@@ -161,8 +161,8 @@ public:
     // False when no profile bears the name, and also when the directory name
     // holds a line feed, which the state file cannot store (nothing changes).
     bool MarkSent(const std::string& profileName, const std::string& directoryName);
-    // Takes the mark away again; false when no profile bears the name or the
-    // directory was not marked sent for it.
+    // Takes the mark away again, from every profile bearing the name (any of
+    // them makes IsSent true); false when none of them had it.
     bool UnmarkSent(const std::string& profileName, const std::string& directoryName);
     void AddProfile(const CProfile& profile);
     void UpdateProfile(const std::string& name, const CProfile& values);

@@ -179,10 +179,18 @@ void SubmissionSession::OnProfilesEdited(int selectedEntry) {
     SaveStateFile();
 }
 
-void SubmissionSession::OnDatabaseReplaced() {
+std::vector<std::string> SubmissionSession::OnDatabaseReplaced() {
+    const std::vector<std::string> before = m_database.OwnNamesInDatabase();
     m_view.Navigate("about:blank");
     m_database.Load();
     FillDirectoryList(m_currentProfile.m_strName);
+    std::vector<std::string> brought;
+    for (std::string& name : m_database.OwnNamesInDatabase()) {
+        if (std::find(before.begin(), before.end(), name) == before.end()) {
+            brought.push_back(std::move(name));
+        }
+    }
+    return brought;
 }
 
 void SubmissionSession::OnTimer() {
@@ -356,12 +364,18 @@ void SubmissionSession::OpenNextUnsent(int selectedEntry) {
     OnSelchangeDirectoryList(index);
 }
 
+bool SubmissionSession::CanMarkByHand() const {
+    CProfile stored;
+    return m_bHaveProfile && m_profiles.FindProfile(m_listProfileName, stored);
+}
+
 std::optional<std::string> SubmissionSession::DirectoryForHandMark(int index) {
     if (!m_bHaveProfile) {
         ShowNoProfile(m_messages);
         return std::nullopt;
     }
-    if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size()) {
+    // The row menu offers no mark then: nowhere to keep it, nothing to say.
+    if (!CanMarkByHand() || index < 0 || static_cast<std::size_t>(index) >= m_entries.size()) {
         return std::nullopt;
     }
     return DirectoryNameOfEntry(m_entries[static_cast<std::size_t>(index)]);
@@ -375,10 +389,10 @@ void SubmissionSession::RewriteEntry(std::size_t index, std::string text, int se
 
 bool SubmissionSession::MarkSentByHand(int index, int selectedEntry) {
     const std::optional<std::string> directory = DirectoryForHandMark(index);
-    if (!directory || m_profiles.IsSent(m_currentProfile.m_strName, *directory)) {
+    if (!directory || m_profiles.IsSent(m_listProfileName, *directory)) {
         return false;
     }
-    if (!m_profiles.MarkSent(m_currentProfile.m_strName, *directory)) {
+    if (!m_profiles.MarkSent(m_listProfileName, *directory)) {
         m_messages.Show("This directory's name cannot be kept in the state file, so it cannot be marked sent.",
                         kApplicationName, MessageIcon::Warning);
         return false;
@@ -387,19 +401,19 @@ bool SubmissionSession::MarkSentByHand(int index, int selectedEntry) {
     RewriteEntry(at, SentEntryText(m_entries[at]), selectedEntry);
     // Kept at once, as an automatic mark is.
     SaveStateFile();
-    Tell([&](SessionObserver& o) { o.OnMarkedByHand(m_currentProfile.m_strName, *directory, true); });
+    Tell([&](SessionObserver& o) { o.OnMarkedByHand(m_listProfileName, *directory, true); });
     return true;
 }
 
 bool SubmissionSession::UnmarkByHand(int index, int selectedEntry) {
     const std::optional<std::string> directory = DirectoryForHandMark(index);
-    if (!directory || !m_profiles.UnmarkSent(m_currentProfile.m_strName, *directory)) {
+    if (!directory || !m_profiles.UnmarkSent(m_listProfileName, *directory)) {
         return false;
     }
     const std::size_t at = static_cast<std::size_t>(index);
     RewriteEntry(at, NotSentEntryText(m_entries[at]), selectedEntry);
     SaveStateFile();
-    Tell([&](SessionObserver& o) { o.OnMarkedByHand(m_currentProfile.m_strName, *directory, false); });
+    Tell([&](SessionObserver& o) { o.OnMarkedByHand(m_listProfileName, *directory, false); });
     return true;
 }
 
@@ -407,8 +421,8 @@ std::string SubmissionSession::SubmissionAddress(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size()) {
         return {};
     }
-    return m_database.GetDirectorySubmitPage(DirectoryNameOfEntry(m_entries[static_cast<std::size_t>(index)]),
-                                             m_currentProfile.m_strCategory, m_currentProfile.m_strSubcategory);
+    return m_database.QuietDirectorySubmitPage(DirectoryNameOfEntry(m_entries[static_cast<std::size_t>(index)]),
+                                               m_currentProfile.m_strCategory, m_currentProfile.m_strSubcategory);
 }
 
 } // namespace vantorel

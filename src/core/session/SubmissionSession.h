@@ -121,8 +121,10 @@ public:
     // is chosen again, the selector and the list rebuilt, the state file written.
     void OnProfilesEdited(int selectedEntry);
     // The list's database file was replaced: the database is read again and
-    // the list rebuilt.
-    void OnDatabaseReplaced();
+    // the list rebuilt. Returns the names of the user's own directories that
+    // the database now holds and did not before (listed once from now on),
+    // for the user to be told of once.
+    std::vector<std::string> OnDatabaseReplaced();
 
     // The user asked for the next directory not sent for the current profile
     // after the list's selection (selectedEntry, -1: none), going round at the
@@ -131,13 +133,20 @@ public:
     void OpenNextUnsent(int selectedEntry);
     // The user marks the entry at index sent, or not sent, for the current
     // profile by hand: the entry is rewritten, selectedEntry stays selected and
-    // the state file is written at once. False when nothing changed (no
-    // profile, which the user is told, no such entry, or the mark was already
-    // so).
+    // the state file is written at once. The marks are those the list shows:
+    // of the profile whose marks it shows, set on the first profile of that
+    // name and taken from every one. False when nothing changed (no profile,
+    // which the user is told; a current profile that is not stored, see
+    // CanMarkByHand; no such entry; or the mark was already so).
     bool MarkSentByHand(int index, int selectedEntry);
     bool UnmarkByHand(int index, int selectedEntry);
+    // Whether marks can be set by hand: a profile is current and stored. When
+    // the state file named a profile that is not stored, one is current but
+    // has nowhere to keep a mark.
+    bool CanMarkByHand() const;
     // The submission address of the entry at index for the current profile's
-    // category ("" when there is no such entry).
+    // category ("" when there is no such entry, or the directory has none).
+    // Worked out without a message: the user has only pointed at the entry.
     std::string SubmissionAddress(int index);
 
     // Learning a new directory from a submission done by hand. Opens the

@@ -7,13 +7,17 @@
 #include "import/DirectoryList.h"
 #include "listings/ListingCheck.h"
 #include "platform/DataFolder.h"
+#include "platform/Settings.h"
 #include "profiles/StateFile.h"
+#include "report/ClientReport.h"
+#include "update/SignatureFileCheck.h"
 
 #include <glib.h>
 
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,16 +39,19 @@ struct Options {
     gboolean checkPages = FALSE;
     gboolean exportHistory = FALSE;
     gboolean checkListings = FALSE;
+    gboolean report = FALSE;
     gboolean version = FALSE;
     char* importFile = nullptr;
     char* profile = nullptr;
     char* format = nullptr;
+    char* output = nullptr;
     char** files = nullptr;
 
     ~Options() {
         g_free(importFile);
         g_free(profile);
         g_free(format);
+        g_free(output);
         g_strfreev(files);
     }
 };
@@ -59,8 +66,19 @@ void Print(const std::string& text) {
     std::fflush(stdout);
 }
 
-int CheckDatabase(const std::string& file, bool json) {
-    const LintReport report = LintDatabaseFile(file);
+// A file named on the command line is one a maintainer may publish: it is
+// worth a warning when its signature would not let an update install it. The
+// data folder's own database (no file named) is the installed copy, checked
+// when it arrived and kept without its signature.
+int CheckDatabase(const std::string& file, bool named, bool json) {
+    LintReport report = LintDatabaseFile(file);
+    if (named && report.status != LintStatus::Unreadable) {
+        if (std::optional<SignatureFileProblem> problem =
+                CheckSignatureFile(file, Settings::Current().updatePublicKey)) {
+            report.findings.push_back({0, 0, LintSeverity::Warning, problem->code, problem->message});
+            report.status = LintStatus::Findings;
+        }
+    }
     if (json) {
         Print(FormatLintJson(report));
     } else if (report.status == LintStatus::Unreadable) {
@@ -173,6 +191,41 @@ int ExportHistory(const std::vector<std::string>& files, const char* profileName
     return 0;
 }
 
+// Writes a profile's report, made from the data folder's history, state file
+// and databases, to a file of the user's choosing (never one of the data
+// folder's own files).
+int WriteReport(const std::vector<std::string>& files, const char* profileName, const char* output) {
+    if (!files.empty()) {
+        return Usage("--report takes no file; name the output with --output");
+    }
+    if (profileName == nullptr || output == nullptr || *output == '\0') {
+        return Usage("--report needs --profile NAME and --output FILE");
+    }
+    const std::string problem = DataFolderProblem();
+    if (!problem.empty()) {
+        std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
+        return 1;
+    }
+    if (IsDataFolderOwnFile(output, DataFolder())) {
+        std::fprintf(stderr, "vantorel: %s is one of Vantorel's own files in its data folder; choose another name\n",
+                     output);
+        return 1;
+    }
+    ClientReportInput input;
+    std::vector<std::string> warnings;
+    std::string error;
+    const bool made = MakeClientReport(HistoryFilePath(), StateFilePath(), {DatabasePath(), OwnDatabasePath()},
+                                       profileName, std::time(nullptr), input, warnings, error);
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "vantorel: %s\n", warning.c_str());
+    }
+    if (!made || !WriteClientReportFile(output, FormatClientReport(input), error)) {
+        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 // Adds the directories of a list to the user's own: one line per address
 // with its outcome; 0 when all were added, 1 when some were not, 2 when the
 // list or the user's directories cannot be read.
@@ -223,8 +276,9 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     Options options;
     const GOptionEntry entries[] = {
         {"check-database", 0, 0, G_OPTION_ARG_NONE, &options.checkDatabase,
-         "Check a directory database (by default the data folder's dirdata.xml) without the network; exit status 0 "
-         "when clean, 1 with findings, 2 when it cannot be read",
+         "Check a directory database (by default the data folder's dirdata.xml) without the network, and a named "
+         "FILE's signature FILE.minisig against the update key; exit status 0 when clean, 1 with findings, 2 when "
+         "it cannot be read",
          nullptr},
         {"check-pages", 0, 0, G_OPTION_ARG_NONE, &options.checkPages,
          "Fetch every directory's submission page and check its form; exit status 0 when every directory is ok",
@@ -240,10 +294,15 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
          "Add the directories of a list of addresses (one a line, or a CSV file with a url column) to your own "
          "directories; exit status 0 when all were added, 1 when some were not, 2 when the list cannot be read",
          "FILE"},
+        {"report", 0, 0, G_OPTION_ARG_NONE, &options.report,
+         "Write the profile's report (what became of every submission) as one HTML file to the --output file; "
+         "exit status 0 when written",
+         nullptr},
+        {"output", 0, 0, G_OPTION_ARG_FILENAME, &options.output, "With --report: the HTML file to write", "FILE"},
         {"profile", 0, 0, G_OPTION_ARG_STRING, &options.profile,
          "With --check-pages: resolve the addresses for this profile's category and subcategory; with "
          "--export-history: export only this profile's history; with --check-listings: check this profile "
-         "(by default the current one)",
+         "(by default the current one); with --report: the profile reported on",
          "NAME"},
         {"format", 0, 0, G_OPTION_ARG_STRING, &options.format, "Output format of the checks: text (default) or json",
          "FORMAT"},
@@ -254,7 +313,7 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     std::unique_ptr<GOptionContext, ContextFree> context(
         g_option_context_new("- submit a web site to web directories"));
     g_option_context_set_summary(context.get(),
-                                 "Without options the window starts. The checks and the export run without a display.");
+                                 "Without options the window starts. The checks, the export and the report run without a display.");
     g_option_context_add_main_entries(context.get(), entries, nullptr);
     // GLib's parser takes out what it reads, so it works on a copy; the strv
     // form frees the arguments it takes out, so the copy leaks none of them.
@@ -275,16 +334,20 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     }
     const int commands = (options.checkDatabase ? 1 : 0) + (options.checkPages ? 1 : 0) +
                          (options.exportHistory ? 1 : 0) + (options.checkListings ? 1 : 0) +
-                         (options.importFile != nullptr ? 1 : 0);
+                         (options.importFile != nullptr ? 1 : 0) + (options.report ? 1 : 0);
     if (commands > 1) {
-        return Usage("--check-database, --check-pages, --check-listings, --export-history and --import-directories "
-                     "are used one at a time");
+        return Usage("--check-database, --check-pages, --check-listings, --export-history, --import-directories and "
+                     "--report are used one at a time");
     }
     if (commands == 0) {
         return Usage("unexpected arguments; the window takes none");
     }
-    if (options.profile != nullptr && !options.checkPages && !options.exportHistory && !options.checkListings) {
-        return Usage("--profile goes with --check-pages, --check-listings or --export-history");
+    if (options.profile != nullptr && !options.checkPages && !options.exportHistory && !options.checkListings &&
+        !options.report) {
+        return Usage("--profile goes with --check-pages, --check-listings, --export-history or --report");
+    }
+    if (options.output != nullptr && !options.report) {
+        return Usage("--output goes with --report");
     }
     const std::string format = options.format != nullptr ? options.format : "text";
     if (format != "text" && format != "json") {
@@ -297,6 +360,9 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (options.exportHistory) {
         return ExportHistory(files, options.profile);
     }
+    if (options.report) {
+        return WriteReport(files, options.profile, options.output);
+    }
     if (options.importFile != nullptr) {
         if (!files.empty()) {
             return Usage("--import-directories takes one list file");
@@ -306,6 +372,7 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (files.size() > 1) {
         return Usage("one database file at most");
     }
+    const bool named = !files.empty();
     if (files.empty()) {
         const std::string problem = DataFolderProblem();
         if (!problem.empty()) {
@@ -318,7 +385,7 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (options.checkListings) {
         return CheckListings(files[0], options.profile, json);
     }
-    return options.checkDatabase ? CheckDatabase(files[0], json) : CheckPages(files[0], options.profile, json);
+    return options.checkDatabase ? CheckDatabase(files[0], named, json) : CheckPages(files[0], options.profile, json);
 }
 
 } // namespace vantorel

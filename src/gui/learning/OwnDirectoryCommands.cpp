@@ -15,8 +15,9 @@ namespace vantorel {
 
 namespace {
 
-// The selected entry's directory when it is one of the user's own; the user
-// is told why not otherwise.
+// The selected entry's directory when the user's own file holds one of that
+// name (also when an update brought the name into the database, which then
+// answers for it in the list); the user is told why not otherwise.
 std::optional<std::string> SelectedOwnDirectory(SubmissionSession& session, UserMessages& messages,
                                                 int selectedEntry) {
     const std::vector<std::string>& entries = session.DirectoryEntries();
@@ -25,7 +26,7 @@ std::optional<std::string> SelectedOwnDirectory(SubmissionSession& session, User
         return std::nullopt;
     }
     const std::string name = DirectoryNameOfEntry(entries[static_cast<std::size_t>(selectedEntry)]);
-    if (!session.Database().IsOwnDirectory(name)) {
+    if (!session.Database().HasOwnDirectory(name)) {
         messages.Show(QuotedName(name) +
                           " comes from the directory database, not from your own directories, so it cannot be "
                           "changed here.",
@@ -105,6 +106,23 @@ void RemoveOwnDirectory(Gtk::Window& parent, SubmissionSession& session, UserMes
         return;
     }
     session.OnOwnDirectoriesChanged("");
+}
+
+void TellOwnNamesInDatabase(UserMessages& messages, const std::vector<std::string>& names) {
+    if (names.empty()) {
+        return;
+    }
+    std::string quoted;
+    for (const std::string& name : names) {
+        quoted += (quoted.empty() ? "" : ", ") + QuotedName(name);
+    }
+    const bool one = names.size() == 1;
+    messages.Show(std::string("The updated directory database now has ") +
+                      (one ? "a directory named " : "directories named ") + quoted + ", as your own directories do. " +
+                      (one ? "It is" : "Each is") +
+                      " listed once, as the database has it. Your own entry stays in mydirdata.xml: Edit Own Directory "
+                      "and Remove Own Directory still reach it there.",
+                  kApplicationName, MessageIcon::Information);
 }
 
 } // namespace vantorel

@@ -2,6 +2,9 @@
 
 #include <gtkmm/window.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/UserMessages.h"
 #include "session/SubmissionSession.h"
 
@@ -15,5 +18,8 @@ namespace vantorel {
 // marks come back with a directory of the same name.
 void EditOwnDirectory(Gtk::Window& parent, SubmissionSession& session, UserMessages& messages, int selectedEntry);
 void RemoveOwnDirectory(Gtk::Window& parent, SubmissionSession& session, UserMessages& messages, int selectedEntry);
+// Tells the user, in one message, that the database now holds directories
+// of these names, which their own file holds too; nothing when there are none.
+void TellOwnNamesInDatabase(UserMessages& messages, const std::vector<std::string>& names);
 
 } // namespace vantorel

@@ -254,7 +254,19 @@ void CMainDialog::OnSelchangeDirectoryList() {
 
 void CMainDialog::OnSelchangeProfileCombo() {
     m_session.OnSelchangeProfileCombo(m_comboProfiles.GetCurSel() >= 0, m_comboProfiles.GetSelectedText(),
-                                      m_listDirectories.GetCurSel());
+                                      WorkingEntry());
+}
+
+int CMainDialog::WorkingEntry() {
+    if (!m_listDirectories.FindMovedSelection()) {
+        return m_listDirectories.GetCurSel();
+    }
+    // A find moved the selection without opening anything: the directory
+    // being worked on is still the one opened last.
+    const std::string& current = m_session.CurrentDirectory();
+    const std::optional<std::size_t> entry =
+        current.empty() ? std::nullopt : FindDirectoryEntry(m_session.DirectoryEntries(), current);
+    return entry ? static_cast<int>(*entry) : -1;
 }
 
 void CMainDialog::OnFillCurrentPage() {
@@ -267,7 +279,7 @@ void CMainDialog::OnManageProfiles() {
     choices.AddDirectories(m_session.Database().OwnModel());
     m_profileManager.SetCategoryChoices(choices);
     m_profileManager.DoModal(*this);
-    m_session.OnProfilesEdited(m_listDirectories.GetCurSel());
+    m_session.OnProfilesEdited(WorkingEntry());
 }
 
 void CMainDialog::OnCheckSubmissionPages() {
@@ -328,7 +340,7 @@ void CMainDialog::ShowHistoryRows() {
 }
 
 void CMainDialog::OnNextUnsentDirectory() {
-    m_session.OpenNextUnsent(m_listDirectories.GetCurSel());
+    m_session.OpenNextUnsent(WorkingEntry());
 }
 
 void CMainDialog::OnFindDirectory() {
@@ -357,7 +369,7 @@ void CMainDialog::OnRowMenu(int row, const GdkEvent* event) {
         return;
     }
     const bool sent = EntryShowsSent(entries[static_cast<std::size_t>(row)]);
-    m_rowMenu.PopupFor(m_listDirectories, row, event, m_session.HaveProfile(), sent,
+    m_rowMenu.PopupFor(m_listDirectories, row, event, m_session.CanMarkByHand(), sent,
                        IsWebAddress(m_session.SubmissionAddress(row)));
 }
 
@@ -378,23 +390,34 @@ void CMainDialog::OpenInWebBrowser(int row) {
 
 void CMainDialog::CopySubmissionAddress(int row) {
     const std::string address = m_session.SubmissionAddress(row);
-    if (!address.empty()) {
+    if (IsWebAddress(address)) {
         Gtk::Clipboard::get()->set_text(address);
     }
 }
 
 void CMainDialog::UpdateStatusLine() {
+    if (!m_session.DatabaseReady()) {
+        // A profile chosen meanwhile has an empty list that counts nothing:
+        // the line keeps saying what is awaited.
+        return;
+    }
     m_statusLine.set_text(ProgressText(m_session.HaveProfile(), m_session.CurrentProfile().m_strName,
                                        CountSentEntries(m_session.DirectoryEntries())));
 }
 
 void CMainDialog::OnUpdateDatabase() {
     const UpdateOutcome outcome = RunDatabaseUpdate(*this, DefaultUpdateParameters());
+    if (outcome == UpdateOutcome::Cancelled) {
+        m_statusLine.set_text(kUpdateCancelledStatus);
+        return;
+    }
+    std::vector<std::string> ownNamesBrought;
     if (outcome == UpdateOutcome::Installed) {
-        m_session.OnDatabaseReplaced();
+        ownNamesBrought = m_session.OnDatabaseReplaced();
     }
     const ShownMessage message = UpdateOutcomeMessage(outcome);
     m_messages.Show(message.text, message.caption, message.icon);
+    TellOwnNamesInDatabase(m_messages, ownNamesBrought);
 }
 
 void CMainDialog::OnHelpAbout() {
@@ -451,9 +474,7 @@ void CMainDialog::ShowDirectoryEntries(const std::vector<std::string>& entries) 
 }
 
 void CMainDialog::ReplaceDirectoryEntry(std::size_t index, const std::string& text) {
-    const int position = static_cast<int>(index);
-    m_listDirectories.DeleteString(position);
-    m_listDirectories.InsertString(position, text);
+    m_listDirectories.ReplaceString(static_cast<int>(index), text);
     UpdateStatusLine();
 }
 

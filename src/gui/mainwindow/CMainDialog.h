@@ -100,6 +100,10 @@ private:
     void OnSize(int cx, int cy);
     void OnSelchangeDirectoryList();
     void OnSelchangeProfileCombo();
+    // The entry of the directory being worked on, for the commands that go on
+    // from it: the list's selection, unless a find moved it there and nothing
+    // opened it, when it is the current directory's entry (-1: none).
+    int WorkingEntry();
     void OnFillCurrentPage();
     // The list's context menu and its commands, for the row it was opened for.
     void OnRowMenu(int row, const GdkEvent* event);

@@ -4,10 +4,11 @@
 #include "mainwindow/SignalGuard.h"
 #include "platform/GLibPointers.h"
 
-#include <glibmm/main.h>
 
 #include <algorithm>
+#include <gtkmm/entry.h>
 #include <gtkmm/tooltip.h>
+#include <gtkmm/window.h>
 #include <pangomm/layout.h>
 
 namespace vantorel {
@@ -68,9 +69,9 @@ DirectoryListBox::DirectoryListBox() : m_store(Gtk::ListStore::create(m_columns)
 }
 
 void DirectoryListBox::OnSelectionChanged() {
-    if (m_searchMatched) {
-        // The search selects the row it found; that alone opens nothing.
-        m_searchMatched = false;
+    if (m_quiet == 0 && SearchShown()) {
+        // The search clears the selection at each key and then selects the
+        // row it found, if any; neither opens anything.
         m_foundNotOpened = true;
         return;
     }
@@ -86,18 +87,33 @@ bool DirectoryListBox::FindMatches(const std::string& searchText, const std::str
 
 bool DirectoryListBox::OnSearchEqual(const Glib::ustring& key, const Gtk::TreeModel::iterator& iter) {
     const Glib::ustring text = (*iter)[m_columns.text];
-    if (!FindMatches(key.raw(), text.raw())) {
-        return true; // GTK's convention: true means "no match"
-    }
-    // The search selects the row straight after this returns, within the same
-    // key press; a selection change after that is the user's again.
-    m_searchMatched = true;
-    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &DirectoryListBox::EndSearchStep));
-    return false;
+    return !FindMatches(key.raw(), text.raw()); // GTK's convention: true means "no match"
 }
 
-void DirectoryListBox::EndSearchStep() {
-    m_searchMatched = false;
+Gtk::Window* DirectoryListBox::SearchWindow() const {
+    // GTK hands out no handle on its built-in search window: it is the shown
+    // pop-up window that is transient for this list's window and holds a text entry.
+    const Gtk::Container* toplevel = get_toplevel();
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+        if (window->get_window_type() != Gtk::WINDOW_POPUP || !window->get_visible() ||
+            window->get_transient_for() != toplevel) {
+            continue;
+        }
+        std::vector<Gtk::Widget*> stack{window};
+        while (!stack.empty()) {
+            Gtk::Widget* widget = stack.back();
+            stack.pop_back();
+            if (dynamic_cast<Gtk::Entry*>(widget) != nullptr) {
+                return window;
+            }
+            if (auto* container = dynamic_cast<Gtk::Container*>(widget)) {
+                for (Gtk::Widget* child : container->get_children()) {
+                    stack.push_back(child);
+                }
+            }
+        }
+    }
+    return nullptr;
 }
 
 bool DirectoryListBox::OpenFoundRow() {
@@ -263,6 +279,14 @@ void DirectoryListBox::InsertString(int index, const std::string& text) {
     WidenColumnFor({text});
 }
 
+void DirectoryListBox::ReplaceString(int index, const std::string& text) {
+    SignalGuard quiet(m_quiet);
+    if (index >= 0 && index < GetCount()) {
+        (*IterAt(index))[m_columns.text] = text;
+        WidenColumnFor({text});
+    }
+}
+
 void DirectoryListBox::DeleteString(int index) {
     SignalGuard quiet(m_quiet);
     if (index >= 0 && index < GetCount()) {
@@ -292,8 +316,14 @@ int DirectoryListBox::GetCurSel() const {
 
 void DirectoryListBox::SetCurSel(int index) {
     SignalGuard quiet(m_quiet);
-    // The program's own selection is not a find's: a click on it opens nothing.
-    m_foundNotOpened = false;
+    // The program's own selection is not a find's, unless it keeps the row
+    // selected already (an entry rewritten in place).
+    if (index < 0 || index >= GetCount()) {
+        index = -1;
+    }
+    if (index != GetCurSel()) {
+        m_foundNotOpened = false;
+    }
     auto selection = get_selection();
     if (index < 0 || index >= GetCount()) {
         selection->unselect_all();

@@ -16,7 +16,8 @@ namespace vantorel {
 //
 // Typing in the list (or StartFind) opens the list's interactive search, which
 // finds a piece of a directory name anywhere, case and accents ignored. A find
-// moves the cursor and the selection quietly; the row found reaches the
+// moves the cursor and the selection quietly, whether it matches, misses (the
+// selection is cleared) or is left with Escape; the row found reaches the
 // handler when the user activates it (Return, a double click, or a click on
 // it once the search has ended).
 class DirectoryListBox : public FocusQuietTreeView {
@@ -43,12 +44,22 @@ public:
     std::string TooltipText(int row);
     // The row the keyboard cursor is on, -1 when none.
     int GetCursorRow();
+    // Whether the selection (or its absence) is a find's that nothing has
+    // opened since: it is then not the entry the user works on.
+    bool FindMovedSelection() const { return m_foundNotOpened; }
+    // The list's interactive search window while it is shown, else null.
+    // Every selection change made meanwhile is the search's (the user's click
+    // closes it first).
+    Gtk::Window* SearchWindow() const;
+    bool SearchShown() const { return SearchWindow() != nullptr; }
 
     // Replaces every entry at once (much faster than one AddString each for a
     // long list: the view is told only once).
     void SetStrings(const std::vector<std::string>& texts);
     void AddString(const std::string& text);
     void InsertString(int index, const std::string& text);
+    // Gives the entry a new text in place; the selection stays as it is.
+    void ReplaceString(int index, const std::string& text);
     void DeleteString(int index);
     int GetCount() const;
     std::string GetText(int index) const;
@@ -68,7 +79,6 @@ private:
     void OnSelectionChanged();
     void OnRowActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn* column);
     bool OnSearchEqual(const Glib::ustring& key, const Gtk::TreeModel::iterator& iter);
-    void EndSearchStep();
     bool OnQueryTooltip(int x, int y, bool keyboardTip, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
     bool on_button_press_event(GdkEventButton* event) override;
     bool OnPopupMenu();
@@ -85,8 +95,6 @@ private:
     std::function<std::string(int)> m_hostSource;
     int m_columnWidth = 0; // the widest text measured, in pixels
     int m_quiet = 0; // > 0 while our own operations change the selection
-    // The search has just found a row; its selection change follows in the same step.
-    bool m_searchMatched = false;
     // The selection is a find's, not yet opened.
     bool m_foundNotOpened = false;
 };
