@@ -100,7 +100,11 @@ protected:
     TempDir m_work;
 };
 
-TEST_F(CheckDatabaseCommand, ExitsZeroWhenCleanOneWithFindingsTwoWhenUnreadable) {
+// A file named on the command line is also checked for its signature beside
+// it (FILE.minisig), which these test files lack: a clean one has that one
+// finding. The data folder's own database is not, and exits 0 when clean
+// (WithoutAFileChecksTheDataFoldersDatabase).
+TEST_F(CheckDatabaseCommand, NamedFilesExitOneWithFindingsTwoWhenUnreadable) {
     struct Case {
         const char* what;
         fs::path file;
@@ -108,7 +112,7 @@ TEST_F(CheckDatabaseCommand, ExitsZeroWhenCleanOneWithFindingsTwoWhenUnreadable)
         std::string err; // a part of standard error
     };
     const Case cases[] = {
-        {"a clean file", Clean(), 0, ""},
+        {"a clean file", Clean(), 1, ""},
         {"a duplicated name", Duplicated(), 1, ""},
         {"a file that is not well formed", Broken(), 2, Broken().string() + ":"},
         {"a file that is not there", Missing(), 2, "cannot read the file"},
@@ -118,9 +122,15 @@ TEST_F(CheckDatabaseCommand, ExitsZeroWhenCleanOneWithFindingsTwoWhenUnreadable)
         const ProgramRun run = Check({"--check-database", c.file.string()});
         EXPECT_EQ(run.status, c.status) << run.err;
         if (c.status == 1) {
-            // One line a finding, as compilers write them.
-            EXPECT_EQ(run.out.rfind(c.file.string() + ":4:12: error: duplicate-name: ", 0), 0u) << run.out;
-            EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+            // One line a finding, as compilers write them, in file order; the
+            // missing signature last.
+            const bool duplicated = c.file == Duplicated();
+            if (duplicated) {
+                EXPECT_EQ(run.out.rfind(c.file.string() + ":4:12: error: duplicate-name: ", 0), 0u) << run.out;
+            }
+            EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), duplicated ? 2 : 1) << run.out;
+            EXPECT_NE(run.out.find(c.file.string() + ":0:0: warning: signature-missing: "), std::string::npos)
+                << run.out;
         } else {
             EXPECT_EQ(run.out, "");
         }
@@ -179,7 +189,8 @@ TEST_F(CheckDatabaseCommand, WritesJsonForEveryOutcome) {
     EXPECT_EQ(StringMember(report, "file"), Duplicated().string());
     EXPECT_EQ(StringMember(report, "status"), "findings");
     const std::vector<JsonObject*> list = ObjectsOf(report, "findings");
-    ASSERT_EQ(list.size(), 1u) << findings.out;
+    ASSERT_EQ(list.size(), 2u) << findings.out;
+    EXPECT_EQ(StringMember(list[1], "code"), "signature-missing");
     EXPECT_EQ(IntMember(list[0], "line"), 4);
     EXPECT_EQ(IntMember(list[0], "column"), 12);
     EXPECT_EQ(StringMember(list[0], "severity"), "error");
@@ -187,11 +198,23 @@ TEST_F(CheckDatabaseCommand, WritesJsonForEveryOutcome) {
     EXPECT_NE(StringMember(list[0], "message").find("Good"), std::string::npos) << findings.out;
 
     const ProgramRun clean = Check({"--check-database", "--format=json", Clean().string()});
-    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.status, 1) << clean.err;
     const JsonDocument cleanJson(clean.out);
     ASSERT_NE(cleanJson.Root(), nullptr) << cleanJson.Error() << "\n" << clean.out;
-    EXPECT_EQ(StringMember(cleanJson.Root(), "status"), "clean");
-    EXPECT_TRUE(ObjectsOf(cleanJson.Root(), "findings").empty());
+    EXPECT_EQ(StringMember(cleanJson.Root(), "status"), "findings");
+    const std::vector<JsonObject*> withoutSignature = ObjectsOf(cleanJson.Root(), "findings");
+    ASSERT_EQ(withoutSignature.size(), 1u) << clean.out;
+    EXPECT_EQ(StringMember(withoutSignature[0], "code"), "signature-missing");
+    EXPECT_EQ(StringMember(withoutSignature[0], "severity"), "warning");
+
+    // The data folder's clean database, which needs no signature: status clean.
+    test::WriteFileBytes(m_data / "dirdata.xml", test::ReadFileBytes(Clean()));
+    const ProgramRun own = Check({"--check-database", "--format", "json"});
+    EXPECT_EQ(own.status, 0) << own.err << own.out;
+    const JsonDocument ownJson(own.out);
+    ASSERT_NE(ownJson.Root(), nullptr) << ownJson.Error() << "\n" << own.out;
+    EXPECT_EQ(StringMember(ownJson.Root(), "status"), "clean");
+    EXPECT_TRUE(ObjectsOf(ownJson.Root(), "findings").empty());
 
     // Unreadable: the reason and its place, on standard output with the rest.
     const ProgramRun broken = Check({"--check-database", "--format", "json", Broken().string()});
