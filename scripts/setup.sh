@@ -13,7 +13,8 @@ packages=(
     libsodium-dev minisign
     libsqlite3-dev
     libgtest-dev googletest
-    libcpp-httplib-dev
+    libcpp-httplib-dev libjson-glib-dev
+    tzdata
     libbenchmark-dev
     xvfb xauth x11-apps imagemagick
     dbus-daemon

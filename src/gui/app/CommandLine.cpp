@@ -315,15 +315,15 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     g_option_context_set_summary(context.get(),
                                  "Without options the window starts. The checks, the export and the report run without a display.");
     g_option_context_add_main_entries(context.get(), entries, nullptr);
-    // GLib's parser takes out what it reads, so it works on a copy.
-    std::unique_ptr<char*, StrvFree> copy(g_new0(char*, argc + 1));
+    // GLib's parser takes out what it reads, so it works on a copy; the strv
+    // form frees the arguments it takes out, so the copy leaks none of them.
+    char** args = g_new0(char*, argc + 1);
     for (int i = 0; i < argc; ++i) {
-        copy.get()[i] = g_strdup(argv[i]);
+        args[i] = g_strdup(argv[i]);
     }
-    char** args = copy.get();
-    int count = argc;
     GError* rawError = nullptr;
-    const bool parsed = g_option_context_parse(context.get(), &count, &args, &rawError);
+    const bool parsed = g_option_context_parse_strv(context.get(), &args, &rawError);
+    std::unique_ptr<char*, StrvFree> copy(args);
     std::unique_ptr<GError, ErrorFree> error(rawError);
     if (!parsed) {
         return Usage(error ? error->message : "cannot read the options");
