@@ -1,5 +1,6 @@
 // The database update against a local server: a database of about 50 MB
-// downloaded, checked and installed by the worker, against the same download
+// downloaded, checked (its minisign signature, made with the demo site's key,
+// included) and installed by the worker, against the same download
 // made just as durable without the worker's checks: libcurl writes the bytes
 // to a temporary file beside the database with fwrite (what `curl -o` does),
 // which is then flushed to disk, renamed over the database, and the folder
@@ -10,10 +11,12 @@
 // worker's peak resident size (VmHWM, reset before each run through
 // /proc/self/clear_refs) above its resident size just before the run.
 
+#include "demo-site/DemoUpdateKey.h"
 #include "support/TestHttpServer.h"
 #include "update/UpdateTestSupport.h"
 #include "update/UpdateWorker.h"
 
+#include "BenchDurable.h"
 #include "BenchMedian.h"
 #include "BenchMemory.h"
 
@@ -40,15 +43,21 @@ using namespace vantorel;
 constexpr std::size_t kDatabaseBytes = 50u << 20;
 
 // One server for the whole run, streaming the database from memory in 64 KiB
-// writes (no copy of the body per request).
+// writes (no copy of the body per request), with its signature beside it.
 struct Site {
     std::string database;
+    std::string signature;
+    demo::DemoUpdateKey key;
     test::TestHttpServer server;
 
     Site() {
         const std::string one = test::MakeDatabase(1);
         const std::size_t perDirectory = test::MakeDatabase(2).size() - one.size();
         database = test::MakeDatabase(kDatabaseBytes / perDirectory);
+        signature = key.Sign(database, "file:dirdata.xml");
+        server.Server().Get("/dirdata.xml.minisig", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(signature, "text/plain");
+        });
         server.Server().Get("/dirdata.xml", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content_provider(database.size(), "application/xml",
                                           [this](size_t offset, size_t length, httplib::DataSink& sink) {
@@ -81,27 +90,6 @@ public:
 private:
     std::filesystem::path m_path;
 };
-
-// Flushes a file (or a folder) to disk, as the worker does before and after its rename.
-void FlushToDisk(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw std::runtime_error("cannot open " + path.string());
-    }
-    const int result = ::fsync(fd);
-    ::close(fd);
-    if (result != 0) {
-        throw std::runtime_error("fsync failed on " + path.string());
-    }
-}
-
-// Puts a finished download in place with the worker's durability: the file is
-// flushed, renamed over the target, and the folder flushed so the rename holds.
-void InstallDurably(const std::filesystem::path& temporary, const std::filesystem::path& target) {
-    FlushToDisk(temporary);
-    std::filesystem::rename(temporary, target);
-    FlushToDisk(target.parent_path());
-}
 
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
@@ -153,6 +141,7 @@ void BM_UpdateWorker(benchmark::State& state) {
     UpdateParameters parameters;
     parameters.updateUrl = site.server.Url("/dirdata.xml");
     parameters.databasePath = folder / "dirdata.xml";
+    parameters.publicKey = site.key.PublicKeyLine();
     // The baselines install their own copy beside the worker's database.
     const std::filesystem::path baselineTarget = folder / "copy.xml";
     const std::filesystem::path baselineTemporary = folder / "copy.xml.part";

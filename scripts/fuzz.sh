@@ -5,9 +5,10 @@
 #   e.g. scripts/fuzz.sh fuzz_statefile 300
 # The targets: fuzz_directorydb (the database loader and its queries),
 # fuzz_statefile (sv.dat), fuzz_update_chunks (the update's stream checks),
-# fuzz_directory_list (the import's list and CSV reader) and
+# fuzz_directory_list (the import's list and CSV reader),
 # fuzz_form_analysis (the import's reading of hostile pages: forms, fields,
-# links, the form chosen and its mapping).
+# links, the form chosen and its mapping) and fuzz_minisign (the update's
+# signature and key readers and its verifier).
 #   VANTOREL_FUZZ_BUILD_DIR  build folder (default: build-fuzz)
 # Seeds come from fuzz/corpus/<target>/ and are only read. New inputs go to
 # <build folder>/fuzz-corpus/<target>/, crashing inputs to

@@ -150,8 +150,16 @@ if ! read -r -t 30 -u "${demo_site[0]}" port || [[ ! "$port" =~ ^[0-9]+$ ]]; the
 fi
 
 export VANTOREL_DATA_DIR="$demo_dir"
-# Settings -> Update Directory Database fetches the demo database from the site.
+# Settings -> Update Directory Database fetches the demo database from the site,
+# with its signature, made with the demo's own key (made by the build), which
+# the program trusts in the demo only.
 export VANTOREL_UPDATE_URL="http://127.0.0.1:$port/dirdata.xml"
+demo_key_file="$build_dir/tools/demo-site/demo-key/demo-update.pub"
+if ! VANTOREL_UPDATE_PUBLIC_KEY="$(sed -n 2p "$demo_key_file" 2>/dev/null)" || [[ -z "$VANTOREL_UPDATE_PUBLIC_KEY" ]]; then
+    echo "run.sh: the demo update key $demo_key_file is missing; run scripts/run.sh without --no-build" >&2
+    exit 1
+fi
+export VANTOREL_UPDATE_PUBLIC_KEY
 echo "Demo directory site: http://127.0.0.1:$port/ (process $site_pid)"
 echo "Data folder: $demo_dir"
 echo "Create a profile (Settings > Manage Profiles), choose a demo directory, submit its form."

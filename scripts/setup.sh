@@ -10,11 +10,14 @@ packages=(
     libwebkit2gtk-4.1-dev
     libxml2-dev libxml2-utils
     libcurl4-openssl-dev ca-certificates
+    libsodium-dev minisign
     libsqlite3-dev
     libgtest-dev googletest
-    libcpp-httplib-dev
+    libcpp-httplib-dev libjson-glib-dev
+    tzdata
     libbenchmark-dev
     xvfb xauth x11-apps imagemagick
+    dbus-daemon
     desktop-file-utils appstream
     dpkg-dev fakeroot file
     cmark-gfm man-db

@@ -3,6 +3,8 @@
 // demo directory site on 127.0.0.1.
 
 #include "demo-site/DemoSite.h"
+#include "platform/Settings.h"
+#include "support/MinisignTool.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -79,6 +81,48 @@ TEST(CheckPagesCommand, TheDemosDamagedDatabaseShowsEveryStatus) {
     site.WriteDirdata(work / "dirdata.xml");
     const test::ProgramRun intact = Vantorel(work, "--check-pages '" + (work / "dirdata.xml").string() + "'");
     EXPECT_EQ(intact.status, 0) << intact.out << intact.err;
+}
+
+// --check-database FILE warns when FILE.minisig is missing or does not verify
+// against the update key (VANTOREL_UPDATE_PUBLIC_KEY), and is clean once the
+// file is signed with the key.
+TEST(CheckDatabaseCommand, WarnsWhenTheSignatureIsMissingOrDoesNotVerify) {
+    test::TempDir work;
+    std::filesystem::create_directory(work / "data");
+    const auto database = work / "dirdata.xml";
+    const std::string xml = "<r><directory name='A' submiturl='http://a.example/' onsubmit='Thanks'/></r>\n";
+    test::WriteFileBytes(database, xml);
+    const test::MinisignKey& key = test::SharedTestKey();
+    const std::string check = "--check-database '" + database.string() + "'";
+    const std::string where = database.string() + ":0:0: warning: ";
+
+    ::setenv("VANTOREL_UPDATE_PUBLIC_KEY", key.PublicKeyLine().c_str(), 1); // the program inherits it
+    test::ProgramRun run = Vantorel(work, check);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out.rfind(where + "signature-missing: " + database.string() + ".minisig is missing", 0), 0u)
+        << run.out;
+
+    test::WriteFileBytes(database.string() + ".minisig", key.Sign(xml + " "));
+    run = Vantorel(work, check);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("signature-invalid: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("The signature does not match the database."), std::string::npos) << run.out;
+
+    test::WriteFileBytes(database.string() + ".minisig", key.Sign(xml));
+    run = Vantorel(work, check);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+
+    run = Vantorel(work, "--format json " + check);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\"status\":\"clean\""), std::string::npos) << run.out;
+
+    ::unsetenv("VANTOREL_UPDATE_PUBLIC_KEY");
+    if (Settings::Defaults().updatePublicKey.empty()) { // a build without a key of its own trusts none
+        run = Vantorel(work, check);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.out.find("No update key is set"), std::string::npos) << run.out;
+    }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "automation/FillPlan.h"
 #include "demo-site/DemoSite.h"
+#include "demo-site/DemoUpdateKey.h"
 #include "directorydb/CDirectoryDatabase.h"
 #include "support/TempDir.h"
 #include "support/RecordingUserMessages.h"
+#include "update/MinisignSignature.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -150,6 +152,21 @@ TEST_F(DemoSiteTest, MultipartPostsAreRecordedToo) {
     EXPECT_NE(response->body.find("A &lt;b&gt;title&lt;/b&gt;"), std::string::npos);
     ASSERT_EQ(m_site.Submissions().size(), 1u);
     EXPECT_EQ(m_site.Submissions()[0].Field("title"), "A <b>title</b>");
+}
+
+// Both databases are served with a signature by the site's own key, which
+// the program verifies as it verifies the maintainers'.
+TEST_F(DemoSiteTest, DatabasesAreServedSignedWithTheDemoKey) {
+    const std::string publicKey = DemoUpdateKey().PublicKeyLine();
+    for (const std::string path : {"/dirdata.xml", "/dirdata-damaged.xml"}) {
+        const auto database = Client().Get(path.c_str());
+        const auto signature = Client().Get((path + ".minisig").c_str());
+        ASSERT_TRUE(database && signature) << path;
+        EXPECT_EQ(signature->status, 200) << path;
+        EXPECT_EQ(VerifyMinisign(database->body, signature->body, publicKey), "") << path;
+        EXPECT_NE(VerifyMinisign(database->body + " ", signature->body, publicKey), "") << path;
+    }
+    EXPECT_EQ(Client().Get("/dirdata.xml")->body, m_site.DirdataXml());
 }
 
 TEST_F(DemoSiteTest, CountsRequestsByPath) {

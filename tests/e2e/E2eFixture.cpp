@@ -1,5 +1,6 @@
 #include "E2eFixture.h"
 
+#include "demo-site/DemoUpdateKey.h"
 #include "profiles/StateFile.h"
 #include "support/GuiTestSupport.h"
 #include "support/PageScript.h"
@@ -28,6 +29,8 @@ void E2eTest::SetUp() {
     m_site.Start();
     m_site.WriteDirdata(m_data / "dirdata.xml");
     WriteFileBytes(m_data / "sv.dat", InitialStateFile());
+    // The window trusts the demo site's update key, as the demo does.
+    ::setenv("VANTOREL_UPDATE_PUBLIC_KEY", demo::DemoUpdateKey().PublicKeyLine().c_str(), 1);
 }
 
 void E2eTest::TearDown() {
@@ -35,6 +38,7 @@ void E2eTest::TearDown() {
     // The browser's helper processes may still hold a connection; the site
     // cuts slow answers short and stops.
     m_site.Stop();
+    ::unsetenv("VANTOREL_UPDATE_PUBLIC_KEY");
 }
 
 std::string E2eTest::InitialStateFile() const {

@@ -14,6 +14,8 @@
 #include "support/GuiTestSupport.h"
 #include "support/ProfileDialogActions.h"
 #include "support/TestHttpServer.h"
+#include "update/CUpdateDialog.h"
+#include "update/UpdateTestSupport.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/messagedialog.h>
@@ -141,6 +143,62 @@ TEST_F(UserPathTest, DatabaseUpdateFromTheMenuRebuildsTheListWithItsMarksOnABlan
     // A directory of the new list opens and fills as before.
     ChooseDirectory(kTextareaDirectory);
     EXPECT_TRUE(LastFillResult().hooked);
+}
+
+// The demo site's database checked against another key than the site's: the
+// failure message with its reason on a second line, and the database, the
+// list and the marks as they were.
+TEST_F(UserPathTest, AnUpdateSignedWithAnotherKeyIsRefusedWithItsReason) {
+    WriteDatabase("<r>" + OldDirectory(kPlainDirectory, kGeneralPage, kSuccessText) + "</r>");
+    WriteProfiles({kPlainDirectory});
+    StartAndFollowChecks();
+    const std::string databaseBefore = ReadFileBytes(m_data / "dirdata.xml");
+    const std::vector<std::string> entriesBefore = m_dialog->DirectoryList().GetAllTexts();
+    const test::MinisignKey otherKey;
+    ::setenv("VANTOREL_UPDATE_PUBLIC_KEY", otherKey.PublicKeyLine().c_str(), 1);
+    UpdateFromTheMenu();
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    const ShownMessage& message = m_messages.Messages()[0];
+    EXPECT_EQ(message.caption, "Error");
+    EXPECT_EQ(message.icon, MessageIcon::Warning);
+    const std::string expected = "The update could not be retrieved\nThe signature was made with another key";
+    EXPECT_EQ(message.text.substr(0, expected.size()), expected) << message.text;
+    EXPECT_EQ(ReadFileBytes(m_data / "dirdata.xml"), databaseBefore);
+    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), entriesBefore);
+    EXPECT_EQ(m_site.RequestCount("/dirdata.xml"), 0u) << "the document is not fetched once the key does not match";
+    EXPECT_EQ(m_site.RequestCount("/dirdata.xml.minisig"), 1u);
+}
+
+// The update's wait dialog cancelled with Escape while the server never
+// answers: no message, a line in the status line, and the database, the list
+// and the marks as they were.
+TEST_F(UserPathTest, CancelledUpdateChangesNothingAndSaysSoInTheStatusLine) {
+    WriteProfiles({kTextareaDirectory});
+    StartAndFollowChecks();
+    const std::string databaseBefore = ReadFileBytes(m_data / "dirdata.xml");
+    const std::vector<std::string> entriesBefore = m_dialog->DirectoryList().GetAllTexts();
+    const std::string stateBefore = StateFileBytes();
+    test::SilentListener silent;
+    ::setenv("VANTOREL_UPDATE_URL", silent.Url("/dirdata.xml").c_str(), 1);
+    bool cancelled = false;
+    DialogResponder responder([&](Gtk::Dialog& dialog) {
+        auto* update = dynamic_cast<CUpdateDialog*>(&dialog);
+        ASSERT_NE(update, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return update->IsWorking(); }));
+        SendKey(dialog, GDK_KEY_Escape);
+        cancelled = true;
+    });
+    ASSERT_TRUE(ChooseMenuItem(MenuBar(), "_Settings", "Update Directory Database"));
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(responder.HandledCount(), 1);
+    EXPECT_EQ(m_messages.Messages(), std::vector<ShownMessage>{});
+    EXPECT_EQ(m_dialog->StatusLine().get_text(), "Update cancelled: the directory database is unchanged");
+    EXPECT_EQ(ReadFileBytes(m_data / "dirdata.xml"), databaseBefore);
+    for (const auto& entry : std::filesystem::directory_iterator(m_data.Path())) {
+        EXPECT_NE(entry.path().filename().string().rfind(".dirdata.xml.", 0), 0u) << "left behind: " << entry.path();
+    }
+    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), entriesBefore);
+    EXPECT_EQ(StateFileBytes(), stateBefore);
 }
 
 // The user sent the form of a directory, and the update removed that
@@ -361,7 +419,7 @@ TEST_F(UserPathTest, AProfileEditGivenUpLeavesTheStoredProfileAsItWas) {
 // on any close, and the program's main loop ends.
 TEST_F(UserPathTest, SigtermWhileADialogIsOpenClosesItAndTheWindowAndKeepsTheState) {
     ::setenv("VANTOREL_START_PAGE", m_site.Url("/").c_str(), 1);
-    Glib::RefPtr<CMainApp> app = CMainApp::create();
+    Glib::RefPtr<CMainApp> app = CMainApp::create(m_data.Path());
     std::string dialogTitle;
     bool timedOut = false;
     DialogResponder responder([&](Gtk::Dialog& dialog) {

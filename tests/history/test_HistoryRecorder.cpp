@@ -161,6 +161,10 @@ TEST(HistoryRecorder, AHistoryThatCouldNotBeOpenedIsTriedAgainAtTheNextRecord) {
 class AnsweringView : public SessionView {
 public:
     void Navigate(const std::string&) override {}
+    void NavigateFromDatabase(const std::string&, const std::string&) override {}
+    // Every page is the directory's.
+    std::string PageAddress() const override { return "https://d.example/add"; }
+    void ShowStatus(const std::string&) override {}
     bool PageComplete() const override { return true; }
     bool PageIsHtml() const override { return true; }
     void FillPage(const std::string&) override {}

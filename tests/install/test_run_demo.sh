@@ -20,6 +20,9 @@ mkdir -p "$build/src" "$build/tools/demo-site" "$home"
 program=$(readlink -f "$2")
 ln -s "$2" "$build/src/vantorel"
 ln -s "$3" "$build/tools/demo-site/vantorel-demo-site"
+# The demo's update key pair, made by the build beside the site.
+ln -s "$(dirname "$(readlink -f "$3")")/demo-key" "$build/tools/demo-site/demo-key"
+demo_key=$(sed -n 2p "$build/tools/demo-site/demo-key/demo-update.pub")
 
 run_pid=""
 cleanup() {
@@ -61,6 +64,9 @@ start_demo() {
         fail "run.sh did not start the program"
     }
     grep -q "submiturl=\"http://127.0.0.1:$port/" "$demo/dirdata.xml" || fail "the demo database does not point at the site"
+    # The program trusts the demo key, with which the site signs its database.
+    tr '\0' '\n' <"/proc/$program_pid/environ" | grep -qx "VANTOREL_UPDATE_PUBLIC_KEY=$demo_key" ||
+        fail "the program does not trust the demo update key"
 }
 
 # Waits for run.sh to end with the given status and checks that nothing of
@@ -128,6 +134,8 @@ wait_until 60 own_program_up || fail "run.sh --own-data did not start the progra
 for pid in $(processes_with_home "$home"); do
     [[ "$(cat "/proc/$pid/comm" 2>/dev/null)" != vantorel-demo* ]] || fail "--own-data started the demo site"
 done
+tr '\0' '\n' <"/proc/$program_pid/environ" | grep -q "^VANTOREL_UPDATE_PUBLIC_KEY=" &&
+    fail "--own-data trusts the demo update key"
 kill -INT -- "-$run_pid"
 expect_end 130
 own="$home/.local/share/vantorel"

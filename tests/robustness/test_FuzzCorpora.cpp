@@ -4,6 +4,7 @@
 
 #include "DirectoryDbQueries.h"
 #include "ImportChecks.h"
+#include "MinisignParse.h"
 #include "StateFileRoundTrip.h"
 #include "UpdateChunkChecks.h"
 #include "support/TempDir.h"
@@ -73,6 +74,26 @@ TEST(FuzzCorpora, PageInputsKeepTheFormAnalysisProperties) {
     ASSERT_GE(files.size(), 8u);
     for (const fs::path& file : files) {
         EXPECT_EQ(fuzz::CheckFormAnalysis(test::ReadFileBytes(file)), "") << file;
+    }
+}
+
+TEST(FuzzCorpora, MinisignInputsKeepTheParserAndVerifierProperties) {
+    const std::vector<fs::path> files = Inputs("fuzz_minisign");
+    ASSERT_GE(files.size(), 10u);
+    for (const fs::path& file : files) {
+        EXPECT_EQ(fuzz::CheckMinisignParse(test::ReadFileBytes(file)), "") << file;
+    }
+}
+
+// The fixed signatures the minisign fuzzer's property rests on do verify, and
+// only with the fixed key: the property is not vacuous.
+TEST(FuzzCorpora, MinisignFuzzerSignaturesVerifyWithTheFixedKeyOnly) {
+    for (const std::string_view good : fuzz::kGoodSignatures) {
+        EXPECT_EQ(VerifyMinisign(fuzz::kSignedMessage, good, fuzz::kFixedPublicKey), "");
+        EXPECT_NE(VerifyMinisign("<r/>", good, fuzz::kFixedPublicKey), "");
+        std::string changed(good);
+        changed[changed.find("file:") + 5] = 'D';
+        EXPECT_NE(VerifyMinisign(fuzz::kSignedMessage, changed, fuzz::kFixedPublicKey), "");
     }
 }
 

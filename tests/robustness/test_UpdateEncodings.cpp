@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 #include "update/DirectoryDatabaseCheck.h"
+#include "update/UpdateTestSupport.h"
 #include "update/UpdateWorker.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,9 @@ TEST(UpdateEncodings, ADocumentThatBreaksItsEncodingIsRefusedAndTheOldDatabaseSt
     server.Server().Get(R"(/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
         response.set_content(kBroken[std::stoi(request.matches[1])].bytes, "application/xml");
     });
+    for (std::size_t i = 0; i < std::size(kBroken); ++i) {
+        test::ServeSignature(server.Server(), "/" + std::to_string(i), kBroken[i].bytes);
+    }
     server.Start();
     for (std::size_t i = 0; i < std::size(kBroken); ++i) {
         const BrokenDocument& document = kBroken[i];
@@ -58,6 +62,7 @@ TEST(UpdateEncodings, ADocumentThatBreaksItsEncodingIsRefusedAndTheOldDatabaseSt
         UpdateParameters parameters;
         parameters.updateUrl = server.Url("/" + std::to_string(i));
         parameters.databasePath = folder / "dirdata.xml";
+        parameters.publicKey = test::SharedTestKey().PublicKeyLine();
         const UpdateOutcome report = RunUpdate(parameters);
         EXPECT_EQ(report.result, UpdateOutcome::NotRetrieved);
         EXPECT_STREQ(UpdateFailureName(report.failure), "NotDirectoryDatabase") << report.detail;

@@ -9,6 +9,7 @@
 #include "profiles/StateFile.h"
 #include "support/TempDir.h"
 #include "support/TestHttpServer.h"
+#include "update/UpdateTestSupport.h"
 #include "update/UpdateWorker.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,7 @@ UpdateParameters Parameters(const std::string& url, const fs::path& database) {
     parameters.databasePath = database;
     parameters.connectTimeout = std::chrono::seconds(5);
     parameters.stallTimeout = std::chrono::seconds(5);
+    parameters.publicKey = test::SharedTestKey().PublicKeyLine();
     return parameters;
 }
 
@@ -74,6 +76,7 @@ TEST(UpdateInstallFaults, AFaultAtEachStepLeavesTheOldDatabaseAndNoTemporaryFile
     server.Server().Get("/dirdata.xml", [&](const httplib::Request&, httplib::Response& response) {
         response.set_content(database, "application/xml");
     });
+    test::ServeSignature(server.Server(), "/dirdata.xml", database);
     server.Start();
     const InstallFault faults[] = {
         {"create the temporary file", {FileStep::Create, EMFILE}, UpdateFailure::TemporaryFile, "Too many open files"},
@@ -158,7 +161,9 @@ CProfileList ManyProfiles(std::size_t count) {
 
 // Both writers on a folder that cannot take the new file: each must fail with
 // the reason, keep the old file and leave nothing behind.
-std::string WritersOnAFullFolder(const fs::path& folder, const std::string& reason) {
+// `signature` is the update's, made before the limits were set: minisign
+// writes files of its own.
+std::string WritersOnAFullFolder(const fs::path& folder, const std::string& reason, const std::string& signature) {
     std::string problems;
     const auto check = [&](bool condition, const std::string& what) {
         if (!condition) {
@@ -180,6 +185,9 @@ std::string WritersOnAFullFolder(const fs::path& folder, const std::string& reas
     server.Server().Get("/dirdata.xml", [&](const httplib::Request&, httplib::Response& response) {
         response.set_content(database, "application/xml");
     });
+    server.Server().Get("/dirdata.xml.minisig", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(signature, "text/plain");
+    });
     server.Start();
     const UpdateOutcome report = RunUpdate(Parameters(server.Url("/dirdata.xml"), folder / "dirdata.xml"));
     server.Stop();
@@ -192,28 +200,35 @@ std::string WritersOnAFullFolder(const fs::path& folder, const std::string& reas
     return problems;
 }
 
+// The signature of the database WritersOnAFullFolder serves.
+std::string FullFolderSignature() {
+    return test::SharedTestKey().Sign(LargeDatabase(20000));
+}
+
 TEST(FullDisk, AFileSizeLimitFailsBothWritersCleanly) {
     TempDir folder;
+    const std::string signature = FullFolderSignature();
     const std::string outcome = InChild([&] {
         std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of killing
         const rlimit limit{64 * 1024, 64 * 1024};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             return std::string("setrlimit: ") + std::strerror(errno);
         }
-        return WritersOnAFullFolder(folder.Path(), "File too large");
+        return WritersOnAFullFolder(folder.Path(), "File too large", signature);
     });
     EXPECT_EQ(outcome, "");
 }
 
 TEST(FullDisk, ASmallTmpfsFailsBothWritersCleanly) {
     TempDir folder;
+    const std::string signature = FullFolderSignature();
     const std::string outcome = InChild([&] {
         // A mount namespace of the child's own: the mount goes when it ends.
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", folder.Path().c_str(), "tmpfs", 0, "size=128k") != 0) {
             return std::string("skip: no tmpfs can be mounted here: ") + std::strerror(errno);
         }
-        return WritersOnAFullFolder(folder.Path(), "No space left on device");
+        return WritersOnAFullFolder(folder.Path(), "No space left on device", signature);
     });
     if (outcome.rfind("skip: ", 0) == 0) {
         GTEST_SKIP() << outcome;

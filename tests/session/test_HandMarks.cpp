@@ -2,6 +2,7 @@
 // real session with a real state file and database in a folder of their own;
 // the window is a recording stand-in.
 
+#include "platform/AddressText.h"
 #include "profiles/StateFile.h"
 #include "session/SubmissionSession.h"
 #include "support/ManualClock.h"
@@ -21,7 +22,13 @@ namespace {
 
 class RecordingView : public SessionView {
 public:
-    void Navigate(const std::string& address) override { navigations.push_back(address); }
+    void Navigate(const std::string& address) override {
+        navigations.push_back(address);
+        shown = address;
+    }
+    void NavigateFromDatabase(const std::string& address, const std::string&) override { Navigate(address); }
+    std::string PageAddress() const override { return shown; }
+    void ShowStatus(const std::string& note) override { notes.push_back(note); }
     bool PageComplete() const override { return true; }
     bool PageIsHtml() const override { return true; }
     void FillPage(const std::string&) override {}
@@ -32,6 +39,8 @@ public:
     void SelectDirectoryEntry(int index) override { selected = index; }
 
     std::vector<std::string> navigations;
+    std::string shown;
+    std::vector<std::string> notes;
     std::vector<std::string> entries;
     int selected = -1;
 };
@@ -159,6 +168,11 @@ TEST_F(HandMarks, SubmissionAddressAndItsHost) {
     EXPECT_EQ(m_session->SubmissionAddress(1), "https://beta.test:8443/x");
     EXPECT_EQ(m_session->SubmissionAddress(3), "");
     EXPECT_EQ(m_session->SubmissionAddress(-1), "");
+    // The host the list's tooltip shows beside a cut-off entry: without the
+    // port, and none where there is no address.
+    EXPECT_EQ(WebAddressHost(m_session->SubmissionAddress(0)), "alpha.test");
+    EXPECT_EQ(WebAddressHost(m_session->SubmissionAddress(1)), "beta.test");
+    EXPECT_EQ(WebAddressHost(m_session->SubmissionAddress(3)), "");
 }
 
 TEST(ProfileListMarks, UnmarkSentTakesOnlyThatMarkAway) {

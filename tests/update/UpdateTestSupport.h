@@ -1,10 +1,13 @@
 #pragma once
 
-// Helpers shared by the update tests: databases to serve, a gate that holds a
-// server's answer back until the test lets it go, a folder listing, and a
-// listening socket that never answers.
+// Helpers shared by the update tests: databases to serve and their
+// signatures, a gate that holds a server's answer back until the test lets it
+// go, a folder listing, and a listening socket that never answers.
 
+#include "support/MinisignTool.h"
 #include "update/UpdateWorker.h"
+
+#include <httplib.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -37,7 +40,8 @@ inline std::string MakeDatabase(std::size_t directories) {
     return xml;
 }
 
-// Update parameters for a test: short connect time-out, the given stall time-out.
+// Update parameters for a test: short connect time-out, the given stall
+// time-out, and the test key (SharedTestKey) as the update key.
 inline UpdateParameters TestParameters(const std::string& url, const std::filesystem::path& databasePath,
                                        std::chrono::seconds stallTimeout) {
     UpdateParameters parameters;
@@ -45,7 +49,17 @@ inline UpdateParameters TestParameters(const std::string& url, const std::filesy
     parameters.databasePath = databasePath;
     parameters.connectTimeout = std::chrono::seconds(5);
     parameters.stallTimeout = stallTimeout;
+    parameters.publicKey = SharedTestKey().PublicKeyLine();
     return parameters;
+}
+
+// Serves at path + ".minisig" the test key's signature of `document`, made
+// once, before the server starts.
+inline void ServeSignature(httplib::Server& server, const std::string& path, const std::string& document) {
+    const std::string signature = SharedTestKey().Sign(document);
+    server.Get(path + ".minisig", [signature](const httplib::Request&, httplib::Response& response) {
+        response.set_content(signature, "text/plain");
+    });
 }
 
 // Blocks whoever waits on it until it is opened. Opened when it goes away, so

@@ -9,7 +9,10 @@
 #include <gtkmm.h>
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
+#include <stdexcept>
 
 namespace vantorel {
 namespace {
@@ -52,7 +55,30 @@ protected:
                                               return true;
                                           });
         });
+        test::ServeSignature(m_server.Server(), "/dirdata.xml", database);
         m_server.Start();
+    }
+
+    // Serves at /dirdata.xml an answer that never ends: a first piece, then
+    // nothing until the test ends. `requested` turns true once it has begun.
+    void ServeWithoutEnd(std::shared_ptr<std::atomic<bool>> requested) {
+        m_server.Server().Get("/dirdata.xml", [this, requested](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("application/xml",
+                                                  [this, requested](size_t, httplib::DataSink& sink) {
+                                                      sink.write("<r>", 3);
+                                                      *requested = true;
+                                                      m_release.Wait();
+                                                      return false;
+                                                  });
+        });
+        test::ServeSignature(m_server.Server(), "/dirdata.xml", "<r/>");
+        m_server.Start();
+    }
+
+    // The database as it was, and nothing else in its folder.
+    void ExpectDatabaseUntouched(const std::string& context = {}) const {
+        EXPECT_EQ(test::ReadFileBytes(DatabasePath()), kOldDatabase) << context;
+        EXPECT_EQ(test::FolderEntries(m_folder.Path()), std::set<std::string>{"dirdata.xml"}) << context;
     }
 
     // Shows the dialog without a nested main loop and notes how it ends.
@@ -83,9 +109,8 @@ void CollectWidgets(Gtk::Widget& widget, std::vector<Gtk::Widget*>& all) {
     }
 }
 
-// What the user would do to get rid of the dialog: Escape, and the window
-// manager's close.
-void TryToClose(Gtk::Dialog& dialog) {
+// The Escape key pressed on the dialog, as the keyboard delivers it.
+void PressEscape(Gtk::Dialog& dialog) {
     GdkEvent* escape = gdk_event_new(GDK_KEY_PRESS);
     escape->key.window = GDK_WINDOW(g_object_ref(dialog.get_window()->gobj()));
     escape->key.send_event = TRUE;
@@ -102,15 +127,9 @@ void TryToClose(Gtk::Dialog& dialog) {
     gdk_event_set_device(escape, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
     gtk_main_do_event(escape);
     gdk_event_free(escape);
-
-    g_signal_emit_by_name(dialog.gobj(), "close"); // the dialog's own Escape binding
-    dialog.close();                                // a delete event, as from the close box
-    while (Gtk::Main::events_pending()) {
-        Gtk::Main::iteration(false);
-    }
 }
 
-TEST_F(UpdateDialogTest, ShowsProgressCannotBeClosedAndEndsWithTheInstalledResult) {
+TEST_F(UpdateDialogTest, ShowsProgressAndACancelButtonAndEndsWithTheInstalledResult) {
     const std::string database = test::MakeDatabase(400);
     ServeInTwoHalves(database);
     CUpdateDialog dialog(m_parent, Parameters(m_server.Url("/dirdata.xml")));
@@ -122,15 +141,17 @@ TEST_F(UpdateDialogTest, ShowsProgressCannotBeClosedAndEndsWithTheInstalledResul
     EXPECT_EQ(dialog.get_transient_for(), &m_parent);
     std::vector<Gtk::Widget*> widgets;
     CollectWidgets(dialog, widgets);
-    int buttons = 0;
+    std::vector<std::string> buttons;
     bool textShown = false;
     for (Gtk::Widget* widget : widgets) {
-        buttons += dynamic_cast<Gtk::Button*>(widget) != nullptr ? 1 : 0;
+        if (auto* button = dynamic_cast<Gtk::Button*>(widget); button != nullptr && button->is_visible()) {
+            buttons.push_back(button->get_label());
+        }
         auto* label = dynamic_cast<Gtk::Label*>(widget);
         textShown |= label != nullptr && label->get_text() == "Please wait while the directory database is updated" &&
                      label->is_visible();
     }
-    EXPECT_EQ(buttons, 0);
+    EXPECT_EQ(buttons, std::vector<std::string>{"_Cancel"});
     EXPECT_TRUE(textShown);
 
     auto* progress = dynamic_cast<Gtk::ProgressBar*>(test::FindWidgetByName(dialog, "update-progress"));
@@ -140,10 +161,6 @@ TEST_F(UpdateDialogTest, ShowsProgressCannotBeClosedAndEndsWithTheInstalledResul
     ASSERT_TRUE(PumpUntil([&] { return progress->get_fraction() >= 0.45; }));
     EXPECT_LT(progress->get_fraction(), 1.0);
     EXPECT_TRUE(dialog.IsWorking());
-
-    TryToClose(dialog);
-    EXPECT_FALSE(Responded());
-    EXPECT_TRUE(dialog.get_visible());
     EXPECT_EQ(test::ReadFileBytes(DatabasePath()), kOldDatabase);
 
     m_release.Open();
@@ -153,11 +170,63 @@ TEST_F(UpdateDialogTest, ShowsProgressCannotBeClosedAndEndsWithTheInstalledResul
     EXPECT_TRUE(test::ReadFileBytes(DatabasePath()) == database); // not printed: too long
 }
 
+// A download that never ends is cancelled from the dialog, by its button, by
+// Escape and by the window manager's close: the transfer stops, the
+// temporary file goes and the dialog ends with Cancelled.
+TEST_F(UpdateDialogTest, CancelStopsADownloadThatNeverEnds) {
+    const std::pair<const char*, std::function<void(CUpdateDialog&)>> ways[] = {
+        {"the Cancel button",
+         [](CUpdateDialog& dialog) {
+             auto* button = dynamic_cast<Gtk::Button*>(test::FindWidgetByName(dialog, "update-cancel"));
+             ASSERT_NE(button, nullptr);
+             button->clicked();
+         }},
+        {"Escape", PressEscape},
+        {"the window manager's close", [](CUpdateDialog& dialog) { dialog.close(); }},
+    };
+    auto requested = std::make_shared<std::atomic<bool>>(false);
+    ServeWithoutEnd(requested);
+    for (const auto& [name, cancel] : ways) {
+        m_response = kNoResponse;
+        *requested = false;
+        CUpdateDialog dialog(m_parent, Parameters(m_server.Url("/dirdata.xml")));
+        Show(dialog);
+        ASSERT_TRUE(PumpUntil([&] { return requested->load() && dialog.IsWorking(); })) << name;
+        const auto start = std::chrono::steady_clock::now();
+        cancel(dialog);
+        ASSERT_TRUE(PumpUntil([&] { return Responded(); })) << name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << name; // the stall: 300 s
+        EXPECT_EQ(m_response, UpdateOutcome::Cancelled) << name;
+        EXPECT_EQ(dialog.Outcome().result, UpdateOutcome::Cancelled) << name;
+        EXPECT_FALSE(dialog.IsWorking()) << name;
+        ExpectDatabaseUntouched(name);
+    }
+}
+
+TEST_F(UpdateDialogTest, CancelBeforeTheWorkerStartsDownloadsNothing) {
+    std::atomic<int> requests{0};
+    m_server.Server().Get(".*", [&](const httplib::Request&, httplib::Response& response) {
+        ++requests;
+        response.status = 404;
+    });
+    m_server.Start();
+    CUpdateDialog dialog(m_parent, Parameters(m_server.Url("/dirdata.xml")));
+    Show(dialog);
+    PressEscape(dialog); // before the first tick of its start timer
+    ASSERT_TRUE(PumpUntil([&] { return Responded(); }));
+    EXPECT_EQ(m_response, UpdateOutcome::Cancelled);
+    EXPECT_EQ(dialog.Outcome().result, UpdateOutcome::Cancelled) << "what the command reports";
+    EXPECT_FALSE(dialog.IsWorking());
+    EXPECT_EQ(requests.load(), 0);
+    ExpectDatabaseUntouched();
+}
+
 TEST_F(UpdateDialogTest, EndsWithTheFailureResultWhenTheUpdateIsRefused) {
     m_server.Server().Get("/dirdata.xml", [](const httplib::Request&, httplib::Response& response) {
         response.status = 404;
         response.set_content("<html><body>Not Found</body></html>", "text/html");
     });
+    test::ServeSignature(m_server.Server(), "/dirdata.xml", "<r/>");
     m_server.Start();
     CUpdateDialog dialog(m_parent, Parameters(m_server.Url("/dirdata.xml")));
     Show(dialog);
@@ -180,19 +249,26 @@ TEST_F(UpdateDialogTest, EndsWithInternalErrorWithoutAnAddressOrPath) {
     }
 }
 
+// An exception that leaves the download on the worker's thread ends the
+// update as not retrieved, with the reason, and the database stays as it was.
+TEST_F(UpdateDialogTest, AnExceptionInTheDownloadEndsItAsNotRetrievedAndInstallsNothing) {
+    CUpdateDialog dialog(m_parent, Parameters("http://127.0.0.1:1/dirdata.xml"),
+                         [](const UpdateParameters&) -> UpdateOutcome { throw std::length_error("basic_string"); });
+    Show(dialog);
+    ASSERT_TRUE(PumpUntil([&] { return Responded(); }));
+    EXPECT_EQ(m_response, UpdateOutcome::NotRetrieved);
+    EXPECT_FALSE(dialog.IsWorking());
+    EXPECT_EQ(dialog.Outcome().failure, UpdateFailure::Internal);
+    EXPECT_EQ(dialog.Outcome().detail, "basic_string");
+    EXPECT_EQ(UpdateOutcomeMessage(dialog.Outcome()).text, "The update could not be retrieved");
+    EXPECT_EQ(test::ReadFileBytes(DatabasePath()), kOldDatabase);
+}
+
 // The dialog owns its worker: going away while a download hangs cancels the
 // download and waits for the thread, well before any time-out would.
 TEST_F(UpdateDialogTest, DestroyingTheDialogCancelsAStalledDownloadAndJoinsTheWorker) {
     auto requested = std::make_shared<std::atomic<bool>>(false);
-    m_server.Server().Get("/dirdata.xml", [this, requested](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("application/xml", [this, requested](size_t, httplib::DataSink& sink) {
-            sink.write("<r>", 3);
-            *requested = true;
-            m_release.Wait();
-            return false;
-        });
-    });
-    m_server.Start();
+    ServeWithoutEnd(requested);
     auto dialog = std::make_unique<CUpdateDialog>(m_parent, Parameters(m_server.Url("/dirdata.xml")));
     Show(*dialog);
     ASSERT_TRUE(PumpUntil([&] { return requested->load() && dialog->IsWorking(); }));
@@ -212,6 +288,8 @@ TEST_F(UpdateDialogTest, RunDatabaseUpdateReturnsTheOutcome) {
     });
     m_server.Server().Get("/missing.xml",
                           [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+    test::ServeSignature(m_server.Server(), "/dirdata.xml", database);
+    test::ServeSignature(m_server.Server(), "/missing.xml", database);
     m_server.Start();
     const UpdateOutcome missing = RunDatabaseUpdate(m_parent, Parameters(m_server.Url("/missing.xml")));
     EXPECT_EQ(missing, UpdateOutcome::NotRetrieved);
@@ -220,6 +298,71 @@ TEST_F(UpdateDialogTest, RunDatabaseUpdateReturnsTheOutcome) {
     EXPECT_EQ(RunDatabaseUpdate(m_parent, Parameters(m_server.Url("/dirdata.xml"))), UpdateOutcome::Installed);
     EXPECT_TRUE(test::ReadFileBytes(DatabasePath()) == database); // not printed: too long
     EXPECT_EQ(RunDatabaseUpdate(m_parent, Parameters("")), UpdateOutcome::InternalError);
+}
+
+// Each refusal through the window's dialog: the failure with its reason, and
+// dirdata.xml byte for byte as it was, with nothing left beside it.
+TEST_F(UpdateDialogTest, EachRefusalLeavesTheDatabaseAsItWas) {
+    const std::string database = test::MakeDatabase(3000); // about 1 MB
+    const test::MinisignKey otherKey;
+    const std::string good = test::SharedTestKey().Sign(database);
+    const std::map<std::string, std::string> signatures = {
+        {"/garbage.xml", "not a signature\n"},
+        {"/other-key.xml", otherKey.Sign(database)},
+        {"/tampered.xml", test::SharedTestKey().Sign(database + "\n")},
+        {"/good.xml", good},
+    };
+    for (const auto& [path, signature] : signatures) {
+        m_server.Server().Get(path, [&database](const httplib::Request&, httplib::Response& response) {
+            response.set_content(database, "application/xml");
+        });
+        m_server.Server().Get(path + ".minisig",
+                              [signature = signature](const httplib::Request&, httplib::Response& response) {
+                                  response.set_content(signature, "text/plain");
+                              });
+    }
+    m_server.Server().Get("/unsigned.xml", [&database](const httplib::Request&, httplib::Response& response) {
+        response.set_content(database, "application/xml");
+    });
+    m_server.Start();
+
+    struct Refusal {
+        const char* name;
+        std::string path;
+        std::function<void(UpdateParameters&)> change;
+        UpdateFailure failure;
+        std::string secondLine; // of the message; its start
+    };
+    const auto same = [](UpdateParameters&) {};
+    const Refusal refusals[] = {
+        {"no signature", "/unsigned.xml", same, UpdateFailure::Signature, "The update has no signature ("},
+        {"malformed signature", "/garbage.xml", same, UpdateFailure::Signature,
+         "The signature file is not a minisign signature"},
+        {"signature by another key", "/other-key.xml", same, UpdateFailure::Signature,
+         "The signature was made with another key"},
+        {"bad signature", "/tampered.xml", same, UpdateFailure::Signature,
+         "The signature does not match the database."},
+        {"no update key", "/good.xml", [](UpdateParameters& p) { p.publicKey.clear(); }, UpdateFailure::Signature,
+         "No update key is set (VANTOREL_UPDATE_PUBLIC_KEY)."},
+        {"size limit set low", "/good.xml", [](UpdateParameters& p) { p.sizeLimit = 64 * 1024; },
+         UpdateFailure::TooLarge, ""},
+    };
+    for (const Refusal& refusal : refusals) {
+        UpdateParameters parameters = Parameters(m_server.Url(refusal.path));
+        refusal.change(parameters);
+        const UpdateOutcome outcome = RunDatabaseUpdate(m_parent, parameters);
+        EXPECT_EQ(outcome, UpdateOutcome::NotRetrieved) << refusal.name;
+        EXPECT_STREQ(UpdateFailureName(outcome.failure), UpdateFailureName(refusal.failure))
+            << refusal.name << ": " << outcome.detail;
+        const std::string expected =
+            "The update could not be retrieved" + (refusal.secondLine.empty() ? "" : "\n" + refusal.secondLine);
+        const std::string text = UpdateOutcomeMessage(outcome).text;
+        EXPECT_EQ(refusal.secondLine.empty() ? text : text.substr(0, expected.size()), expected) << refusal.name;
+        ExpectDatabaseUntouched(refusal.name);
+    }
+    // The same database, signed with the key, goes in.
+    EXPECT_EQ(RunDatabaseUpdate(m_parent, Parameters(m_server.Url("/good.xml"))), UpdateOutcome::Installed);
+    EXPECT_TRUE(test::ReadFileBytes(DatabasePath()) == database); // not printed: too long
 }
 
 } // namespace

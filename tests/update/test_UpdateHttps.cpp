@@ -77,6 +77,7 @@ protected:
         m_server->Get("/dirdata.xml", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("<r><directory name='secure'/></r>", "application/xml");
         });
+        test::ServeSignature(*m_server, "/dirdata.xml", "<r><directory name='secure'/></r>");
         m_port = m_server->bind_to_any_port("127.0.0.1");
         ASSERT_GT(m_port, 0);
         m_thread = std::thread([this] { m_server->listen_after_bind(); });

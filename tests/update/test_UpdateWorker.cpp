@@ -44,6 +44,7 @@ protected:
             response.status = status;
             response.set_content(body, type);
         });
+        test::ServeSignature(m_server.Server(), path, body);
         m_server.Start();
     }
 
@@ -66,6 +67,7 @@ protected:
     Gate m_requested;         // opened by a handler once the request has come
     Gate m_firstChunkArrived; // opened by the test once the first chunk is in
     test::TestHttpServer m_server;
+    std::atomic<bool> m_stopTrickle{false};
 };
 
 void ExpectFailure(const UpdateOutcome& report, UpdateFailure failure, const std::string& context = {}) {
@@ -81,6 +83,7 @@ TEST_F(UpdateWorkerTest, InstallsTheDocumentByteForByteAndPrivate) {
         method = request.method;
         response.set_content(database, "application/xml");
     });
+    test::ServeSignature(m_server.Server(), "/updates/dirdata.xml", database);
     m_server.Start();
     // A database an earlier version left readable by others.
     ::chmod(DatabasePath().c_str(), 0644);
@@ -144,6 +147,7 @@ TEST_F(UpdateWorkerTest, RefusedAnswersLeaveTheDatabaseAsItWas) {
             r.status = answer.status;
             r.set_content(answer.body, answer.type);
         });
+        test::ServeSignature(m_server.Server(), "/" + std::to_string(index), answer.body);
         ++index;
     }
     m_server.Start();
@@ -171,6 +175,7 @@ protected:
                 return true;
             });
         });
+        test::ServeSignature(m_server.Server(), "/split.xml", document);
         m_server.Start();
         UpdateParameters parameters = Parameters(m_server.Url("/split.xml"));
         parameters.onProgress = [&](std::uint64_t received, std::optional<std::uint64_t>) {
@@ -211,6 +216,7 @@ TEST_F(UpdateWorkerTest, AnswerCutOffMidwayIsRefused) {
                                           return false; // the server closes the connection
                                       });
     });
+    test::ServeSignature(m_server.Server(), "/cut.xml", database);
     m_server.Start();
     ExpectFailure(RunUpdate(Parameters(m_server.Url("/cut.xml"))), UpdateFailure::Connection);
     ExpectDatabaseUntouched();
@@ -233,6 +239,7 @@ TEST_F(UpdateWorkerTest, StalledServersEndByTheTimeOut) {
             return false;
         });
     });
+    test::ServeSignature(m_server.Server(), "/stall.xml", "<r/>");
     m_server.Start();
     test::SilentListener silent;
     const std::pair<const char*, std::string> servers[] = {
@@ -257,6 +264,7 @@ TEST_F(UpdateWorkerTest, CancelEndsAStalledDownload) {
             return false;
         });
     });
+    test::ServeSignature(m_server.Server(), "/stall.xml", "<r/>");
     m_server.Start();
     std::atomic<bool> cancel{false};
     UpdateParameters parameters = Parameters(m_server.Url("/stall.xml"));
@@ -318,6 +326,10 @@ TEST_F(UpdateWorkerTest, RedirectsAreFollowedOnlyToWebAddresses) {
     });
     m_server.Server().Get("/loop",
                           [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
+    // The signature is fetched from the address as given, beside the document.
+    for (const char* path : {"/to-good", "/to-file", "/loop"}) {
+        test::ServeSignature(m_server.Server(), path, "<r><directory name='new'/></r>");
+    }
     m_server.Start();
 
     const std::pair<std::string, UpdateFailure> refused[] = {
@@ -333,6 +345,145 @@ TEST_F(UpdateWorkerTest, RedirectsAreFollowedOnlyToWebAddresses) {
     const UpdateOutcome report = RunUpdate(Parameters(m_server.Url("/to-good")));
     EXPECT_EQ(report.result, UpdateOutcome::Installed) << report.detail;
     EXPECT_EQ(test::ReadFileBytes(DatabasePath()), "<r><directory name='new'/></r>");
+}
+
+// A refused signature, and with it the reason shown to the user.
+struct SignatureRefusal {
+    const char* name;
+    std::function<void(httplib::Server&, const std::string& database)> serveSignature; // at /db.xml.minisig
+    std::string publicKey;                                                             // "" : the test key
+    std::string reason;                                                                // the detail's start
+    bool documentFetched; // whether the document is downloaded before the refusal
+};
+
+TEST_F(UpdateWorkerTest, SignatureRefusalsSayWhyAndLeaveTheDatabaseAsItWas) {
+    const std::string database = test::MakeDatabase(20);
+    const test::MinisignKey otherKey;
+    auto serveText = [](std::string text, int status = 200) {
+        return [text, status](httplib::Server& server, const std::string&) {
+            server.Get("/db.xml.minisig", [text, status](const httplib::Request&, httplib::Response& response) {
+                response.status = status;
+                response.set_content(text, "text/plain");
+            });
+        };
+    };
+    const std::string good = test::SharedTestKey().Sign(database);
+    const std::size_t comment = good.find("\ntrusted comment: ") + 1;
+    const std::string tamperedComment =
+        good.substr(0, comment) + "trusted comment: file:other.xml" + good.substr(good.find('\n', comment));
+    const SignatureRefusal refusals[] = {
+        {"no signature", [](httplib::Server&, const std::string&) {}, "", "The update has no signature (", false},
+        {"signature answer is an error page", serveText("<html>gone</html>", 410), "", "The update has no signature (",
+         false},
+        {"garbage signature", serveText("Service unavailable\n"), "", "The signature file is not a minisign signature",
+         false},
+        {"truncated signature", serveText(good.substr(0, good.size() / 2)), "",
+         "The signature file is not a minisign signature", false},
+        {"signature too long", serveText(good + std::string(20000, '\n')), "",
+         "The signature file is not a minisign signature: it is too long.", false},
+        {"signature by another key", serveText(otherKey.Sign(database)), "", "The signature was made with another key",
+         false},
+        {"tampered trusted comment", serveText(tamperedComment), "",
+         "The signature's trusted comment does not match its signature.", false},
+        {"signature of another document", serveText(test::SharedTestKey().Sign(database + " ")), "",
+         "The signature does not match the database.", true},
+        {"legacy signature of another document", serveText(test::SharedTestKey().Sign("<r/>", "c", true)), "",
+         "The signature does not match the database.", true},
+        {"no update key", serveText(good), "-", "No update key is set (VANTOREL_UPDATE_PUBLIC_KEY).", false},
+        {"update key that is not a key", serveText(good), "RWQ not base64!",
+         "The update key is not a minisign public key.", false},
+    };
+    for (const SignatureRefusal& refusal : refusals) {
+        test::TestHttpServer server;
+        std::atomic<int> documentRequests{0};
+        server.Server().Get("/db.xml", [&](const httplib::Request&, httplib::Response& response) {
+            ++documentRequests;
+            response.set_content(database, "application/xml");
+        });
+        refusal.serveSignature(server.Server(), database);
+        server.Start();
+        UpdateParameters parameters = Parameters(server.Url("/db.xml"));
+        if (!refusal.publicKey.empty()) {
+            parameters.publicKey = refusal.publicKey == "-" ? "" : refusal.publicKey;
+        }
+        const UpdateOutcome report = RunUpdate(parameters);
+        ExpectFailure(report, UpdateFailure::Signature, refusal.name);
+        EXPECT_EQ(report.detail.substr(0, refusal.reason.size()), refusal.reason)
+            << refusal.name << ": " << report.detail;
+        EXPECT_EQ(documentRequests > 0, refusal.documentFetched) << refusal.name;
+        ExpectDatabaseUntouched(refusal.name);
+    }
+}
+
+TEST_F(UpdateWorkerTest, LegacySignatureInstallsToo) {
+    const std::string database = test::MakeDatabase(50);
+    const std::string signature = test::SharedTestKey().Sign(database, "file:dirdata.xml", true);
+    m_server.Server().Get("/db.xml", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(database, "application/xml");
+    });
+    m_server.Server().Get("/db.xml.minisig", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(signature, "text/plain");
+    });
+    m_server.Start();
+    const UpdateOutcome report = RunUpdate(Parameters(m_server.Url("/db.xml")));
+    EXPECT_EQ(report.result, UpdateOutcome::Installed) << report.detail;
+    EXPECT_TRUE(test::ReadFileBytes(DatabasePath()) == database); // not printed: too long
+}
+
+// A document past the size limit stops the download, whether the server
+// announces its length or streams without end.
+TEST_F(UpdateWorkerTest, DocumentLargerThanTheSizeLimitIsStopped) {
+    const std::string database = test::MakeDatabase(2000); // some 700 KB
+    m_server.Server().Get("/announced.xml", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(database, "application/xml");
+    });
+    m_server.Server().Get("/endless.xml", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/xml", [](size_t offset, httplib::DataSink& sink) {
+            std::string piece = offset == 0 ? "<r>" : "";
+            for (int i = 0; i < 4096; ++i) {
+                piece += "<x/>"; // a well-formed start of a database, however long
+            }
+            return sink.write(piece.data(), piece.size()); // until the client goes away
+        });
+    });
+    test::ServeSignature(m_server.Server(), "/announced.xml", database);
+    test::ServeSignature(m_server.Server(), "/endless.xml", "<r/>");
+    m_server.Start();
+    for (const char* path : {"/announced.xml", "/endless.xml"}) {
+        UpdateParameters parameters = Parameters(m_server.Url(path));
+        parameters.sizeLimit = 100 * 1024;
+        parameters.timeLimit = std::chrono::seconds(30); // without the size limit, the endless one ends here
+        ExpectFailure(RunUpdate(parameters), UpdateFailure::TooLarge, path);
+        ExpectDatabaseUntouched(path);
+    }
+    // Right at the limit it goes through.
+    UpdateParameters exact = Parameters(m_server.Url("/announced.xml"));
+    exact.sizeLimit = database.size();
+    EXPECT_EQ(RunUpdate(exact).result, UpdateOutcome::Installed);
+}
+
+// A server that keeps sending a byte now and then never stalls, and is still
+// stopped by the time limit.
+TEST_F(UpdateWorkerTest, TricklingServerIsStoppedByTheTimeLimit) {
+    m_server.Server().Get("/trickle.xml", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/xml", [this](size_t offset, httplib::DataSink& sink) {
+            sink.write(offset == 0 ? "<r>" : " ", offset == 0 ? 3 : 1);
+            // The server's pace: a byte each 50 ms, until the test ends.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return !m_stopTrickle.load();
+        });
+    });
+    test::ServeSignature(m_server.Server(), "/trickle.xml", "<r/>");
+    m_server.Start();
+    UpdateParameters parameters = Parameters(m_server.Url("/trickle.xml"));
+    parameters.timeLimit = std::chrono::seconds(1);
+    const auto start = steady_clock::now();
+    const UpdateOutcome report = RunUpdate(parameters);
+    m_stopTrickle = true;
+    ExpectFailure(report, UpdateFailure::TimedOut);
+    EXPECT_GE(steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(20)); // the stall time-out is 120 s
+    ExpectDatabaseUntouched();
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "demo-site/DemoSite.h"
+
+#include "demo-site/DemoUpdateKey.h"
 #include "demo-site/HostilePages.h"
 
 #include <httplib.h>
@@ -126,6 +128,13 @@ void DemoSite::Route() {
     });
     server.Get("/dirdata-damaged.xml", [this](const httplib::Request&, httplib::Response& response) {
         response.set_content(DamagedDirdataXml(), "application/xml");
+    });
+    // Each database's signature, made with the site's key as the update asks for it.
+    server.Get("/dirdata.xml.minisig", [this](const httplib::Request&, httplib::Response& response) {
+        ServeSignature(response, DirdataXml(), "dirdata.xml");
+    });
+    server.Get("/dirdata-damaged.xml.minisig", [this](const httplib::Request&, httplib::Response& response) {
+        ServeSignature(response, DamagedDirdataXml(), "dirdata-damaged.xml");
     });
     // The damaged directories' pages; the gone one's answer is a 404.
     for (const char* kind : {"lost-field", "closed"}) {
@@ -339,6 +348,16 @@ std::string DemoSite::BaseUrl() const {
 
 std::string DemoSite::Url(const std::string& pathAndQuery) const {
     return BaseUrl() + pathAndQuery;
+}
+
+void DemoSite::ServeSignature(httplib::Response& response, const std::string& document, const char* name) const {
+    try {
+        static const DemoUpdateKey key;
+        response.set_content(key.Sign(document, std::string("file:") + name), "text/plain");
+    } catch (const std::exception& error) {
+        response.status = 500;
+        response.set_content(std::string("no signature: ") + error.what() + "\n", "text/plain");
+    }
 }
 
 std::string DemoSite::DirdataXml() const {

@@ -58,7 +58,9 @@ public:
     std::string BaseUrl() const;                            // "http://127.0.0.1:<port>"
     std::string Url(const std::string& pathAndQuery) const; // BaseUrl() + pathAndQuery
 
-    // The directory database of the example directories, pointing at this site.
+    // The directory database of the example directories, pointing at this
+    // site. It is served at /dirdata.xml with its minisign signature at
+    // /dirdata.xml.minisig (DemoUpdateKey), as the update fetches them.
     std::string DirdataXml() const;
     // Writes it to `path` (through a temporary file beside it and a rename).
     // Throws std::runtime_error when it cannot be written.
@@ -85,6 +87,9 @@ public:
 
 private:
     void Route();
+    // Answers with the signature of `document` made with the site's update
+    // key; a 500 when the key cannot be read.
+    void ServeSignature(httplib::Response& response, const std::string& document, const char* name) const;
     void Answer(const httplib::Request& request, httplib::Response& response, const std::string& kind);
     void SlowAnswer(const httplib::Request& request, httplib::Response& response);
     // A directory's listing: the accepted submissions whose site is on the

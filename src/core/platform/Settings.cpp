@@ -2,20 +2,104 @@
 
 #include "platform/Environment.h"
 
+#include <limits>
+
 namespace vantorel {
 
+namespace {
+
+// Decimal digits only, without overflow; none for anything else.
+std::optional<std::uint64_t> ParseDigits(std::string_view text) {
+    if (text.empty() || text.size() > 20) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+            return std::nullopt;
+        }
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+template <typename T> T FromEnvironment(const char* name, std::optional<T> (*parse)(std::string_view), T fallback) {
+    const std::optional<std::string> text = NonEmptyEnvironment(name);
+    if (!text) {
+        return fallback;
+    }
+    return parse(*text).value_or(fallback);
+}
+
+} // namespace
+
+std::optional<std::uint64_t> ParseSizeSetting(std::string_view text) {
+    unsigned shift = 0;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 'K':
+        case 'k':
+            shift = 10;
+            break;
+        case 'M':
+        case 'm':
+            shift = 20;
+            break;
+        case 'G':
+        case 'g':
+            shift = 30;
+            break;
+        default:
+            break;
+        }
+    }
+    if (shift != 0) {
+        text.remove_suffix(1);
+    }
+    const std::optional<std::uint64_t> number = ParseDigits(text);
+    if (!number || *number == 0 || *number > (std::numeric_limits<std::uint64_t>::max() >> shift)) {
+        return std::nullopt;
+    }
+    return *number << shift;
+}
+
+std::optional<std::chrono::seconds> ParseSecondsSetting(std::string_view text) {
+    const std::optional<std::uint64_t> number = ParseDigits(text);
+    // Far beyond any wait, and still a count every clock can add.
+    constexpr std::uint64_t kLongest = 10ull * 365 * 24 * 3600;
+    if (!number || *number == 0 || *number > kLongest) {
+        return std::nullopt;
+    }
+    return std::chrono::seconds(static_cast<std::chrono::seconds::rep>(*number));
+}
+
 Settings Settings::Defaults() {
-    return Settings{VANTOREL_DEFAULT_START_PAGE, VANTOREL_DEFAULT_USER_GUIDE_URL, VANTOREL_DEFAULT_SUPPORT_URL,
-                    VANTOREL_DEFAULT_UPDATE_URL, VANTOREL_DEFAULT_HOME_URL};
+    Settings defaults{VANTOREL_DEFAULT_START_PAGE, VANTOREL_DEFAULT_USER_GUIDE_URL, VANTOREL_DEFAULT_SUPPORT_URL,
+                      VANTOREL_DEFAULT_UPDATE_URL, VANTOREL_DEFAULT_HOME_URL,       VANTOREL_DEFAULT_UPDATE_PUBLIC_KEY};
+    // The build checks both values (src/CMakeLists.txt), so they always parse.
+    defaults.updateSizeLimit = ParseSizeSetting(VANTOREL_DEFAULT_UPDATE_SIZE_LIMIT).value_or(256u << 20);
+    defaults.updateTimeLimit =
+        ParseSecondsSetting(VANTOREL_DEFAULT_UPDATE_TIME_LIMIT).value_or(std::chrono::minutes(10));
+    return defaults;
 }
 
 Settings Settings::Current() {
     const Settings defaults = Defaults();
-    return Settings{NonEmptyEnvironment("VANTOREL_START_PAGE").value_or(defaults.startPage),
-                    NonEmptyEnvironment("VANTOREL_USER_GUIDE_URL").value_or(defaults.userGuideUrl),
-                    NonEmptyEnvironment("VANTOREL_SUPPORT_URL").value_or(defaults.supportUrl),
-                    NonEmptyEnvironment("VANTOREL_UPDATE_URL").value_or(defaults.updateUrl),
-                    NonEmptyEnvironment("VANTOREL_HOME_URL").value_or(defaults.homeUrl)};
+    Settings current{NonEmptyEnvironment("VANTOREL_START_PAGE").value_or(defaults.startPage),
+                     NonEmptyEnvironment("VANTOREL_USER_GUIDE_URL").value_or(defaults.userGuideUrl),
+                     NonEmptyEnvironment("VANTOREL_SUPPORT_URL").value_or(defaults.supportUrl),
+                     NonEmptyEnvironment("VANTOREL_UPDATE_URL").value_or(defaults.updateUrl),
+                     NonEmptyEnvironment("VANTOREL_HOME_URL").value_or(defaults.homeUrl),
+                     NonEmptyEnvironment("VANTOREL_UPDATE_PUBLIC_KEY").value_or(defaults.updatePublicKey)};
+    current.updateSizeLimit =
+        FromEnvironment("VANTOREL_UPDATE_SIZE_LIMIT", &ParseSizeSetting, defaults.updateSizeLimit);
+    current.updateTimeLimit =
+        FromEnvironment("VANTOREL_UPDATE_TIME_LIMIT", &ParseSecondsSetting, defaults.updateTimeLimit);
+    return current;
 }
 
 } // namespace vantorel

@@ -24,6 +24,12 @@ const char* UpdateFailureName(UpdateFailure failure) {
         return "NotDirectoryDatabase";
     case UpdateFailure::Install:
         return "Install";
+    case UpdateFailure::Signature:
+        return "Signature";
+    case UpdateFailure::TooLarge:
+        return "TooLarge";
+    case UpdateFailure::Internal:
+        return "Internal";
     }
     return "?";
 }
@@ -34,6 +40,8 @@ UpdateOutcome UpdateOutcomeFromDialogResult(int result) {
         return UpdateOutcome::Installed;
     case UpdateOutcome::NotRetrieved:
         return UpdateOutcome::NotRetrieved;
+    case UpdateOutcome::Cancelled:
+        return UpdateOutcome::Cancelled;
     default:
         return UpdateOutcome::InternalError;
     }
@@ -43,8 +51,15 @@ ShownMessage UpdateOutcomeMessage(const UpdateOutcome& outcome) {
     switch (outcome.result) {
     case UpdateOutcome::Installed:
         return {"Update successful", "Update", MessageIcon::None};
-    case UpdateOutcome::NotRetrieved:
-        return {"The update could not be retrieved", "Error", MessageIcon::Warning};
+    case UpdateOutcome::NotRetrieved: {
+        std::string text = "The update could not be retrieved";
+        if (outcome.failure == UpdateFailure::Signature && !outcome.detail.empty()) {
+            text += "\n" + outcome.detail;
+        }
+        return {text, "Error", MessageIcon::Warning};
+    }
+    case UpdateOutcome::Cancelled:
+        return {"", "", MessageIcon::None};
     case UpdateOutcome::InternalError:
         break;
     }

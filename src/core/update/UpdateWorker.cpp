@@ -7,9 +7,11 @@
 #include "update/BackgroundDatabaseCheck.h"
 #include "update/CurlHandles.h"
 #include "update/HtmlMarkerScanner.h"
+#include "update/MinisignSignature.h"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace vantorel {
@@ -42,16 +44,61 @@ std::string Describe(const ReplaceFailure& failure) {
     return std::string(what) + " " + failure.path.string() + ": " + std::strerror(failure.error);
 }
 
-// Takes the document as libcurl delivers it. Each delivery is looked at for
-// the HTML tags in pieces of at most 4095 bytes; when it is clean it is
-// written to the temporary file whole and handed to the parse, which runs
-// beside the download. The first delivery that fails any of the three ends
-// the download.
-class DownloadSink {
+// Where a transfer's bytes go. Accept answers false to end the transfer,
+// with the failure and its detail kept.
+class TransferSink {
 public:
-    explicit DownloadSink(ReplacementFile& file) : m_file(file) {}
+    virtual ~TransferSink() = default;
+    virtual bool Accept(const char* data, std::size_t size) = 0;
 
-    bool Accept(const char* data, std::size_t size) {
+    UpdateFailure Failure() const { return m_failure; }
+    const std::string& Detail() const { return m_detail; }
+
+protected:
+    bool Refuse(UpdateFailure failure, std::string detail) {
+        m_failure = failure;
+        m_detail = std::move(detail);
+        return false;
+    }
+
+private:
+    UpdateFailure m_failure = UpdateFailure::None;
+    std::string m_detail;
+};
+
+constexpr const char* kSignatureTooLong = "The signature file is not a minisign signature: it is too long.";
+
+// Keeps the signature file in memory, up to the longest one minisign writes.
+class SignatureSink : public TransferSink {
+public:
+    bool Accept(const char* data, std::size_t size) override {
+        if (size > kMaxSignatureFileBytes - m_text.size()) {
+            return Refuse(UpdateFailure::Signature, kSignatureTooLong);
+        }
+        m_text.append(data, size);
+        return true;
+    }
+    const std::string& Text() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+// Takes the document as libcurl delivers it. Each delivery is counted against
+// the size limit and looked at for the HTML tags in pieces of at most 4095
+// bytes; when it is clean it is written to the temporary file whole, handed
+// to the signature check and to the parse, which runs beside the download.
+// The first delivery that fails any of these ends the download.
+class DownloadSink : public TransferSink {
+public:
+    DownloadSink(ReplacementFile& file, MinisignFileCheck& signature, std::uint64_t sizeLimit)
+        : m_file(file), m_signature(signature), m_sizeLimit(sizeLimit) {}
+
+    bool Accept(const char* data, std::size_t size) override {
+        if (size > m_sizeLimit - m_received) {
+            return Refuse(UpdateFailure::TooLarge, TooLargeDetail(m_sizeLimit));
+        }
+        m_received += size;
         for (std::size_t offset = 0; offset < size; offset += HtmlMarkerScanner::kChunkSize) {
             const std::size_t length = std::min(HtmlMarkerScanner::kChunkSize, size - offset);
             if (m_scanner.Feed(std::string_view(data + offset, length))) {
@@ -61,34 +108,36 @@ public:
         if (!m_file.Write(data, size)) {
             return Refuse(UpdateFailure::TemporaryFile, Describe(m_file.Failure()));
         }
+        m_signature.Feed(data, size);
         return m_check.Feed(data, size) || Refuse(UpdateFailure::NotDirectoryDatabase, kNotDatabase);
     }
 
     // After the last byte: true when the whole answer was a directory database.
     bool Finish() { return m_check.Finish() || Refuse(UpdateFailure::NotDirectoryDatabase, kNotDatabase); }
 
-    UpdateFailure Failure() const { return m_failure; }
-    const std::string& Detail() const { return m_detail; }
+    static std::string TooLargeDetail(std::uint64_t limit) {
+        return "the document is larger than the size limit of " + std::to_string(limit) + " bytes";
+    }
 
 private:
     static constexpr const char* kNotDatabase = "the answer is not a directory database";
 
-    bool Refuse(UpdateFailure failure, std::string detail) {
-        m_failure = failure;
-        m_detail = std::move(detail);
-        return false;
-    }
-
     ReplacementFile& m_file;
+    MinisignFileCheck& m_signature;
+    const std::uint64_t m_sizeLimit;
+    std::uint64_t m_received = 0;
     HtmlMarkerScanner m_scanner;
     BackgroundDatabaseCheck m_check;
-    UpdateFailure m_failure = UpdateFailure::None;
-    std::string m_detail;
 };
 
+// One transfer: the update's parameters, where the bytes go, whether the
+// progress is reported (the document's, not the signature's) and the time
+// by which the whole update must be over.
 struct TransferContext {
     const UpdateParameters& parameters;
-    DownloadSink& sink;
+    TransferSink& sink;
+    bool reportProgress;
+    std::chrono::steady_clock::time_point deadline;
     curl_off_t reported = -1;
 
     bool Cancelled() const { return parameters.cancel != nullptr && parameters.cancel->load(); }
@@ -110,7 +159,7 @@ int OnTransferProgress(void* context, curl_off_t total, curl_off_t now, curl_off
             return 1;
         }
         const UpdateProgressCallback& report = transfer->parameters.onProgress;
-        if (report && now != transfer->reported) {
+        if (transfer->reportProgress && report && now != transfer->reported) {
             transfer->reported = now;
             std::optional<std::uint64_t> known;
             if (total > 0) {
@@ -122,12 +171,20 @@ int OnTransferProgress(void* context, curl_off_t total, curl_off_t now, curl_off
     });
 }
 
-bool Configure(CurlEasy& easy, TransferContext& context) {
+bool Configure(CurlEasy& easy, const std::string& url, std::uint64_t maxBytes, TransferContext& context) {
     const UpdateParameters& parameters = context.parameters;
     const long stallSeconds = std::max<long>(1, static_cast<long>(parameters.stallTimeout.count()));
-    const WebRequestSettings request{parameters.updateUrl, kUpdateUserAgent, parameters.connectTimeout, kMaxRedirects,
+    // What is left of the update's time; at least a millisecond, as 0 would mean no limit.
+    const auto remaining =
+        std::chrono::duration_cast<std::chrono::milliseconds>(context.deadline - std::chrono::steady_clock::now());
+    const long remainingMs = static_cast<long>(
+        std::clamp<std::chrono::milliseconds::rep>(remaining.count(), 1, std::numeric_limits<long>::max()));
+    const WebRequestSettings request{url, kUpdateUserAgent, parameters.connectTimeout, kMaxRedirects,
                                      parameters.caFile};
     return ConfigureWebRequest(easy, request) && easy.Set(CURLOPT_FAILONERROR, 1L) &&
+           easy.Set(CURLOPT_TIMEOUT_MS, remainingMs) &&
+           easy.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(
+                                                   maxBytes, std::numeric_limits<curl_off_t>::max()))) &&
            easy.Set(CURLOPT_LOW_SPEED_LIMIT, 1L) && easy.Set(CURLOPT_LOW_SPEED_TIME, stallSeconds) &&
            easy.Set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes) && easy.Set(CURLOPT_WRITEFUNCTION, &OnData) &&
            easy.Set(CURLOPT_WRITEDATA, &context) && easy.Set(CURLOPT_NOPROGRESS, 0L) &&
@@ -150,6 +207,9 @@ UpdateOutcome TransferOutcome(CURLcode code, const CurlEasy& easy, const Transfe
     if (code == CURLE_OPERATION_TIMEDOUT) {
         return Failed(UpdateFailure::TimedOut, easy.ErrorText(code));
     }
+    if (code == CURLE_FILESIZE_EXCEEDED) {
+        return Failed(UpdateFailure::TooLarge, easy.ErrorText(code));
+    }
     if (code == CURLE_HTTP_RETURNED_ERROR) {
         return Failed(UpdateFailure::HttpStatus, easy.ErrorText(code));
     }
@@ -164,27 +224,11 @@ UpdateOutcome TransferOutcome(CURLcode code, const CurlEasy& easy, const Transfe
     return UpdateOutcome::Installed;
 }
 
-} // namespace
-
-UpdateParameters DefaultUpdateParameters() {
-    UpdateParameters parameters;
-    parameters.updateUrl = Settings::Current().updateUrl;
-    parameters.databasePath = DatabasePath();
-    return parameters;
-}
-
-UpdateOutcome RunUpdate(const UpdateParameters& parameters) {
-    if (parameters.updateUrl.empty() || parameters.databasePath.empty()) {
-        return Failed(UpdateFailure::InvalidParameters, "no update address or no database path");
-    }
-    ReplacementFile file(kDataFileMode);
-    if (!file.Create(parameters.databasePath)) {
-        return Failed(UpdateFailure::TemporaryFile, Describe(file.Failure()));
-    }
-    DownloadSink sink(file);
-    TransferContext context{parameters, sink};
+// Runs one GET of `url` into the context's sink, and how it ended: Installed
+// when the answer arrived whole with a success status.
+UpdateOutcome Transfer(const std::string& url, std::uint64_t maxBytes, TransferContext& context) {
     CurlEasy easy;
-    if (!easy || !Configure(easy, context)) {
+    if (!easy || !Configure(easy, url, maxBytes, context)) {
         return Failed(UpdateFailure::Connection, "cannot set up the HTTP client");
     }
     CURLcode code = CURLE_OK;
@@ -192,12 +236,85 @@ UpdateOutcome RunUpdate(const UpdateParameters& parameters) {
         CurlTransfer transfer(easy);
         code = transfer.Run([&context] { return context.Cancelled(); }, kCancelPollInterval);
     }
-    UpdateOutcome report = TransferOutcome(code, easy, context);
+    return TransferOutcome(code, easy, context);
+}
+
+// Fetches the document's signature and checks it against the key, before
+// anything of the document is downloaded. An answer with an error status
+// means there is no signature; a failed connection, a time-out or a cancel
+// ends the update as it would for the document.
+UpdateOutcome FetchSignature(const UpdateParameters& parameters, const MinisignPublicKey& key,
+                             std::chrono::steady_clock::time_point deadline, std::optional<MinisignSignature>& parsed) {
+    const std::string url = parameters.updateUrl + ".minisig";
+    SignatureSink sink;
+    TransferContext context{parameters, sink, false, deadline};
+    UpdateOutcome fetched = Transfer(url, kMaxSignatureFileBytes, context);
+    if (fetched.failure == UpdateFailure::HttpStatus) {
+        return Failed(UpdateFailure::Signature, "The update has no signature (" + url + ": " + fetched.detail + ").");
+    }
+    if (fetched.failure == UpdateFailure::TooLarge) {
+        return Failed(UpdateFailure::Signature, kSignatureTooLong);
+    }
+    if (fetched != UpdateOutcome::Installed) {
+        return fetched;
+    }
+    std::string error;
+    parsed = ParseMinisignSignature(sink.Text(), error);
+    if (!parsed) {
+        return Failed(UpdateFailure::Signature, error);
+    }
+    error = CheckSignatureAgainstKey(key, *parsed);
+    if (!error.empty()) {
+        return Failed(UpdateFailure::Signature, error);
+    }
+    return UpdateOutcome::Installed;
+}
+
+} // namespace
+
+UpdateParameters DefaultUpdateParameters() {
+    const Settings settings = Settings::Current();
+    UpdateParameters parameters;
+    parameters.updateUrl = settings.updateUrl;
+    parameters.databasePath = DatabasePath();
+    parameters.publicKey = settings.updatePublicKey;
+    parameters.sizeLimit = settings.updateSizeLimit;
+    parameters.timeLimit = settings.updateTimeLimit;
+    return parameters;
+}
+
+UpdateOutcome RunUpdate(const UpdateParameters& parameters) {
+    if (parameters.updateUrl.empty() || parameters.databasePath.empty()) {
+        return Failed(UpdateFailure::InvalidParameters, "no update address or no database path");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + parameters.timeLimit;
+    std::string keyError;
+    const std::optional<MinisignPublicKey> key = ParseMinisignPublicKey(parameters.publicKey, keyError);
+    if (!key) {
+        return Failed(UpdateFailure::Signature, keyError);
+    }
+    std::optional<MinisignSignature> signature;
+    UpdateOutcome report = FetchSignature(parameters, *key, deadline, signature);
+    if (report != UpdateOutcome::Installed) {
+        return report;
+    }
+    ReplacementFile file(kDataFileMode);
+    if (!file.Create(parameters.databasePath)) {
+        return Failed(UpdateFailure::TemporaryFile, Describe(file.Failure()));
+    }
+    MinisignFileCheck signatureCheck(*signature);
+    DownloadSink sink(file, signatureCheck, parameters.sizeLimit);
+    TransferContext context{parameters, sink, true, deadline};
+    report = Transfer(parameters.updateUrl, parameters.sizeLimit, context);
     if (report != UpdateOutcome::Installed) {
         return report;
     }
     if (!sink.Finish()) {
         return Failed(sink.Failure(), sink.Detail());
+    }
+    const std::string signatureError = signatureCheck.Finish(*key);
+    if (!signatureError.empty()) {
+        return Failed(UpdateFailure::Signature, signatureError);
     }
     if (!file.Install()) {
         return Failed(UpdateFailure::Install, Describe(file.Failure()));

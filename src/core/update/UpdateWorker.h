@@ -29,18 +29,31 @@ struct UpdateParameters {
     UpdateProgressCallback onProgress;         // may be empty
     const std::atomic<bool>* cancel = nullptr; // when it turns true the worker gives up soon: NotRetrieved
     std::string caFile;                        // trusted certificates for https; empty: the system's
+    // The base64 line of the minisign public key whose signature, fetched
+    // from updateUrl + ".minisig", the document must carry. Empty: every
+    // update is refused.
+    std::string publicKey;
+    std::uint64_t sizeLimit = 256u << 20; // the largest document accepted, in bytes
+    std::chrono::seconds timeLimit{600};  // the longest the signature and the document may take together
 };
 
-// The update document address of the program's settings and the database of
-// its data folder, with the default time-outs.
+// The update document address, key and limits of the program's settings and
+// the database of its data folder, with the default time-outs.
 UpdateParameters DefaultUpdateParameters();
 
 // Downloads the update document and installs it over the database file when
-// it is a directory database. The answer is streamed: it is looked at,
-// written to a temporary file beside the database and parsed in pieces of at
-// most 4095 bytes, never held whole. On any failure the database file keeps
-// its old content and the temporary file is removed. Shows nothing. The result
-// is Installed or NotRetrieved, with the failure and its detail.
+// it is a directory database signed with the update key. The signature is
+// fetched and checked against the key first (its key id and its trusted
+// comment), so a document that cannot be trusted is not downloaded at all.
+// The answer is streamed: it is looked at, hashed, written to a temporary
+// file beside the database and parsed in pieces of at most 4095 bytes, never
+// held whole (a signature in minisign's legacy format, which signs the
+// document itself, keeps it in memory until it is checked). A document larger
+// than the size limit, or a download past the time limit, is stopped. On any
+// failure the database file keeps its old content and the temporary file is
+// removed. Shows nothing. The result is Installed or NotRetrieved, with the
+// failure and its detail; a refused signature's detail is a sentence for the
+// user.
 UpdateOutcome RunUpdate(const UpdateParameters& parameters);
 
 } // namespace vantorel

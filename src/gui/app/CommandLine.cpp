@@ -7,14 +7,17 @@
 #include "import/DirectoryList.h"
 #include "listings/ListingCheck.h"
 #include "platform/DataFolder.h"
+#include "platform/Settings.h"
 #include "profiles/StateFile.h"
 #include "report/ClientReport.h"
+#include "update/SignatureFileCheck.h"
 
 #include <glib.h>
 
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,8 +66,19 @@ void Print(const std::string& text) {
     std::fflush(stdout);
 }
 
-int CheckDatabase(const std::string& file, bool json) {
-    const LintReport report = LintDatabaseFile(file);
+// A file named on the command line is one a maintainer may publish: it is
+// worth a warning when its signature would not let an update install it. The
+// data folder's own database (no file named) is the installed copy, checked
+// when it arrived and kept without its signature.
+int CheckDatabase(const std::string& file, bool named, bool json) {
+    LintReport report = LintDatabaseFile(file);
+    if (named && report.status != LintStatus::Unreadable) {
+        if (std::optional<SignatureFileProblem> problem =
+                CheckSignatureFile(file, Settings::Current().updatePublicKey)) {
+            report.findings.push_back({0, 0, LintSeverity::Warning, problem->code, problem->message});
+            report.status = LintStatus::Findings;
+        }
+    }
     if (json) {
         Print(FormatLintJson(report));
     } else if (report.status == LintStatus::Unreadable) {
@@ -276,8 +290,9 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     Options options;
     const GOptionEntry entries[] = {
         {"check-database", 0, 0, G_OPTION_ARG_NONE, &options.checkDatabase,
-         "Check a directory database (by default the data folder's dirdata.xml) without the network; exit status 0 "
-         "when clean, 1 with findings, 2 when it cannot be read",
+         "Check a directory database (by default the data folder's dirdata.xml) without the network, and a named "
+         "FILE's signature FILE.minisig against the update key; exit status 0 when clean, 1 with findings, 2 when "
+         "it cannot be read",
          nullptr},
         {"check-pages", 0, 0, G_OPTION_ARG_NONE, &options.checkPages,
          "Fetch every directory's submission page and check its form; exit status 0 when every directory is ok",
@@ -314,15 +329,15 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     g_option_context_set_summary(context.get(),
                                  "Without options the window starts. The checks, the export and the report run without a display.");
     g_option_context_add_main_entries(context.get(), entries, nullptr);
-    // GLib's parser takes out what it reads, so it works on a copy.
-    std::unique_ptr<char*, StrvFree> copy(g_new0(char*, argc + 1));
+    // GLib's parser takes out what it reads, so it works on a copy; the strv
+    // form frees the arguments it takes out, so the copy leaks none of them.
+    char** args = g_new0(char*, argc + 1);
     for (int i = 0; i < argc; ++i) {
-        copy.get()[i] = g_strdup(argv[i]);
+        args[i] = g_strdup(argv[i]);
     }
-    char** args = copy.get();
-    int count = argc;
     GError* rawError = nullptr;
-    const bool parsed = g_option_context_parse(context.get(), &count, &args, &rawError);
+    const bool parsed = g_option_context_parse_strv(context.get(), &args, &rawError);
+    std::unique_ptr<char*, StrvFree> copy(args);
     std::unique_ptr<GError, ErrorFree> error(rawError);
     if (!parsed) {
         return Usage(error ? error->message : "cannot read the options");
@@ -371,6 +386,7 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (files.size() > 1) {
         return Usage("one database file at most");
     }
+    const bool named = !files.empty();
     if (files.empty()) {
         const std::string problem = DataFolderProblem();
         if (!problem.empty()) {
@@ -383,7 +399,7 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (options.checkListings) {
         return CheckListings(files[0], options.profile, json);
     }
-    return options.checkDatabase ? CheckDatabase(files[0], json) : CheckPages(files[0], options.profile, json);
+    return options.checkDatabase ? CheckDatabase(files[0], named, json) : CheckPages(files[0], options.profile, json);
 }
 
 } // namespace vantorel

@@ -5,7 +5,7 @@
 namespace vantorel {
 
 // The command-line tools, which run without a display:
-//   --check-database [FILE]                 checks a directory database offline
+//   --check-database [FILE]                 checks a directory database offline (and FILE.minisig)
 //   --check-pages [FILE] [--profile NAME]   fetches and checks every submission page
 //   --export-history [--profile NAME] FILE  writes the submission history as CSV (- : standard output)
 //   --format text|json, --version, --help

@@ -401,12 +401,20 @@ void CMainDialog::UpdateStatusLine() {
         // the line keeps saying what is awaited.
         return;
     }
-    m_statusLine.set_text(ProgressText(m_session.HaveProfile(), m_session.CurrentProfile().m_strName,
-                                       CountSentEntries(m_session.DirectoryEntries())));
+    std::string text = ProgressText(m_session.HaveProfile(), m_session.CurrentProfile().m_strName,
+                                    CountSentEntries(m_session.DirectoryEntries()));
+    if (!m_statusNote.empty()) {
+        text += " — " + m_statusNote;
+    }
+    m_statusLine.set_text(text);
 }
 
 void CMainDialog::OnUpdateDatabase() {
     const UpdateOutcome outcome = RunDatabaseUpdate(*this, DefaultUpdateParameters());
+    if (outcome == UpdateOutcome::Cancelled) {
+        m_statusLine.set_text(kUpdateCancelledStatus);
+        return;
+    }
     std::vector<std::string> ownNamesBrought;
     if (outcome == UpdateOutcome::Installed) {
         ownNamesBrought = m_session.OnDatabaseReplaced();
@@ -431,6 +439,23 @@ void CMainDialog::OnHelpSupport() {
 
 void CMainDialog::Navigate(const std::string& address) {
     m_browser.Navigate(address);
+}
+
+void CMainDialog::NavigateFromDatabase(const std::string& address, const std::string& directory) {
+    if (!m_statusNote.empty()) {
+        m_statusNote.clear();
+        UpdateStatusLine();
+    }
+    m_browser.NavigateFromDatabase(address, directory);
+}
+
+std::string CMainDialog::PageAddress() const {
+    return m_browser.GetUri();
+}
+
+void CMainDialog::ShowStatus(const std::string& note) {
+    m_statusNote = note;
+    UpdateStatusLine();
 }
 
 bool CMainDialog::PageComplete() const {

@@ -1,5 +1,7 @@
 #include "update/CUpdateDialog.h"
 
+#include "platform/CallbackGuard.h"
+
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/box.h>
@@ -16,9 +18,10 @@ constexpr unsigned kStartDelayMs = 50;
 
 } // namespace
 
-CUpdateDialog::CUpdateDialog(Gtk::Window& parent, UpdateParameters parameters)
+CUpdateDialog::CUpdateDialog(Gtk::Window& parent, UpdateParameters parameters, Download download)
     : Gtk::Dialog("Update directory database", parent, true), m_parameters(std::move(parameters)),
-      m_text("Please wait while the directory database is updated") {
+      m_download(std::move(download)), m_text("Please wait while the directory database is updated"),
+      m_cancelButton("_Cancel", true) {
     set_deletable(false);
     set_resizable(false);
     set_border_width(12);
@@ -31,6 +34,13 @@ CUpdateDialog::CUpdateDialog(Gtk::Window& parent, UpdateParameters parameters)
     area->set_spacing(10);
     area->pack_start(m_text, Gtk::PACK_SHRINK);
     area->pack_start(m_progress, Gtk::PACK_SHRINK);
+    // The button is not a response button: a response would end the dialog
+    // while the worker still runs. The worker's end ends it.
+    m_cancelButton.set_name("update-cancel");
+    m_cancelButton.signal_clicked().connect(sigc::mem_fun(*this, &CUpdateDialog::Cancel));
+    m_buttons.set_layout(Gtk::BUTTONBOX_END);
+    m_buttons.pack_start(m_cancelButton, Gtk::PACK_SHRINK);
+    area->pack_start(m_buttons, Gtk::PACK_SHRINK);
     get_action_area()->hide();
     show_all_children();
 
@@ -48,19 +58,35 @@ CUpdateDialog::~CUpdateDialog() {
 
 void CUpdateDialog::on_map() {
     Gtk::Dialog::on_map();
-    if (!m_started && !m_startTimer.connected()) {
+    if (!m_started && !m_cancelled && !m_startTimer.connected()) {
         m_startTimer = Glib::signal_timeout().connect(sigc::mem_fun(*this, &CUpdateDialog::OnTimer), kStartDelayMs);
     }
 }
 
 bool CUpdateDialog::on_event(GdkEvent* event) {
-    // Only the worker's end ends this dialog. Escape and the window manager's
-    // close both arrive as a delete event, which is stopped here, before
-    // Gtk::Dialog would turn it into a response.
+    // Escape and the window manager's close both arrive as a delete event.
+    // It cancels, and is stopped here, before Gtk::Dialog would turn it into
+    // a response: only the worker's end ends this dialog once it has started.
     if (event->type == GDK_DELETE) {
+        Cancel();
         return true;
     }
     return Gtk::Dialog::on_event(event);
+}
+
+void CUpdateDialog::Cancel() {
+    if (m_cancelled) {
+        return;
+    }
+    m_cancelled = true;
+    m_cancelButton.set_sensitive(false);
+    if (!m_started) {
+        m_startTimer.disconnect();
+        m_outcome = UpdateOutcome(UpdateOutcome::Cancelled, UpdateFailure::Cancelled, "cancelled before the start");
+        response(UpdateOutcome::Cancelled);
+        return;
+    }
+    m_cancel = true;
 }
 
 bool CUpdateDialog::OnTimer() {
@@ -85,7 +111,11 @@ void CUpdateDialog::StartWorker() {
     };
     try {
         m_worker = std::thread([this] {
-            m_outcome = RunUpdate(m_parameters);
+            const std::optional<std::string> failure =
+                CatchWorkerFailure("the update", [this] { m_outcome = m_download(m_parameters); });
+            if (failure) {
+                m_outcome = UpdateOutcome(UpdateOutcome::NotRetrieved, UpdateFailure::Internal, *failure);
+            }
             m_doneDispatcher.emit();
         });
     } catch (const std::system_error&) {
@@ -109,6 +139,12 @@ void CUpdateDialog::OnWorkerProgress() {
 void CUpdateDialog::OnWorkerDone() {
     if (m_worker.joinable()) {
         m_worker.join();
+    }
+    // Whatever else stopped the worker once the user cancelled, the user
+    // asked for nothing more to happen; only an update already installed is
+    // reported as such.
+    if (m_cancelled && m_outcome != UpdateOutcome::Installed) {
+        m_outcome.result = UpdateOutcome::Cancelled;
     }
     response(m_outcome.result);
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "support/TempDir.h"
+
+#include <string>
+#include <vector>
+
+namespace vantorel::test {
+
+// Runs a program found on PATH with these arguments (argv[0] is its name),
+// with standard input from /dev/null and its output discarded. Its exit
+// status, or -1 when it could not be run or did not exit.
+int RunProgram(const std::vector<std::string>& argv);
+
+// A key pair made by the real minisign tool (`minisign -G -W`: no password)
+// in a folder of its own, and signatures made with it by `minisign -S`, so
+// that the tests check the program against the tool maintainers use.
+// Throws std::runtime_error when minisign fails.
+class MinisignKey {
+public:
+    MinisignKey();
+
+    // The base64 line of the public key: what VANTOREL_UPDATE_PUBLIC_KEY holds.
+    const std::string& PublicKeyLine() const { return m_publicKeyLine; }
+
+    // The signature file `minisign -S` writes for the document: the
+    // prehashed algorithm, or with `legacy` the older one (`-l`).
+    std::string Sign(const std::string& document, const std::string& trustedComment = "file:dirdata.xml",
+                     bool legacy = false) const;
+
+private:
+    TempDir m_folder;
+    std::string m_publicKeyLine;
+};
+
+// One key for a whole test program: making one costs a process start.
+const MinisignKey& SharedTestKey();
+
+} // namespace vantorel::test
