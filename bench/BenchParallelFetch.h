@@ -25,6 +25,9 @@ inline double ParallelFetchSeconds(const std::vector<std::string>& addresses, in
             curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION,
                              static_cast<std::size_t (*)(char*, std::size_t, std::size_t, void*)>(discard));
             curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+            // Asks for compressed pages, as the program's fetches do: the
+            // servers then send both the same bytes.
+            curl_easy_setopt(curl.get(), CURLOPT_ACCEPT_ENCODING, "");
             for (std::size_t i = static_cast<std::size_t>(c); i < addresses.size();
                  i += static_cast<std::size_t>(parallel)) {
                 curl_easy_setopt(curl.get(), CURLOPT_URL, addresses[i].c_str());

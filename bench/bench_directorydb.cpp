@@ -3,8 +3,8 @@
 // with the name index their cost must not grow with the directory's position.
 //
 // The load of the largest file is measured beside `xmllint --noout` on the
-// very same file, in the same run, and the ratio of their medians is printed
-// at the end; so is the peak memory of that load, measured in a fresh process
+// very same file, the two in turn within each iteration, and the ratio of
+// their medians is printed at the end; so is the peak memory of that load, measured in a fresh process
 // of this program (`--load-peak FILE`) against its idle peak.
 //
 // Set VANTOREL_BENCH_DATABASE_DIR to keep the generated files in that folder.
@@ -190,24 +190,55 @@ long RunToEnd(const std::vector<std::string>& arguments, const char* output) {
     return usage.ru_maxrss;
 }
 
-// `xmllint --noout` on the same file: libxml2 parsing it into a tree and
-// nothing else.
-void BM_XmllintNoout(benchmark::State& state) {
-    const std::string& path = Databases().Path(static_cast<int>(state.range(0)));
-    std::vector<double>& timings = Timings()["xmllint " + std::to_string(state.range(0))];
+// The load of the file by the program against `xmllint --noout` on the same
+// file (libxml2 parsing it into a tree and nothing else), the two in turn
+// within each iteration so that both meet the same load on a shared machine;
+// which goes first alternates, so neither always finds the file in the page
+// cache the other warmed. The time is the load's; the counters give the
+// medians of both and their ratio.
+void BM_LoadAgainstXmllint(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const std::string& path = Databases().Path(count);
+    SilentUserMessages messages;
+    CDirectoryDatabase db(messages);
+    std::vector<double>& loads = Timings()["load " + std::to_string(count)];
+    std::vector<double>& xmllints = Timings()["xmllint " + std::to_string(count)];
     long peakKilobytes = 0;
+    bool xmllintFirst = false;
     for (auto _ : state) {
+        xmllintFirst = !xmllintFirst;
+        const auto xmllint = [&] {
+            const auto start = Clock::now();
+            peakKilobytes = RunToEnd({"/usr/bin/xmllint", "--noout", path}, "/dev/null");
+            xmllints.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        };
+        if (xmllintFirst) {
+            xmllint();
+        }
         const auto start = Clock::now();
-        peakKilobytes = RunToEnd({"/usr/bin/xmllint", "--noout", path}, "/dev/null");
+        const bool loaded = db.LoadFile(path);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        timings.push_back(seconds);
+        if (!xmllintFirst) {
+            xmllint();
+        }
+        if (!loaded) {
+            state.SkipWithError("the database did not load");
+            break;
+        }
         if (peakKilobytes < 0) {
             state.SkipWithError("xmllint failed (is it installed?)");
+            break;
         }
+        state.SetIterationTime(seconds);
+        loads.push_back(seconds);
     }
-    state.counters["peak_MB"] = static_cast<double>(peakKilobytes) / 1024.0;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(path)));
+    state.counters["xmllint_peak_MB"] = static_cast<double>(peakKilobytes) / 1024.0;
+    if (!loads.empty()) {
+        state.counters["load_median_ms"] = 1000 * Median(loads);
+        state.counters["xmllint_median_ms"] = 1000 * Median(xmllints);
+        state.counters["xmllint_to_load"] = Median(xmllints) / Median(loads);
+    }
 }
 
 long StatusKilobytes(const char* field) {
@@ -317,9 +348,8 @@ void BM_ItemsLast(benchmark::State& state) {
 #define VANTOREL_SIZES Arg(1000)->Arg(10000)->Arg(50000)
 
 BENCHMARK(BM_LoadFile)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-// Five loads of the largest file at least, for a median beside xmllint's.
-BENCHMARK(BM_LoadFile)->Arg(50000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XmllintNoout)->Arg(50000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// Nine loads of the largest file, each beside xmllint's, for the medians.
+BENCHMARK(BM_LoadAgainstXmllint)->Arg(50000)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPeakMemory)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetDirectoryNames)->VANTOREL_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SubmitPageFirst)->VANTOREL_SIZES;

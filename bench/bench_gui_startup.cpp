@@ -1,9 +1,10 @@
 // Start-up of the main window on a large data folder, to a usable window (the
 // start page loaded and the directory list filled), against a bare WebKitGTK
-// window showing the same start page, in the same run; the ratio is printed at
-// the end. The program's own work (reading the state file and the database,
-// filling the list) is also measured alone, without the engine, so that the
-// figures say which part is whose. Run on a display (xvfb-run -a).
+// window showing the same start page, the two in turn within each iteration;
+// the ratio is printed at the end. The program's own work (reading the state
+// file and the database, filling the list) and the engine as the program sets
+// it up are also measured alone, in the same iterations, so that the figures
+// say which part is whose. Run on a display (xvfb-run -a).
 #include "automation/PageDriver.h"
 #include "directorydb/DirectoryModel.h"
 #include "mainwindow/CMainDialog.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,109 +84,98 @@ fs::path PrepareDataFolder() {
     return folder;
 }
 
-// Every start-up of each kind in this run, to a usable window, in seconds,
-// and the program's own work alone.
+// Every start-up of each kind in this run, in seconds: the program to a
+// usable window, the bare WebKitGTK window, the program's own work alone and
+// the engine as the program sets it up, alone.
 std::vector<double> g_programStartups;
 std::vector<double> g_bareStartups;
 std::vector<double> g_ownWork;
 std::vector<double> g_engineAlone;
 
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 double MillisecondsSince(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// Manual time: from the constructor to a usable window. Beside it, as
-// counters: when the constructor returned, when the list was filled and when
-// the start page had loaded, each from the start, in milliseconds.
-void BM_StartupToUsableWindow(benchmark::State& state) {
-    vantorel::SilentUserMessages messages;
+void RunPendingEvents() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+// The program's start-up from the constructor to a usable window: the list
+// filled and the start page loaded. Beside it, when the constructor returned,
+// when the list was filled and when the start page had loaded, each from the
+// start, in milliseconds.
+struct ProgramStartup {
+    double usableSeconds = 0;
     double builtMs = 0;
     double listMs = 0;
     double pageMs = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        auto dialog = std::make_unique<vantorel::CMainDialog>(messages);
-        const auto built = Clock::now();
-        dialog->show();
-        Clock::time_point listFilled{};
-        Clock::time_point pageLoaded{};
-        while (listFilled == Clock::time_point{} || pageLoaded == Clock::time_point{}) {
-            g_main_context_iteration(nullptr, TRUE);
-            if (listFilled == Clock::time_point{} && dialog->DatabaseReady()) {
-                listFilled = Clock::now();
-            }
-            if (pageLoaded == Clock::time_point{} &&
-                dialog->Browser().GetReadyState() == vantorel::CBrowserCtrl::READYSTATE_COMPLETE) {
-                pageLoaded = Clock::now();
-            }
+    bool listComplete = false;
+};
+
+ProgramStartup StartProgram(vantorel::SilentUserMessages& messages) {
+    ProgramStartup startup;
+    const auto start = Clock::now();
+    auto dialog = std::make_unique<vantorel::CMainDialog>(messages);
+    const auto built = Clock::now();
+    dialog->show();
+    Clock::time_point listFilled{};
+    Clock::time_point pageLoaded{};
+    while (listFilled == Clock::time_point{} || pageLoaded == Clock::time_point{}) {
+        g_main_context_iteration(nullptr, TRUE);
+        if (listFilled == Clock::time_point{} && dialog->DatabaseReady()) {
+            listFilled = Clock::now();
         }
-        const auto usable = std::max(listFilled, pageLoaded);
-        state.SetIterationTime(std::chrono::duration<double>(usable - start).count());
-        g_programStartups.push_back(std::chrono::duration<double>(usable - start).count());
-        builtMs += MillisecondsSince(start, built);
-        listMs += MillisecondsSince(start, listFilled);
-        pageMs += MillisecondsSince(start, pageLoaded);
-        if (dialog->DirectoryList().GetCount() != kDirectories) {
-            state.SkipWithError("the list was not filled");
-        }
-        dialog.reset();
-        while (g_main_context_iteration(nullptr, FALSE)) {
+        if (pageLoaded == Clock::time_point{} &&
+            dialog->Browser().GetReadyState() == vantorel::CBrowserCtrl::READYSTATE_COMPLETE) {
+            pageLoaded = Clock::now();
         }
     }
-    const auto perIteration = [&state](double total) { return total / static_cast<double>(state.iterations()); };
-    state.counters["window_built_ms"] = perIteration(builtMs);
-    state.counters["list_filled_ms"] = perIteration(listMs);
-    state.counters["start_page_ms"] = perIteration(pageMs);
+    const auto usable = std::max(listFilled, pageLoaded);
+    startup.usableSeconds = std::chrono::duration<double>(usable - start).count();
+    startup.builtMs = MillisecondsSince(start, built);
+    startup.listMs = MillisecondsSince(start, listFilled);
+    startup.pageMs = MillisecondsSince(start, pageLoaded);
+    startup.listComplete = dialog->DirectoryList().GetCount() == kDirectories;
+    dialog.reset();
+    RunPendingEvents();
+    return startup;
 }
-BENCHMARK(BM_StartupToUsableWindow)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
 
 // The program's own start-up work without the engine: the state file read,
 // the database read, and the list filled in a window of its own, shown and
-// drawn.
-void BM_ProgramWorkAlone(benchmark::State& state) {
-    const fs::path folder = std::getenv("VANTOREL_DATA_DIR");
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        std::string lastProfile;
-        vantorel::CProfileList profiles;
-        vantorel::ReadStateFile(folder / "sv.dat", lastProfile, profiles);
-        const vantorel::DirectoryModel::ReadOutcome read =
-            vantorel::DirectoryModel::ReadFile((folder / "dirdata.xml").string());
-        std::vector<std::string> entries;
-        entries.reserve(read.model->Directories().size());
-        for (const vantorel::DirectoryRecord& directory : read.model->Directories()) {
-            const std::string name(*read.model->Text(directory.name));
-            entries.push_back(name + (profiles.IsSent(lastProfile, name) ? " [sent]" : " [not sent]"));
-        }
-        auto window = std::make_unique<Gtk::Window>();
-        auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
-        auto* list = Gtk::manage(new vantorel::DirectoryListBox());
-        list->SetStrings(entries);
-        scroller->add(*list);
-        window->add(*scroller);
-        window->set_default_size(230, 570);
-        window->show_all();
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        g_ownWork.push_back(seconds);
-        window.reset();
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
+// drawn. Seconds.
+double ProgramWorkAlone(const fs::path& folder) {
+    const auto start = Clock::now();
+    std::string lastProfile;
+    vantorel::CProfileList profiles;
+    vantorel::ReadStateFile(folder / "sv.dat", lastProfile, profiles);
+    const vantorel::DirectoryModel::ReadOutcome read =
+        vantorel::DirectoryModel::ReadFile((folder / "dirdata.xml").string());
+    std::vector<std::string> entries;
+    entries.reserve(read.model->Directories().size());
+    for (const vantorel::DirectoryRecord& directory : read.model->Directories()) {
+        const std::string name(*read.model->Text(directory.name));
+        entries.push_back(name + (profiles.IsSent(lastProfile, name) ? " [sent]" : " [not sent]"));
     }
+    auto window = std::make_unique<Gtk::Window>();
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    auto* list = Gtk::manage(new vantorel::DirectoryListBox());
+    list->SetStrings(entries);
+    scroller->add(*list);
+    window->add(*scroller);
+    window->set_default_size(230, 570);
+    window->show_all();
+    RunPendingEvents();
+    const double seconds = SecondsSince(start);
+    window.reset();
+    RunPendingEvents();
+    return seconds;
 }
-BENCHMARK(BM_ProgramWorkAlone)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
 
 // Serves the program's own pages from the compiled-in resources, as the
 // program's browser does.
@@ -215,72 +206,100 @@ WebKitWebContext* BareContext() {
 }
 
 // The floor: a window holding nothing but a web view, showing the same
-// start page, from construction to the page loaded.
-void BM_BareWebKitWindowToStartPage(benchmark::State& state) {
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        auto window = std::make_unique<Gtk::Window>();
-        window->set_default_size(1024, 768);
-        WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(BareContext()));
-        window->add(*Glib::wrap(GTK_WIDGET(view)));
-        bool finished = false;
-        g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
-                             if (event == WEBKIT_LOAD_FINISHED) {
-                                 *static_cast<bool*>(done) = true;
-                             }
-                         }),
-                         &finished);
-        webkit_web_view_load_uri(view, "vantorel://pages/start.html");
-        window->show_all();
-        while (!finished) {
-            g_main_context_iteration(nullptr, TRUE);
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        g_bareStartups.push_back(seconds);
-        window.reset();
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
+// start page, from construction to the page loaded. Seconds.
+double BareWebKitWindow() {
+    const auto start = Clock::now();
+    auto window = std::make_unique<Gtk::Window>();
+    window->set_default_size(1024, 768);
+    WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(BareContext()));
+    window->add(*Glib::wrap(GTK_WIDGET(view)));
+    bool finished = false;
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
+                         if (event == WEBKIT_LOAD_FINISHED) {
+                             *static_cast<bool*>(done) = true;
+                         }
+                     }),
+                     &finished);
+    webkit_web_view_load_uri(view, "vantorel://pages/start.html");
+    window->show_all();
+    while (!finished) {
+        g_main_context_iteration(nullptr, TRUE);
     }
+    const double seconds = SecondsSince(start);
+    window.reset();
+    RunPendingEvents();
+    return seconds;
 }
-BENCHMARK(BM_BareWebKitWindowToStartPage)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
 
 // The engine as the program sets it up (its web context and storage, the
 // page driver's script world) in a window holding nothing else, showing the
-// same start page: the engine's share of the program's start-up.
-void BM_ProgramEngineAloneToStartPage(benchmark::State& state) {
+// same start page: the engine's share of the program's start-up. Seconds.
+double ProgramEngineAlone() {
+    const auto start = Clock::now();
+    auto window = std::make_unique<Gtk::Window>();
+    window->set_default_size(1024, 768);
+    auto browser = std::make_unique<vantorel::CBrowserCtrl>();
+    vantorel::PageDriver driver(browser->GetWebView());
+    browser->Navigate("vantorel://pages/start.html");
+    window->add(browser->Widget());
+    window->show_all();
+    while (browser->GetReadyState() != vantorel::CBrowserCtrl::READYSTATE_COMPLETE) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    const double seconds = SecondsSince(start);
+    window.reset();
+    browser.reset();
+    RunPendingEvents();
+    return seconds;
+}
+
+// Each iteration starts the program's window and, in turn, the bare WebKitGTK
+// window, the program's own work alone and the engine alone, so all meet the
+// same load on a shared machine. Which goes first turns round from one
+// iteration to the next, so none always meets what the one before it left
+// behind (a web process still closing, say). The time is the program's
+// start-up to a usable window; the counters give the medians of all four and
+// the program's ratio to the bare window.
+void BM_StartupAgainstBareWebKit(benchmark::State& state) {
+    vantorel::SilentUserMessages messages;
+    const fs::path folder = std::getenv("VANTOREL_DATA_DIR");
+    std::vector<double> builtMs, listMs, pageMs;
+    std::size_t turn = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        auto window = std::make_unique<Gtk::Window>();
-        window->set_default_size(1024, 768);
-        auto browser = std::make_unique<vantorel::CBrowserCtrl>();
-        vantorel::PageDriver driver(browser->GetWebView());
-        browser->Navigate("vantorel://pages/start.html");
-        window->add(browser->Widget());
-        window->show_all();
-        while (browser->GetReadyState() != vantorel::CBrowserCtrl::READYSTATE_COMPLETE) {
-            g_main_context_iteration(nullptr, TRUE);
+        ProgramStartup program;
+        const std::function<void()> runs[] = {
+            [&] { program = StartProgram(messages); },
+            [&] { g_bareStartups.push_back(BareWebKitWindow()); },
+            [&] { g_ownWork.push_back(ProgramWorkAlone(folder)); },
+            [&] { g_engineAlone.push_back(ProgramEngineAlone()); },
+        };
+        const std::size_t count = sizeof runs / sizeof runs[0];
+        for (std::size_t i = 0; i < count; ++i) {
+            runs[(turn + i) % count]();
         }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        g_engineAlone.push_back(seconds);
-        window.reset();
-        browser.reset();
-        while (g_main_context_iteration(nullptr, FALSE)) {
+        ++turn;
+        if (!program.listComplete) {
+            state.SkipWithError("the list was not filled");
+            break;
         }
+        state.SetIterationTime(program.usableSeconds);
+        g_programStartups.push_back(program.usableSeconds);
+        builtMs.push_back(program.builtMs);
+        listMs.push_back(program.listMs);
+        pageMs.push_back(program.pageMs);
+    }
+    if (!g_programStartups.empty()) {
+        state.counters["window_built_median_ms"] = Median(builtMs);
+        state.counters["list_filled_median_ms"] = Median(listMs);
+        state.counters["start_page_median_ms"] = Median(pageMs);
+        state.counters["program_median_ms"] = 1000 * Median(g_programStartups);
+        state.counters["bare_webkit_median_ms"] = 1000 * Median(g_bareStartups);
+        state.counters["program_to_bare_webkit"] = Median(g_programStartups) / Median(g_bareStartups);
+        state.counters["own_work_median_ms"] = 1000 * Median(g_ownWork);
+        state.counters["engine_alone_median_ms"] = 1000 * Median(g_engineAlone);
     }
 }
-BENCHMARK(BM_ProgramEngineAloneToStartPage)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartupAgainstBareWebKit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 
 } // namespace
 

@@ -1,12 +1,15 @@
 // The submission history: recording one attempt as the window's main thread
 // does (a submission, then its answer check, one transaction), on a history
-// that already holds 100,000 records; and the CSV export of those records
-// against writing the same bytes with plain fwrite, in the same iterations.
+// that already holds 100,000 records; and the CSV export of those records as
+// the user waits for it, against a yardstick that writes the same bytes the
+// same way (a temporary file, flushed to disk, renamed into place) with plain
+// system calls, in the same iterations.
 
 #include "history/HistoryExport.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryReport.h"
 
+#include "BenchDurable.h"
 #include "BenchFolder.h"
 #include "BenchMedian.h"
 
@@ -86,45 +89,42 @@ const ExportInput& Input() {
     return input;
 }
 
-void WritePlain(const std::string& path, const std::string& bytes) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
-        throw std::runtime_error("cannot write " + path);
-    }
-    std::fwrite(bytes.data(), 1, bytes.size(), out);
-    std::fclose(out);
-}
-
 double MillisecondsOf(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Each iteration writes the export and, in turn, the same bytes with plain
-// fwrite, so both meet the same load on a shared machine. The time is the
-// export's; the counters give the medians of both and their ratio.
-// exportTo writes the export to the file and gives the bytes written.
-void RunAgainstFwrite(benchmark::State& state, const std::function<std::size_t(const std::string&)>& exportTo) {
+// The yardstick: the export's bytes, already made, written as the export
+// writes them (in pieces of the same size to a temporary file beside the
+// target, flushed, renamed into place, the folder flushed).
+void WriteYardstick(const std::string& path, const std::string& bytes) {
+    WriteDurably(path, bytes, kHistoryCsvPiece);
+}
+
+// Each iteration writes the export and, in turn, the yardstick, so both meet
+// the same load on a shared machine. The time is the export's; the counters
+// give the medians of both and their ratio. exportTo writes the export to the
+// file; what it wrote is checked against the yardstick's bytes.
+void RunAgainstYardstick(benchmark::State& state, const std::function<void(const std::string&)>& exportTo) {
     const ExportInput& input = Input();
     BenchFolder folder;
     const std::string exportPath = (folder.Path() / "history.csv").string();
-    const std::string plainPath = (folder.Path() / "plain.csv").string();
-    std::vector<double> exportMs, plainMs;
-    bool plainFirst = false;
+    const std::string yardstickPath = (folder.Path() / "yardstick.csv").string();
+    std::vector<double> exportMs, yardstickMs;
+    bool yardstickFirst = false;
     for (auto _ : state) {
         // Which goes first alternates: the second write of an iteration may
-        // meet the page cache still writing back the first.
-        plainFirst = !plainFirst;
-        if (plainFirst) {
-            plainMs.push_back(MillisecondsOf([&] { WritePlain(plainPath, input.csv); }));
+        // meet the disk still busy with the first.
+        yardstickFirst = !yardstickFirst;
+        if (yardstickFirst) {
+            yardstickMs.push_back(MillisecondsOf([&] { WriteYardstick(yardstickPath, input.csv); }));
         }
-        std::size_t written = 0;
-        const double ms = MillisecondsOf([&] { written = exportTo(exportPath); });
-        if (!plainFirst) {
-            plainMs.push_back(MillisecondsOf([&] { WritePlain(plainPath, input.csv); }));
+        const double ms = MillisecondsOf([&] { exportTo(exportPath); });
+        if (!yardstickFirst) {
+            yardstickMs.push_back(MillisecondsOf([&] { WriteYardstick(yardstickPath, input.csv); }));
         }
-        if (written != input.csv.size()) {
+        if (fs::file_size(exportPath) != input.csv.size()) {
             state.SkipWithError("the export wrote other bytes");
             break;
         }
@@ -135,49 +135,39 @@ void RunAgainstFwrite(benchmark::State& state, const std::function<std::size_t(c
     state.counters["MB"] = static_cast<double>(input.csv.size()) / 1e6;
     if (!exportMs.empty()) {
         state.counters["export_median_ms"] = Median(exportMs);
-        state.counters["fwrite_median_ms"] = Median(plainMs);
-        state.counters["export_to_fwrite"] = Median(exportMs) / Median(plainMs);
+        state.counters["yardstick_median_ms"] = Median(yardstickMs);
+        state.counters["export_to_yardstick"] = Median(exportMs) / Median(yardstickMs);
     }
 }
 
-// The export as the History window makes it from the rows in memory: the CSV
-// (quoting, formula defusing, UTF-8 checks, local dates) made and written a
-// piece at a time. The history file's reading is outside the span, as the
-// plain fwrite reads nothing either; so is the flush to disk the window's
-// export adds, as the plain fwrite does none.
+// The export as the History window makes it from the rows in memory,
+// WriteHistoryCsvFile: the CSV (quoting, formula defusing, UTF-8 checks,
+// local dates) made and written a piece at a time, flushed and put in place.
 void BM_ExportCsv(benchmark::State& state) {
     const ExportInput& input = Input();
-    RunAgainstFwrite(state, [&](const std::string& path) {
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        if (out == nullptr) {
-            throw std::runtime_error("cannot write " + path);
+    RunAgainstYardstick(state, [&](const std::string& path) {
+        std::string error;
+        if (!WriteHistoryCsvFile(path, input.rows, error)) {
+            throw std::runtime_error(error);
         }
-        std::size_t written = 0;
-        FormatHistoryCsv(input.rows, [&](std::string_view piece) {
-            written += std::fwrite(piece.data(), 1, piece.size(), out);
-            return true;
-        });
-        std::fclose(out);
-        return written;
     });
 }
 BENCHMARK(BM_ExportCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 // The whole of --export-history for information: reading the 100,000 records
-// from history.sqlite and the state file, the rows, the CSV as one text, the file.
+// from history.sqlite and the state file, the rows, the CSV as one text, and
+// the file written as the command writes it (WriteExportFile).
 void BM_ExportFromHistoryFile(benchmark::State& state) {
     BenchFolder history;
     const fs::path file = history.Path() / "history.sqlite";
     FillHistory(file);
     const fs::path stateFile = history.Path() / "sv.dat";
-    RunAgainstFwrite(state, [&](const std::string& path) {
+    RunAgainstYardstick(state, [&](const std::string& path) {
         std::string csv;
         std::string error;
-        if (!ExportHistoryCsv(file, stateFile, nullptr, csv, error)) {
+        if (!ExportHistoryCsv(file, stateFile, nullptr, csv, error) || !WriteExportFile(path, csv, error)) {
             throw std::runtime_error(error);
         }
-        WritePlain(path, csv);
-        return csv.size();
     });
 }
 BENCHMARK(BM_ExportFromHistoryFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);

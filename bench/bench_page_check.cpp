@@ -3,11 +3,13 @@
 // server on each), against the parallel limit: eight plain libcurl clients on
 // eight threads, each fetching its share of the same pages one after the
 // other, which is the best eight transfers at once can do (1,000 x 50 ms / 8
-// = 6.25 s and what the servers and the loopback add). The two run in turn
-// within each iteration, so both meet the same load on a shared machine; the
-// counters give their medians and the ratio. peak_rss_above_idle_MiB is the
-// check's peak resident size (VmHWM, reset before each run through
-// /proc/self/clear_refs) above its resident size just before the run.
+// = 6.25 s and what the servers and the loopback add). Both ask for
+// compressed pages (Accept-Encoding), so the servers send both the same
+// bytes. The two run in turn within each iteration, so both meet the same
+// load on a shared machine; the counters give their medians and the ratio.
+// peak_rss_above_idle_MiB is the check's peak resident size (VmHWM, reset
+// before each run through /proc/self/clear_refs) above its resident size just
+// before the run.
 
 #include "checks/PageCheck.h"
 #include "support/TestHttpServer.h"

@@ -16,6 +16,7 @@
 #include "update/UpdateTestSupport.h"
 #include "update/UpdateWorker.h"
 
+#include "BenchDurable.h"
 #include "BenchMedian.h"
 #include "BenchMemory.h"
 
@@ -89,27 +90,6 @@ public:
 private:
     std::filesystem::path m_path;
 };
-
-// Flushes a file (or a folder) to disk, as the worker does before and after its rename.
-void FlushToDisk(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw std::runtime_error("cannot open " + path.string());
-    }
-    const int result = ::fsync(fd);
-    ::close(fd);
-    if (result != 0) {
-        throw std::runtime_error("fsync failed on " + path.string());
-    }
-}
-
-// Puts a finished download in place with the worker's durability: the file is
-// flushed, renamed over the target, and the folder flushed so the rename holds.
-void InstallDurably(const std::filesystem::path& temporary, const std::filesystem::path& target) {
-    FlushToDisk(temporary);
-    std::filesystem::rename(temporary, target);
-    FlushToDisk(target.parent_path());
-}
 
 using Milliseconds = std::chrono::duration<double, std::milli>;
 

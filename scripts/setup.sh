@@ -14,9 +14,11 @@ packages=(
     libsqlite3-dev
     libglib2.0-dev
     libgtest-dev googletest
-    libcpp-httplib-dev
+    libcpp-httplib-dev libjson-glib-dev
+    tzdata
     libbenchmark-dev
     xvfb xauth x11-apps imagemagick
+    dbus-daemon
     desktop-file-utils appstream
     dpkg-dev fakeroot file
     cmark-gfm man-db

@@ -3,12 +3,19 @@
 #include "platform/DataFolder.h"
 
 #include <cstdio>
+#include <exception>
 #include <optional>
 
 int main(int argc, char** argv) {
-    // The checks run here, without a display; with no option the window starts.
-    if (const std::optional<int> status = vantorel::RunCommandLine(argc, argv)) {
-        return *status;
+    // The checks run here, without a display and beside a window on the same
+    // data folder; with no option the window starts.
+    try {
+        if (const std::optional<int> status = vantorel::RunCommandLine(argc, argv)) {
+            return *status;
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "vantorel: the command stopped on an internal error: %s\n", error.what());
+        return 2;
     }
     // Without a home folder there is no safe place for the profiles: say so
     // and stop before anything is shown.
@@ -17,6 +24,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
         return 1;
     }
-    auto app = vantorel::CMainApp::create();
-    return app->run(argc, argv);
+    return vantorel::CMainApp::RunOnDataFolder(vantorel::DataFolder(), argc, argv);
 }

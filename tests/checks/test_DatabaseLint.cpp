@@ -84,6 +84,11 @@ const FindingCase kFindingCases[] = {
     {"empty listingurl",
      Database(Directory(R"(name="Good" submiturl="http://x.example/" onsubmit="T" listingurl="")", kGoodItems)),
      "listingurl-empty", 3, 67},
+    {"contact data in listingurl",
+     Database(Directory(R"(name="Good" submiturl="http://x.example/" onsubmit="T" )"
+                        R"(listingurl="http://x.example/?q=#domain#&amp;c=#cat#&amp;s=#subcat#&amp;u=#url#&amp;e=#email#")",
+                        kGoodItems)),
+     "listingurl-placeholder", 3, 67},
     {"undefined variable in listingurl",
      Database(Directory(R"(name="Good" submiturl="http://x.example/" onsubmit="T" listingurl="http://x.example/?c=%cat%")",
                         kGoodItems)),

@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 
 namespace vantorel::test {
 namespace {
@@ -271,6 +272,16 @@ TEST_F(PageCheckWindowTest, TheCheckShowsEachStatusFiltersSortsOpensAndExports) 
     EXPECT_FALSE(window->ExportCsv(nowhere.string(), error));
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(nowhere));
+
+    // The data folder's own files are never written over, by any name.
+    const std::string state = ReadFileBytes(m_data / "sv.dat");
+    std::filesystem::create_symlink(m_data / "dirdata.xml", m_data / "linked.csv");
+    for (const std::filesystem::path& own : {m_data / "sv.dat", m_data / "linked.csv", m_data / "history.sqlite"}) {
+        EXPECT_FALSE(window->ExportCsv(own.string(), error)) << own;
+        EXPECT_NE(error.find("never writes over it"), std::string::npos) << error;
+    }
+    EXPECT_EQ(ReadFileBytes(m_data / "sv.dat"), state);
+    EXPECT_TRUE(std::filesystem::is_symlink(m_data / "linked.csv"));
     EXPECT_TRUE(m_messages.Messages().empty());
 }
 
@@ -342,6 +353,40 @@ TEST_F(PageCheckWindowTest, CancellingStopsTheCheckWithoutWaitingForThePage) {
     EXPECT_TRUE(m_harness.WaitForFills(fills + 1));
     EXPECT_EQ(m_harness.recorded.lastFill.filled, 3);
     EXPECT_TRUE(m_messages.Messages().empty());
+}
+
+// An exception that leaves the check's work on its thread stops the check,
+// not the program: the progress dialog ends, the user is told why in a
+// message box, and the run gives nothing back.
+TEST(PageCheckDialogFailure, AnExceptionInTheWorkIsToldAndTheRunGivesNothing) {
+    Gtk::Window parent;
+    std::mutex mutex;
+    std::condition_variable shown;
+    bool dialogSeen = false;
+    std::string told;
+    std::string detail;
+    DialogResponder responder([&](Gtk::Dialog& dialog) {
+        if (auto* message = dynamic_cast<Gtk::MessageDialog*>(&dialog)) {
+            told = message->property_text().get_value();
+            detail = message->property_secondary_text().get_value();
+            message->response(Gtk::RESPONSE_OK);
+            return;
+        }
+        // The work throws only once its dialog is on the screen.
+        std::lock_guard<std::mutex> lock(mutex);
+        dialogSeen = true;
+        shown.notify_all();
+    });
+    CPageCheckDialog dialog(parent, "Check Listings", "Looking", 3, [&](const PageCheckOptions&) {
+        std::unique_lock<std::mutex> lock(mutex);
+        shown.wait(lock, [&] { return dialogSeen; });
+        throw std::runtime_error("the listing page could not be parsed");
+    });
+    EXPECT_FALSE(dialog.RunWork());
+    EXPECT_FALSE(dialog.IsWorking());
+    EXPECT_EQ(responder.HandledCount(), 2);
+    EXPECT_EQ(told, "Check Listings stopped on an internal error");
+    EXPECT_NE(detail.find("the listing page could not be parsed"), std::string::npos) << detail;
 }
 
 } // namespace

@@ -88,14 +88,19 @@ protected:
             });
         });
         server.Get("/busy", [this](const httplib::Request&, httplib::Response& response) {
+            // Held until the test lets one page go, so that the pages in
+            // flight are counted when the check has sent all it may.
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
+                std::unique_lock<std::mutex> lock(m_mutex);
                 m_maxInFlight = std::max(m_maxInFlight, ++m_inFlight);
-            }
-            WaitForRelease(std::chrono::milliseconds(150));
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
+                m_signal.notify_all();
+                m_signal.wait_for(lock, std::chrono::seconds(30), [this] { return m_busyLetGo > 0 || m_released; });
+                if (m_busyLetGo > 0) {
+                    --m_busyLetGo;
+                }
                 --m_inFlight;
+                ++m_busyServed;
+                m_signal.notify_all();
             }
             response.set_content(kFormPage, "text/html");
         });
@@ -149,6 +154,8 @@ protected:
     int m_arrived = 0;
     int m_inFlight = 0;
     int m_maxInFlight = 0;
+    int m_busyLetGo = 0;  // pages of /busy the test has let go and none has taken yet
+    int m_busyServed = 0; // pages of /busy answered
     std::atomic<std::size_t> m_hugeSent{0};
 };
 
@@ -235,13 +242,34 @@ TEST_F(PageCheckSite, SlowAndHugePagesAreCutOff) {
 }
 
 TEST_F(PageCheckSite, AtMostTwoTransfersGoToOneHost) {
-    const std::vector<PageCheckTarget> targets(6, Target("/busy"));
-    const std::vector<PageCheckResult> results = RunPageChecks(targets, ShortOptions());
+    constexpr int kPages = 6;
+    const std::vector<PageCheckTarget> targets(kPages, Target("/busy"));
+    std::vector<PageCheckResult> results;
+    std::thread worker([&] { results = RunPageChecks(targets, PageCheckOptions()); });
+    // Each time the server holds as many pages as the check may send at once
+    // (two, then the last one), it lets one go, and only then. A third page
+    // sent at once would be counted before the server lets any go.
+    for (int served = 0; served < kPages; ++served) {
+        const int atOnce = std::min(2, kPages - served);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const bool seen = m_signal.wait_for(lock, std::chrono::seconds(20),
+                                            [&] { return m_busyServed == served && m_inFlight >= atOnce; });
+        EXPECT_TRUE(seen) << served << " served, " << m_inFlight << " in flight, " << atOnce << " expected";
+        if (!seen) {
+            break;
+        }
+        ++m_busyLetGo;
+        m_signal.notify_all();
+    }
+    Release();
+    worker.join();
+    ASSERT_EQ(results.size(), targets.size());
     for (const PageCheckResult& result : results) {
         EXPECT_EQ(result.status, PageStatus::Ok) << PageCheckSummary(result);
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     EXPECT_EQ(m_maxInFlight, 2);
+    EXPECT_EQ(m_busyServed, kPages);
 }
 
 TEST_F(PageCheckSite, CancelStopsEveryTransfer) {
@@ -312,6 +340,23 @@ TEST(PageCheckReport, TableJsonAndCsvCarryEveryDirectory) {
     const std::string json = FormatPageChecksJson(results);
     EXPECT_NE(json.find("\"name\":\"Plain, \\\"quoted\\\"\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"counts\":{\"ok\":1,\"fields missing\":0,\"no form\":0,\"dead\":1}"), std::string::npos);
+}
+
+// The page-check CSV writes each field as the history export does: a field a
+// spreadsheet would run as a formula is shown as text, and bytes that are
+// not UTF-8 become U+FFFD.
+TEST(PageCheckReport, TheCsvNeverRunsAFormulaAndIsUtf8) {
+    PageCheckResult hostile;
+    hostile.directory = "=HYPERLINK(\"http://evil.example/\",\"Click\")";
+    hostile.address = "+cmd|' /C calc'!A0";
+    hostile.finalUrl = "@SUM(1)";
+    hostile.status = PageStatus::Ok;
+    hostile.httpStatus = 200;
+    hostile.detail = "-2+3 Caf\xE9";
+    const std::string csv = FormatPageChecksCsv({hostile});
+    EXPECT_EQ(csv, "Directory,Status,Address,Final address,HTTP status,Details\r\n"
+                   "\"'=HYPERLINK(\"\"http://evil.example/\"\",\"\"Click\"\")\",ok,'+cmd|' /C calc'!A0,'@SUM(1),200,"
+                   "HTTP 200; -2+3 Caf\xEF\xBF\xBD\r\n");
 }
 
 } // namespace

@@ -46,14 +46,19 @@ protected:
 
 TEST_F(AnswerEncodingTest, AccentedSuccessTextIsFoundOnALatin1Answer) {
     StartWindow();
-    for (const Latin1Directory& directory : {kByHeader, kByMeta}) {
-        SCOPED_TRACE(directory.name);
-        SubmitAndCheck(directory);
-        EXPECT_EQ(EntryOf(directory.name), std::string(directory.name) + " [sent]");
-        EXPECT_TRUE(StateFileSays("acme", directory.name));
+    // The refusing directory's answer comes between the others, in the same
+    // window: only the answers that hold their success text mark.
+    const struct {
+        Latin1Directory directory;
+        bool sent;
+    } cases[] = {{kByHeader, true}, {kRefusing, false}, {kByMeta, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directory.name);
+        SubmitAndCheck(c.directory);
+        EXPECT_EQ(EntryOf(c.directory.name), std::string(c.directory.name) + (c.sent ? " [sent]" : " [not sent]"));
+        EXPECT_EQ(StateFileSays("acme", c.directory.name), c.sent);
     }
-    EXPECT_EQ(m_site.Submissions().size(), 2u);
-    EXPECT_EQ(EntryOf(kRefusing.name), std::string(kRefusing.name) + " [not sent]");
+    EXPECT_EQ(m_site.Submissions().size(), 3u);
     EXPECT_TRUE(m_messages.Messages().empty());
 }
 

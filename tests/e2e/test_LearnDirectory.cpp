@@ -28,6 +28,8 @@
 namespace vantorel::test {
 namespace {
 
+using Table = std::vector<std::vector<std::string>>;
+
 // Quotes, an ampersand, markup and non-ASCII text, which must come back byte for byte.
 const char kNewName[] = "Suggest \"Sites\" & Caf\xC3\xA9 <Links>";
 const char kPage[] = "/unlisted/submit.html";
@@ -322,6 +324,64 @@ TEST_F(LearnDirectoryTest, HostilePageCannotChangeWhatIsLearnedNorForgeTheSubmis
     LetTimerRun();
     EXPECT_EQ(m_harness.recorded.submissions, before);
     EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Learned);
+}
+
+// A form whose field name the file cannot hold, a value with a character it
+// cannot hold, and a field the page pre-filled with a placeholder's text: the
+// preview says so for each, the name is refused, the character dropped, and
+// the placeholder's text kept only once the user ticks it.
+TEST_F(LearnDirectoryTest, WhatTheFileCannotHoldIsRefusedOrDroppedAndAPlaceholdersTextIsKeptOnlyWhenConfirmed) {
+    StartWindow();
+    AddDirectoryAt(kPage);
+    ASSERT_EQ(RunPageScript("var form = document.getElementById('site_url').form;"
+                            "[['bad\\u0001name', 'x'], ['prefilled', '#email#'], ['note', 'be\\u0007ll']]"
+                            ".forEach(function (f) { var input = document.createElement('input');"
+                            " input.name = f[0]; input.value = f[1]; form.appendChild(input); }); 'added'"),
+              "added");
+    TypeInto("site_url", AcmeProfile().m_strUrl);
+    Table shown;
+    std::string refusal;
+    {
+    DialogResponder responder([&](Gtk::Dialog& dialog) {
+        auto* preview = dynamic_cast<CDirectoryItemsDialog*>(&dialog);
+        ASSERT_NE(preview, nullptr);
+        shown = ShownCells(preview->View());
+        ASSERT_EQ(shown.size(), 4u);
+        // Ticking the refused field is refused in turn, with the reason.
+        preview->SetIncluded(1, true);
+        dialog.response(Gtk::RESPONSE_OK);
+        auto* reason = dynamic_cast<Gtk::Label*>(FindWidgetByName(dialog, "Reason"));
+        WhenReady([reason] { return !reason->get_text().empty(); },
+                  [&refusal, reason, preview] {
+                      refusal = reason->get_text();
+                      preview->SetIncluded(1, false);
+                      preview->SetIncluded(2, true); // the user confirms the placeholder's text
+                      preview->response(Gtk::RESPONSE_OK);
+                  });
+    });
+    m_dialog->OnLearnThisForm();
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }))
+        << (m_messages.Messages().empty() ? "" : m_messages.Messages().back().text);
+    } // the preview's responder ends: the success text dialog has its own
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[1][1], "bad\x01name");
+    EXPECT_NE(shown[1][4].find("cannot be kept"), std::string::npos) << shown[1][4];
+    EXPECT_NE(shown[1][4].find("U+0001"), std::string::npos) << shown[1][4];
+    EXPECT_EQ(shown[2][3], "#email#");
+    EXPECT_NE(shown[2][4].find("#email#"), std::string::npos) << shown[2][4];
+    EXPECT_NE(shown[2][4].find("tick Include"), std::string::npos) << shown[2][4];
+    EXPECT_EQ(shown[3][3], "bell");
+    EXPECT_NE(shown[3][4].find("dropped"), std::string::npos) << shown[3][4];
+    EXPECT_NE(refusal.find("cannot be kept"), std::string::npos) << refusal;
+
+    SubmitAndConfirm(false);
+    const std::optional<OwnDirectory> saved = SavedDirectory();
+    ASSERT_TRUE(saved.has_value()) << "the saved file loads again";
+    ASSERT_EQ(saved->items.size(), 3u);
+    EXPECT_EQ(saved->items[0].value, "#url#");
+    EXPECT_EQ(saved->items[1].name, "prefilled");
+    EXPECT_EQ(saved->items[1].value, "#email#");
+    EXPECT_EQ(saved->items[2].value, "bell");
 }
 
 TEST_F(LearnDirectoryTest, FormInAFrameIsSaidToBeUnsupported) {

@@ -11,6 +11,7 @@
 
 #include <gtkmm/dialog.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/messagedialog.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -149,9 +150,19 @@ const std::vector<MenuCase>& MenuCases() {
                  << "no results window";
          }},
         {"_Directories", "Check _Listings…",
-         [](MenuItemTest& t, const std::function<void()>& choose) {
-             // Nothing is sent for the profile yet, so there is nothing to look for.
-             EXPECT_EQ(t.TitleOfTheDialogShownBy(choose, Gtk::RESPONSE_OK), "Check Listings");
+         [](MenuItemTest&, const std::function<void()>& choose) {
+             // Nothing is sent for the profile yet, so there is nothing to look for:
+             // a message box says so, where the options dialog would otherwise come.
+             std::string told;
+             DialogResponder responder([&told](Gtk::Dialog& dialog) {
+                 auto* message = dynamic_cast<Gtk::MessageDialog*>(&dialog);
+                 told = message != nullptr ? message->property_text().get_value()
+                                           : "not a message box: " + dialog.get_title();
+                 dialog.response(Gtk::RESPONSE_OK);
+             });
+             choose();
+             EXPECT_EQ(responder.HandledCount(), 1) << "one modal dialog";
+             EXPECT_EQ(told, "No directory to check");
          }},
         {"_Directories", "_History",
          [](MenuItemTest&, const std::function<void()>& choose) {

@@ -419,7 +419,7 @@ TEST_F(UserPathTest, AProfileEditGivenUpLeavesTheStoredProfileAsItWas) {
 // on any close, and the program's main loop ends.
 TEST_F(UserPathTest, SigtermWhileADialogIsOpenClosesItAndTheWindowAndKeepsTheState) {
     ::setenv("VANTOREL_START_PAGE", m_site.Url("/").c_str(), 1);
-    Glib::RefPtr<CMainApp> app = CMainApp::create();
+    Glib::RefPtr<CMainApp> app = CMainApp::create(m_data.Path());
     std::string dialogTitle;
     bool timedOut = false;
     DialogResponder responder([&](Gtk::Dialog& dialog) {

@@ -1,6 +1,7 @@
 // The history export as the command line runs it: the real program, without a display.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -39,8 +40,11 @@ protected:
         ASSERT_TRUE(store.Add({7200, "=Bravo", "Caf\xE9\nDir", "https://c/", AttemptOutcome::Abandoned, ""}, error));
     }
 
-    RunResult Vantorel(const std::string& args) {
-        return test::RunVantorel(m_data.Path(), m_work.Path(), args, "TZ=UTC");
+    // Runs the program with args (already quoted for the shell) on the test's
+    // data folder, in the folder cwd when one is given, under the umask given.
+    RunResult Vantorel(const std::string& args, const std::string& cwd = "", const std::string& umask = "022") {
+        return test::RunVantorel(m_data.Path(), m_work.Path(), args, "TZ=UTC",
+                                 "umask " + umask + (cwd.empty() ? "" : " && cd '" + cwd + "'"));
     }
 
     TempDir m_data;
@@ -103,6 +107,69 @@ TEST_F(HistoryExportCommand, EveryFailureSaysWhyAndExitsNonZero) {
     EXPECT_NE(damaged.err.find("history.sqlite"), std::string::npos) << damaged.err;
     EXPECT_EQ(test::ReadFileBytes(m_work / "kept.csv"), "old");
     EXPECT_EQ(test::ReadFileBytes(m_data / "history.sqlite"), std::string(4096, 'x'));
+}
+
+// No export writes over the data folder's own files, whatever name reaches
+// them: the plain name, a relative one, a symbolic link or a hard link, and
+// a file not made yet. Each is refused with exit status 2 and left as it was.
+TEST_F(HistoryExportCommand, AnExportOverTheDataFoldersOwnFilesIsRefused) {
+    const std::string state = test::ReadFileBytes(m_data / "sv.dat");
+    const std::string history = test::ReadFileBytes(m_data / "history.sqlite");
+    test::WriteFileBytes(m_data / "dirdata.xml", "<r/>");
+    fs::create_symlink(m_data / "sv.dat", m_work / "link.csv");
+    fs::create_hard_link(m_data / "dirdata.xml", m_work / "hard.csv");
+    fs::create_directory_symlink(m_data.Path(), m_work / "folder");
+    struct Case {
+        std::string target; // as the shell gets it
+        std::string cwd;    // the folder the program runs in; empty: the test's
+        const char* named;  // the data file the message names
+    };
+    const std::string data = m_data.Path().string();
+    const Case cases[] = {
+        {"'" + data + "/sv.dat'", "", "sv.dat"},
+        {"./sv.dat", data, "sv.dat"},
+        {"sv.dat", data, "sv.dat"},
+        {"'" + data + "/../" + m_data.Path().filename().string() + "/history.sqlite'", "", "history.sqlite"},
+        {"'" + (m_work / "link.csv").string() + "'", "", "sv.dat"},
+        {"'" + (m_work / "hard.csv").string() + "'", "", "dirdata.xml"},
+        {"'" + (m_work / "folder" / "mydirdata.xml").string() + "'", "", "mydirdata.xml"},
+        {"'" + data + "/profiles.ini'", "", "profiles.ini"},
+        {"'" + data + "/history.sqlite-wal'", "", "history.sqlite-wal"},
+    };
+    for (const Case& c : cases) {
+        const std::string args = "--export-history " + c.target;
+        const RunResult run = Vantorel(args, c.cwd);
+        EXPECT_EQ(run.status, 2) << c.target << ": " << run.err;
+        EXPECT_NE(run.err.find(std::string("own ") + c.named), std::string::npos) << c.target << ": " << run.err;
+        EXPECT_NE(run.err.find("never writes over it"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(test::ReadFileBytes(m_data / "sv.dat"), state);
+    EXPECT_EQ(test::ReadFileBytes(m_data / "history.sqlite"), history);
+    EXPECT_EQ(test::ReadFileBytes(m_data / "dirdata.xml"), "<r/>");
+    EXPECT_TRUE(fs::is_symlink(m_work / "link.csv"));
+    EXPECT_FALSE(fs::exists(m_data / "mydirdata.xml"));
+    EXPECT_FALSE(fs::exists(m_data / "profiles.ini"));
+
+    // Another file of the data folder is the user's to choose.
+    const RunResult beside = Vantorel("--export-history '" + data + "/export.csv'");
+    EXPECT_EQ(beside.status, 0) << beside.err;
+}
+
+// A file the user names follows their umask, as any program's new file does;
+// the data files stay private.
+TEST_F(HistoryExportCommand, AnExportFollowsTheUmask) {
+    struct Case {
+        const char* umask;
+        mode_t expected;
+    };
+    for (const Case& c : {Case{"022", 0644}, Case{"002", 0664}, Case{"077", 0600}}) {
+        const fs::path file = m_work / (std::string("out-") + c.umask + ".csv");
+        const RunResult run = Vantorel("--export-history '" + file.string() + "'", "", c.umask);
+        ASSERT_EQ(run.status, 0) << run.err;
+        struct stat status {};
+        ASSERT_EQ(::stat(file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, c.expected) << "umask " << c.umask;
+    }
 }
 
 TEST_F(HistoryExportCommand, HelpAndVersion) {

@@ -153,11 +153,39 @@ TEST(HistoryRecorder, ADamagedHistoryIsReportedWithTheOldFilesName) {
     EXPECT_EQ(Records(recorder).size(), 1u);
 }
 
+// A history that could not be opened is not given up for the run: the next
+// record tries again, and is kept once the file can be opened.
+TEST(HistoryRecorder, AHistoryThatCouldNotBeOpenedIsTriedAgainAtTheNextRecord) {
+    TempDir dir;
+    const fs::path file = dir / "later" / "history.sqlite";
+    RecordingUserMessages messages;
+    HistoryRecorder recorder(messages, file, [] { return kNow; });
+    recorder.Open();
+    Play(recorder, Step::OpenA);
+    Play(recorder, Step::Submit);
+    Play(recorder, Step::CheckAFound); // the folder is not there: not kept
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_NE(messages.Messages()[0].text.find("tried again"), std::string::npos) << messages.Messages()[0].text;
+
+    fs::create_directory(dir / "later");
+    Play(recorder, Step::OpenB);
+    Play(recorder, Step::Submit);
+    Play(recorder, Step::CheckBFound);
+    const std::vector<AttemptRecord> records = Records(recorder);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].directory, "Dir B");
+    EXPECT_EQ(messages.Messages().size(), 1u);
+}
+
 // The session's window, reduced to what the flow needs: every page is complete
 // HTML, and every answer is the success page.
 class AnsweringView : public SessionView {
 public:
     void Navigate(const std::string&) override {}
+    void NavigateFromDatabase(const std::string&, const std::string&) override {}
+    // Every page is the directory's.
+    std::string PageAddress() const override { return "https://d.example/add"; }
+    void ShowStatus(const std::string&) override {}
     bool PageComplete() const override { return true; }
     bool PageIsHtml() const override { return true; }
     void FillPage(const std::string&) override {}

@@ -157,13 +157,26 @@ TEST_F(HistoryReport, TheCsvInPiecesIsTheSameText) {
 // changes of daylight saving time, and in zones whose offset is not whole
 // hours or not even whole minutes.
 TEST(HistoryCsvDates, EveryDateIsTheLocalTimeOfItsZone) {
-    const char* const zones[] = {"UTC",
-                                 "Europe/Berlin",
-                                 "America/New_York",
-                                 "Australia/Lord_Howe", // daylight saving time moves the clock by 30 minutes
-                                 "Asia/Kathmandu",      // +05:45
-                                 "America/St_Johns",    // -03:30, -02:30
-                                 "Europe/Amsterdam"};   // +00:19:32 until 1937
+    // Each zone with its offset from UTC at one moment, which shows that the
+    // zone was loaded: the C library takes a zone it cannot find for UTC, and
+    // the test would then compare UTC with UTC. tzdata must be installed
+    // (scripts/setup.sh installs it); a zone that is missing fails the test.
+    struct Zone {
+        const char* name;
+        std::int64_t at;
+        long offset; // seconds east of UTC at that moment
+    };
+    constexpr std::int64_t kJuly2024 = 1719792000;     // 2024-07-01 00:00 UTC
+    constexpr std::int64_t kJanuary1930 = -1262304000; // 1930-01-01 00:00 UTC
+    const Zone zones[] = {
+        {"UTC", kJuly2024, 0},
+        {"Europe/Berlin", kJuly2024, 2 * 3600},
+        {"America/New_York", kJuly2024, -4 * 3600},
+        {"Australia/Lord_Howe", kJuly2024, 10 * 3600 + 1800}, // daylight saving time moves the clock by 30 minutes
+        {"Asia/Kathmandu", kJuly2024, 5 * 3600 + 45 * 60},    // +05:45
+        {"America/St_Johns", kJuly2024, -(2 * 3600 + 1800)},  // -03:30, -02:30
+        {"Europe/Amsterdam", kJanuary1930, 19 * 60 + 32},     // +00:19:32 until 1937
+    };
     std::vector<std::int64_t> times;
     // Around the changes of 2024 (March/April and October/November, both
     // hemispheres), every 7 minutes and 13 seconds across the day.
@@ -185,9 +198,21 @@ TEST(HistoryCsvDates, EveryDateIsTheLocalTimeOfItsZone) {
     for (const std::int64_t t : times) {
         rows.push_back(HistoryRow{t, "p", "d", "sent", "a"});
     }
-    for (const char* zone : zones) {
-        ::setenv("TZ", zone, 1);
+    // Whatever the outcome, the tests after this one find local time UTC again.
+    struct BackToUtc {
+        ~BackToUtc() {
+            ::setenv("TZ", "UTC", 1);
+            ::tzset();
+        }
+    } backToUtc;
+    for (const Zone& zone : zones) {
+        ::setenv("TZ", zone.name, 1);
         ::tzset();
+        const time_t at = static_cast<time_t>(zone.at);
+        struct tm local {};
+        ASSERT_NE(::localtime_r(&at, &local), nullptr) << zone.name;
+        ASSERT_EQ(local.tm_gmtoff, zone.offset)
+            << "the time zone " << zone.name << " cannot be loaded; is tzdata installed (scripts/setup.sh)?";
         std::string expected = "Date,Profile,Directory,Outcome,Address\r\n";
         for (const std::int64_t t : times) {
             std::string date = FormatLocalTime(t);
@@ -196,10 +221,8 @@ TEST(HistoryCsvDates, EveryDateIsTheLocalTimeOfItsZone) {
             }
             expected += date + ",p,d,sent,a\r\n";
         }
-        EXPECT_EQ(FormatHistoryCsv(rows), expected) << zone;
+        EXPECT_EQ(FormatHistoryCsv(rows), expected) << zone.name;
     }
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
 }
 
 } // namespace

@@ -4,9 +4,13 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "support/TempDir.h"
 
@@ -239,19 +243,94 @@ TEST(HistoryStore, TwoInstancesShareTheHistory) {
     EXPECT_EQ(ReadAll(two).size(), 2u);
 }
 
-TEST(HistoryStore, AWriteWhileAnotherProgramHoldsTheLockFailsWithAReason) {
+// Another program's short write (the command line's listing check) makes a
+// record wait, not fail; a lock held beyond the wait fails with a reason, and
+// the next record goes in once it is let go.
+TEST(HistoryStore, AWriteWaitsOutAShortTransactionAndFailsWithAReasonAfterALongOne) {
     TempDir dir;
     HistoryStore store;
     ASSERT_TRUE(OpenStore(store, dir / "history.sqlite"));
     RawConnection other(dir / "history.sqlite");
-    ASSERT_TRUE(other.Exec("BEGIN EXCLUSIVE"));
+    ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE"));
+    ASSERT_TRUE(other.Exec("INSERT INTO listing_checks VALUES (X'41', X'44', 1)"));
+    // The other program's transaction takes a second, far longer than any of
+    // this program's own, and well within the wait.
+    std::thread releaser([&other] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        other.Exec("COMMIT");
+    });
     std::string error;
-    EXPECT_FALSE(store.Add({1, "A", "D", "", AttemptOutcome::Sent, "", ""}, error));
+    const bool added = store.Add({1, "A", "D", "", AttemptOutcome::Sent, ""}, error);
+    releaser.join();
+    EXPECT_TRUE(added) << error;
+
+    ASSERT_TRUE(other.Exec("BEGIN EXCLUSIVE"));
+    EXPECT_FALSE(store.Add({2, "A", "D", "", AttemptOutcome::Sent, ""}, error));
     EXPECT_NE(error.find("could not be written"), std::string::npos) << error;
     ASSERT_TRUE(other.Exec("COMMIT"));
     error.clear();
-    EXPECT_TRUE(store.Add({2, "A", "D", "", AttemptOutcome::Sent, "", ""}, error)) << error;
-    EXPECT_EQ(ReadAll(store).size(), 1u);
+    EXPECT_TRUE(store.Add({3, "A", "D", "", AttemptOutcome::Sent, ""}, error)) << error;
+    EXPECT_EQ(ReadAll(store).size(), 2u);
+}
+
+// Two programs that find the same old file bring it up to date at once: the
+// one that comes second finds the work done and succeeds too.
+TEST(HistoryStore, TwoProgramsUpgradingTheSameFileAtOnceBothSucceed) {
+    TempDir dir;
+    const fs::path file = dir / "history.sqlite";
+    RawConnection first(file);
+    ASSERT_TRUE(first.Exec("PRAGMA journal_mode = WAL"));
+    ASSERT_TRUE(first.Exec("CREATE TABLE attempts (id INTEGER PRIMARY KEY, time INTEGER NOT NULL,"
+                           " profile BLOB NOT NULL, directory BLOB NOT NULL, address BLOB NOT NULL,"
+                           " outcome TEXT NOT NULL, answer_address BLOB NOT NULL);"
+                           "CREATE INDEX attempts_by_profile ON attempts (profile, time);"
+                           "PRAGMA user_version = 2;"));
+    // The first program is upgrading: it holds the write lock.
+    ASSERT_TRUE(first.Exec("BEGIN IMMEDIATE"));
+    std::string error;
+    bool opened = false;
+    HistoryStore second;
+    std::thread opener([&] {
+        fs::path aside;
+        opened = second.Open(file, error, aside);
+    });
+    // The second program reads the old version and waits for the lock; then
+    // the first one finishes the same upgrade.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(first.Exec("CREATE TABLE listing_checks (profile BLOB NOT NULL, directory BLOB NOT NULL,"
+                           " time INTEGER NOT NULL, PRIMARY KEY (profile, directory));"
+                           "PRAGMA user_version = 3; COMMIT"));
+    opener.join();
+    EXPECT_TRUE(opened) << error;
+    EXPECT_TRUE(second.SetListingChecked("A", "D", 5, error)) << error;
+    EXPECT_EQ(first.UserVersion(), HistoryStore::kSchemaVersion);
+}
+
+// The history holds what was submitted: the file and its journal files are
+// private, also when an older version left them readable by others.
+TEST(HistoryStore, TheFileAndItsJournalFilesArePrivate) {
+    TempDir dir;
+    const fs::path file = dir / "history.sqlite";
+    const auto modeOf = [](const fs::path& path) {
+        struct stat status {};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+        return status.st_mode & 07777;
+    };
+    const mode_t before = ::umask(0);
+    for (int round = 0; round < 2; ++round) {
+        HistoryStore store;
+        ASSERT_TRUE(OpenStore(store, file));
+        std::string error;
+        ASSERT_TRUE(store.Add({1, "A", "D", "", AttemptOutcome::Sent, "https://d/ok?email=a@b"}, error)) << error;
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            EXPECT_EQ(modeOf(file.string() + suffix), 0600u) << suffix << " round " << round;
+        }
+        // As an older version left them for the second round.
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            ::chmod((file.string() + suffix).c_str(), 0644);
+        }
+    }
+    ::umask(before);
 }
 
 TEST(HistoryStore, ADamagedFileIsRenamedAsideAndANewOneStarted) {

@@ -3,11 +3,14 @@
 
 #include "history/CHistoryWindow.h"
 #include "support/GuiTestSupport.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 #include <stdlib.h>
 #include <time.h>
+
+#include <filesystem>
 
 namespace vantorel::test {
 namespace {
@@ -71,6 +74,32 @@ TEST(HistoryWindow, ShowsTheRowsAndKeepsSortAndFiltersWhenRowsArrive) {
     window.View().row_activated(Gtk::TreePath("0"), *date);
     window.View().row_activated(Gtk::TreePath("2"), *date);
     EXPECT_EQ(activated, (std::vector<std::string>{"Caf\xE9 Dir", "New Dir"}));
+}
+
+// The window's export refuses the data folder's own files, by whatever name
+// the chooser hands it, and writes anywhere else.
+TEST(HistoryWindow, TheExportRefusesTheDataFoldersOwnFiles) {
+    TempDir data;
+    TempDir work;
+    ::setenv("VANTOREL_DATA_DIR", data.Path().c_str(), 1);
+    WriteFileBytes(data / "sv.dat", "state");
+    WriteFileBytes(data / "history.sqlite", "history");
+    std::filesystem::create_hard_link(data / "sv.dat", work / "linked.csv");
+    Gtk::Window parent;
+    CHistoryWindow window(parent, [](const std::string&) {});
+    window.SetRows({{60, "acme", "=HYPERLINK(\"http://x/\")", "sent", "https://d/"}}, {"acme"}, "");
+    std::string error;
+    for (const std::filesystem::path& target :
+         {data / "sv.dat", data / "history.sqlite", work / "linked.csv", data / "." / "mydirdata.xml"}) {
+        EXPECT_FALSE(window.ExportCsv(target.string(), error)) << target;
+        EXPECT_NE(error.find("never writes over it"), std::string::npos) << error;
+    }
+    EXPECT_EQ(ReadFileBytes(data / "sv.dat"), "state");
+    EXPECT_EQ(ReadFileBytes(data / "history.sqlite"), "history");
+    EXPECT_FALSE(std::filesystem::exists(data / "mydirdata.xml"));
+    ASSERT_TRUE(window.ExportCsv((work / "out.csv").string(), error)) << error;
+    EXPECT_NE(ReadFileBytes(work / "out.csv").find(",\"'=HYPERLINK("), std::string::npos) << "a formula is text";
+    ::unsetenv("VANTOREL_DATA_DIR");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,78 @@ TEST_F(OwnDirectories, RoundTripKeepsEveryByte) {
     }
 }
 
+// What a page's form can hand the learner: every saved file loads again. A
+// name with a character that XML 1.0 does not allow is refused with the
+// reason; such characters are dropped from values and the success text.
+TEST_F(OwnDirectories, EverySavedFileLoadsAgain) {
+    struct Case {
+        const char* what;
+        std::string fieldName;
+        std::string value;
+        std::string successText;
+        std::string savedValue;   // what the file holds afterwards
+        std::string savedSuccess; // likewise
+        const char* refusal;      // a part of the reason; empty: saved
+    };
+    const std::string nul(1, '\0');
+    const Case cases[] = {
+        {"plain", "url", "#url#", "Thanks", "#url#", "Thanks", ""},
+        {"tab, line feed and carriage return are text", "note", "a\tb\nc\rd", "Thanks\r\n", "a\tb\nc\rd",
+         "Thanks\r\n", ""},
+        {"control characters in the value", "note", "bell\x07 escape\x1B form feed\x0C", "ok",
+         "bell escape form feed", "ok", ""},
+        {"a NUL in the value", "note", "be" + nul + "fore", "ok", "before", "ok", ""},
+        {"U+FFFE and U+FFFF in the value", "note", "x\xEF\xBF\xBEy\xEF\xBF\xBFz", "ok", "xyz", "ok", ""},
+        {"bytes that are not UTF-8 in the value", "note", "caf\xE9 \xED\xA0\x80!", "ok", "caf !", "ok", ""},
+        {"control characters in the success text", "url", "#url#", "Thank\x01 you\x7F \xEF\xBF\xBF", "#url#",
+         "Thank you\x7F ", ""},
+        {"U+FFFD and other characters stay", "note", "\xEF\xBF\xBD \xF0\x9F\x98\x80 \xEE\x80\x80", "ok",
+         "\xEF\xBF\xBD \xF0\x9F\x98\x80 \xEE\x80\x80", "ok", ""},
+        {"a control character in the field name", "field\x01name", "v", "ok", "", "", "U+0001"},
+        {"U+FFFF in the field name", "name\xEF\xBF\xBF", "v", "ok", "", "", "U+FFFF"},
+        {"a NUL in the field name", "na" + nul + "me", "v", "ok", "", "", "U+0000"},
+        {"bytes that are not UTF-8 in the field name", "caf\xE9", "v", "ok", "", "", "not UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path file = m_data / "mydirdata.xml";
+        test::WriteFileBytes(file, kOwn);
+        const OwnDirectory directory{"Learned", "https://learned.example/add", c.successText,
+                                     {{"first", 0, "#title#"}, {c.fieldName, 1, c.value}}};
+        std::string error;
+        const bool saved = PutOwnDirectoryInFile(file, directory, nullptr, error);
+        ASSERT_EQ(m_db.LoadOwnFile(file.string()), CDirectoryDatabase::OwnFileState::Read) << "the file loads again";
+        if (std::string(c.refusal).empty()) {
+            ASSERT_TRUE(saved) << error;
+            const std::optional<OwnDirectory> back = ReadOwnDirectory(m_db.OwnModel(), "Learned");
+            ASSERT_TRUE(back.has_value());
+            EXPECT_EQ(back->onsubmit, c.savedSuccess);
+            ASSERT_EQ(back->items.size(), 2u);
+            EXPECT_EQ(back->items[1].name, c.fieldName);
+            EXPECT_EQ(back->items[1].value, c.savedValue);
+        } else {
+            EXPECT_FALSE(saved);
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+            EXPECT_NE(error.find("field name"), std::string::npos) << error;
+            EXPECT_EQ(RefuseXmlText(error), "") << "the message itself is clean";
+            EXPECT_EQ(test::ReadFileBytes(file), kOwn) << "the file is as it was";
+        }
+    }
+}
+
+// mydirdata.xml is a data file: private, also when an older version left it readable by others.
+TEST_F(OwnDirectories, TheFileIsPrivate) {
+    test::WriteFileBytes(m_data / "mydirdata.xml", kOwn);
+    ::chmod((m_data / "mydirdata.xml").c_str(), 0644);
+    std::string error;
+    ASSERT_TRUE(PutOwnDirectoryInFile(m_data / "mydirdata.xml",
+                                      OwnDirectory{"Added", "https://own.example/added", "ok", {}}, nullptr, error))
+        << error;
+    struct stat status {};
+    ASSERT_EQ(::stat((m_data / "mydirdata.xml").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
 TEST_F(OwnDirectories, AddingKeepsEverythingElseAndEditingReplacesInPlace) {
     test::WriteFileBytes(m_data / "mydirdata.xml", kOwn);
     std::string error;
@@ -212,6 +286,8 @@ TEST(NewDirectoryName, EachRefusalNamesItsReason) {
         {"Two\nLines", false, "line break"},
         {"Carriage\rReturn", false, "line break"},
         {"Existing", true, "already listed"},
+        {"Bell\x07", false, "XML 1.0"},
+        {"Not\xEFUTF-8", false, "not UTF-8"},
     };
     for (const NameCase& c : cases) {
         const std::string reason = RefuseDirectoryName(c.name, c.taken);
@@ -226,7 +302,9 @@ TEST(NewDirectoryName, EachRefusalNamesItsReason) {
 TEST(NewDirectoryAddress, OnlyHttpAndHttpsAreTaken) {
     EXPECT_EQ(RefuseSubmissionAddress("http://127.0.0.1:8080/add"), "");
     EXPECT_EQ(RefuseSubmissionAddress("HTTPS://links.example/submit?x=1"), "");
-    for (const char* address : {"", "ftp://links.example/", "javascript:alert(1)", "file:///etc/passwd", "links.example",
+    for (const char* address : {"", "https://links.example/\x01"
+                                    "add",
+                                "ftp://links.example/", "javascript:alert(1)", "file:///etc/passwd", "links.example",
                                 "https://"}) {
         EXPECT_NE(RefuseSubmissionAddress(address), "") << address;
     }

@@ -81,5 +81,38 @@ TEST(SuccessProposalRules, LongTextWithoutSentenceIsCutToTheLimit) {
     EXPECT_EQ(proposal.rfind("thank ", 0), 0u);
 }
 
+// A script's end is found in any case and wherever it falls, and a script
+// that never ends hides the rest of the page, as a browser would have it.
+TEST(SuccessProposalRules, ScriptsEndWhereverAndHoweverTheirEndTagIsWritten) {
+    for (const char* end : {"</script>", "</SCRIPT>", "</Script >", "</sCrIpT\n>"}) {
+        for (std::size_t padding = 0; padding < 80; ++padding) {
+            const std::string answer = "<SCRIPT>var a = 1 < 2; /* " + std::string(padding, 'x') + " */ '<p>'" + end +
+                                       "<style>p { color: red }</STYLE><p>Thank you, all received.</p>";
+            ASSERT_EQ(ProposeSuccessText("", answer, {}), "Thank you, all received.") << end << padding;
+        }
+    }
+    EXPECT_EQ(ProposeSuccessText("", "<p>Submission stored fine</p><script>if (a </ b) {<p>Thank you!</p>", {}),
+              "Submission stored fine");
+}
+
+// Thousands of scripts and styles, and text beyond what is looked at.
+TEST(SuccessProposalRules, ALargePageIsLookedAtWithinItsBounds) {
+    std::string answer;
+    for (int i = 0; i < 5000; ++i) {
+        answer += "<script>var x = 'Thank you';</script><style>.a{}</style><p>Paragraph number " +
+                  std::to_string(i) + "</p>";
+    }
+    answer += "<p>Thank you, your site was received.</p>";
+    EXPECT_EQ(ProposeSuccessText("", answer, {}), "Thank you, your site was received.");
+
+    // Past the first 256 KiB of text between tags the page is not looked at.
+    std::string wordy;
+    while (wordy.size() < (400u << 10)) {
+        wordy += "<p>Another paragraph of plain words</p>";
+    }
+    EXPECT_EQ(ProposeSuccessText("", wordy + "<p>Thank you, your site was received.</p>", {}),
+              "Another paragraph of plain words");
+}
+
 } // namespace
 } // namespace vantorel

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vantorel {
@@ -45,7 +48,24 @@ protected:
         server.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
             response.set_redirect("/followed");
         });
+        // A listing page the server holds back until the test lets it go.
+        server.Get("/held", [this](const httplib::Request&, httplib::Response& response) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            ++m_heldArrived;
+            m_signal.notify_all();
+            m_signal.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; });
+            response.set_content(Page(R"(<a href="http://www.example.com/">Example</a>)"), "text/html");
+        });
         m_server.Start();
+    }
+
+    void TearDown() override {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+            m_signal.notify_all();
+        }
+        m_server.Stop();
     }
 
     ListingTarget Listing(const std::string& name, const std::string& path) {
@@ -57,6 +77,10 @@ protected:
     }
 
     test::TestHttpServer m_server;
+    std::mutex m_mutex;
+    std::condition_variable m_signal;
+    int m_heldArrived = 0;
+    bool m_released = false;
 };
 
 TEST_F(ListingSite, ListingPagesTellLiveRelsRobotsAndMissingListings) {
@@ -189,13 +213,41 @@ TEST_F(ListingSite, AddressesThatCannotBeCheckedSayWhy) {
 }
 
 TEST_F(ListingSite, ACancelledCheckLeavesTheRestUnchecked) {
-    std::atomic<bool> cancel{true};
+    // Cancelled half-way: A has finished, B's page is still on its way.
+    std::atomic<bool> cancel{false};
+    std::size_t finished = 0;
     PageCheckOptions options;
     options.cancel = &cancel;
-    const std::vector<ListingResult> results =
-        RunListingChecks({Listing("A", "/followed"), Listing("B", "/nolink")}, kSite, options);
+    options.onProgress = [&](std::size_t done, std::size_t) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        finished = done;
+        m_signal.notify_all();
+    };
+    std::vector<ListingResult> results;
+    std::thread worker([&] {
+        results = RunListingChecks({Listing("A", "/followed"), Listing("B", "/held")}, kSite, options);
+    });
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        EXPECT_TRUE(
+            m_signal.wait_for(lock, std::chrono::seconds(20), [&] { return finished == 1 && m_heldArrived == 1; }))
+            << finished << " finished, " << m_heldArrived << " held";
+    }
+    cancel = true;
+    worker.join();
     ASSERT_EQ(results.size(), 2u);
-    for (const ListingResult& result : results) {
+    EXPECT_EQ(results[0].status, ListingStatus::Live);
+    EXPECT_EQ(results[0].failure, FetchFailure::None);
+    EXPECT_EQ(results[0].links.size(), 1u);
+    EXPECT_EQ(results[1].status, ListingStatus::Unknown);
+    EXPECT_EQ(results[1].failure, FetchFailure::Cancelled);
+    EXPECT_EQ(results[1].detail, "cancelled");
+
+    // Cancelled before it starts: nothing is checked.
+    const std::vector<ListingResult> none =
+        RunListingChecks({Listing("A", "/followed"), Listing("B", "/nolink")}, kSite, options);
+    ASSERT_EQ(none.size(), 2u);
+    for (const ListingResult& result : none) {
         EXPECT_EQ(result.status, ListingStatus::Unknown);
         EXPECT_EQ(result.failure, FetchFailure::Cancelled);
     }

@@ -13,6 +13,8 @@
 #include "support/GuiTestSupport.h"
 #include "support/ProgramRun.h"
 
+#include <gtkmm/messagedialog.h>
+
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -134,12 +136,15 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
 
     // Sent just now: with the default span of 7 days nothing is due.
     {
-        DialogResponder responder([](Gtk::Dialog& dialog) {
+        std::string told; // the message box's primary text
+        DialogResponder responder([&told](Gtk::Dialog& dialog) {
             if (!StillShown(dialog)) {
                 return;
             }
             if (dynamic_cast<CListingOptionsDialog*>(&dialog) != nullptr) {
                 EXPECT_EQ(dynamic_cast<CListingOptionsDialog&>(dialog).DueDays(), 7);
+            } else if (auto* message = dynamic_cast<Gtk::MessageDialog*>(&dialog)) {
+                told = message->property_text().get_value();
             }
             dialog.response(Gtk::RESPONSE_OK);
         });
@@ -151,6 +156,7 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
         }
         ASSERT_TRUE(answered) << responder.HandledCount() << " " << shown; // the options, then "No directory is due"
         ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(told, "No directory is due");
         EXPECT_EQ(m_dialog->ListingResults(), nullptr);
     }
 

@@ -104,6 +104,24 @@ TEST_F(ListingCommand, ReportsEachSentDirectoryAndRecordsLiveListingsOnce) {
     EXPECT_EQ(History().size(), 3u);
 }
 
+// A damaged history is moved aside and a new one started; the user is told
+// where the old one went.
+TEST_F(ListingCommand, ADamagedHistoryIsMovedAsideAndTheUserToldWhere) {
+    test::WriteFileBytes(m_data / "history.sqlite", std::string(4096, 'x'));
+    const RunResult run = Vantorel("--check-listings --profile Acme");
+    EXPECT_EQ(run.status, 1) << run.err; // nothing submitted: not found
+    std::string aside;
+    for (const auto& entry : fs::directory_iterator(m_data.Path())) {
+        if (entry.path().filename().string().rfind("history.sqlite.damaged-", 0) == 0) {
+            aside = entry.path().string();
+        }
+    }
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(test::ReadFileBytes(aside), std::string(4096, 'x'));
+    EXPECT_NE(run.err.find("was damaged. It was kept as " + aside), std::string::npos) << run.err;
+    EXPECT_TRUE(History().empty()) << "a new history was started";
+}
+
 TEST_F(ListingCommand, EveryFailureSaysWhyAndExitsWithTwo) {
     const struct {
         const char* args;

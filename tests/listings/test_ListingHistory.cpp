@@ -4,6 +4,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -117,6 +118,44 @@ TEST(ListingHistory, LiveIsRecordedOncePerSendingAndChecksAreRemembered) {
     ASSERT_EQ(records.size(), 6u);
     EXPECT_EQ(records[5].outcome, AttemptOutcome::Live);
     EXPECT_EQ(BuildHistoryRows(records, profiles).back().details, "the same day as sent");
+}
+
+// The checked time and the live record of a run are kept together or not at
+// all: a checked time without its finding would keep the directory from
+// being looked at again for days.
+TEST(ListingHistory, ARunWhoseLiveRecordCannotBeWrittenKeepsNoCheckedTime) {
+    test::TempDir dir;
+    const std::filesystem::path file = dir / "history.sqlite";
+    HistoryStore store;
+    std::string error;
+    std::filesystem::path aside;
+    ASSERT_TRUE(store.Open(file, error, aside)) << error;
+    ASSERT_TRUE(store.Add({1 * kDay, "Acme", "A", "http://a/submit", AttemptOutcome::Sent, "http://a/ok"}, error));
+    {
+        // Another program's rule that refuses every new record: the second
+        // step of the run fails after the first one was written.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other,
+                               "CREATE TRIGGER refuse BEFORE INSERT ON attempts"
+                               " BEGIN SELECT RAISE(ABORT, 'the disk is full'); END",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+    }
+    const std::vector<ListingResult> results = {Result("B", ListingStatus::NotFound, "http://b/list"),
+                                                Result("A", ListingStatus::Live, "http://a/list")};
+    EXPECT_FALSE(RecordListingResults(store, "Acme", results, 4 * kDay, error));
+    EXPECT_NE(error.find("could not be written"), std::string::npos) << error;
+
+    std::map<std::string, std::int64_t> checked;
+    ASSERT_TRUE(store.ReadListingChecks("Acme", checked, error)) << error;
+    EXPECT_TRUE(checked.empty()) << "the run was kept in part";
+    // The store is usable afterwards: no transaction was left open.
+    std::vector<AttemptRecord> records;
+    ASSERT_TRUE(store.ReadAll(records, error)) << error;
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_TRUE(store.SetListingChecked("Acme", "A", 5 * kDay, error)) << error;
 }
 
 TEST(ListingHistory, AFindingIsKeptWithTheStrongestKindOfItsLinks) {

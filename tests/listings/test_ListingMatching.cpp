@@ -160,33 +160,44 @@ TEST(ListingMatching, CategoryLinksByAddressOrText) {
     }
 }
 
+// A listing address takes the site's address, its domain, its category and
+// subcategory; the profile's contact data never goes into one.
 TEST(ListingMatching, ListingAddressesTakeVariablesPlaceholdersAndDomainEncoded) {
     MessageCollector messages;
     CDirectoryDatabase database(messages);
     ASSERT_TRUE(database.LoadFromMemory(R"(<r>
       <directory name="Search" submiturl="http://dir.test/add/%cat%" onsubmit="ok"
-                 listingurl="http://dir.test/search?cat=%cat%&amp;q=#domain#&amp;t=#title#">
+                 listingurl="http://dir.test/search?cat=%cat%&amp;q=#domain#&amp;s=#subcat#&amp;u=#url#">
         <variable name="%cat%"><cond category="Arts" value="12"/><cond value="1"/></variable>
       </directory>
       <directory name="Plain" submiturl="http://plain.test/submit" onsubmit="ok"/>
       <directory name="Unsent" submiturl="http://unsent.test/submit" onsubmit="ok" listingurl="http://u/"/>
+      <directory name="Nosy" submiturl="http://nosy.test/submit" onsubmit="ok"
+                 listingurl="http://nosy.test/?m=#email#&amp;n=#fname#%20#lname#&amp;t=#title#&amp;d=#domain#"/>
     </r>)"));
     CProfile profile;
     profile.m_strUrl = "http://www.example.com/";
-    profile.m_strLinkTitle = "Tea & Cake #1";
+    profile.m_strLinkTitle = "Tea";
     profile.m_strCategory = "Arts";
-    profile.m_sentDirectories = {"Search", "Plain", "Gone"};
+    profile.m_strSubcategory = "Tea & Cake #1";
+    profile.m_strEmail = "owner@example.com";
+    profile.m_strFirstName = "Ann";
+    profile.m_strLastName = "Lee";
+    profile.m_sentDirectories = {"Search", "Plain", "Nosy", "Gone"};
     const std::vector<ListingTarget> targets = BuildListingTargets(database, profile, messages);
-    ASSERT_EQ(targets.size(), 3u);
+    ASSERT_EQ(targets.size(), 4u);
     EXPECT_EQ(targets[0].directory, "Search");
-    EXPECT_EQ(targets[0].listingAddress, "http://dir.test/search?cat=12&q=example.com&t=Tea%20%26%20Cake%20%231");
+    EXPECT_EQ(targets[0].listingAddress, "http://dir.test/search?cat=12&q=example.com&s=Tea%20%26%20Cake%20%231"
+                                         "&u=http%3A%2F%2Fwww.example.com%2F");
     EXPECT_EQ(targets[0].submitAddress, "http://dir.test/add/12");
     EXPECT_EQ(targets[1].directory, "Plain");
     EXPECT_EQ(targets[1].listingAddress, "");
     EXPECT_EQ(targets[1].submitAddress, "http://plain.test/submit");
+    EXPECT_EQ(targets[2].directory, "Nosy");
+    EXPECT_EQ(targets[2].listingAddress, "http://nosy.test/?m=#email#&n=#fname#%20#lname#&t=#title#&d=example.com");
     // A sent mark of a directory the database no longer has is still reported.
-    EXPECT_EQ(targets[2].directory, "Gone");
-    EXPECT_EQ(targets[2].notes, (std::vector<std::string>{"the directory database no longer lists this directory"}));
+    EXPECT_EQ(targets[3].directory, "Gone");
+    EXPECT_EQ(targets[3].notes, (std::vector<std::string>{"the directory database no longer lists this directory"}));
 }
 
 } // namespace

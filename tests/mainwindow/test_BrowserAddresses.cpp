@@ -5,6 +5,7 @@
 
 #include "mainwindow/CBrowserCtrl.h"
 #include "support/GuiTestSupport.h"
+#include "support/PageScript.h"
 #include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -147,9 +148,17 @@ TEST_F(BrowserAddressTest, NavigationWithinThePageEndsComplete) {
     ASSERT_TRUE(NavigateAndWait(m_server.Url("/page#elsewhere")));
     EXPECT_EQ(m_browser.GetUri(), m_server.Url("/page#elsewhere"));
     EXPECT_EQ(Targets().size(), 1u);
-    // A page's own script still navigates afterwards.
-    ASSERT_TRUE(NavigateAndWait(m_server.Url("/next")));
-    EXPECT_EQ(Targets().size(), 2u);
+    // A page's own script still navigates afterwards, and that load ends complete.
+    EXPECT_EQ(RunPageScript(m_browser.GetWebView(), "location.href = '/next'; 'moving'"), "moving");
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return Targets().size() == 2 && m_browser.GetUri() == m_server.Url("/next") &&
+                   m_browser.GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE;
+        },
+        std::chrono::seconds(20)))
+        << m_browser.GetUri();
+    EXPECT_EQ(Targets().back(), "/next");
+    EXPECT_TRUE(m_failures.empty()) << m_failures.front();
 }
 
 } // namespace

@@ -4,12 +4,16 @@
 
 #include "MainDialogFixture.h"
 
+#include "mainwindow/DatabaseLoadThread.h"
 #include "support/GuiTestSupport.h"
+#include "support/RecordingUserMessages.h"
 
 #include <gtkmm/menubar.h>
 #include <gtkmm/menuitem.h>
 
 #include <map>
+#include <optional>
+#include <stdexcept>
 
 namespace vantorel::test {
 namespace {
@@ -192,6 +196,34 @@ TEST_F(StartupLoadTest, ADamagedDatabaseGivesAnEmptyListAndUsableCommands) {
     EXPECT_EQ(m_dialog->StatusLine().get_text(), "Site: 0 of 0 directories sent");
     EXPECT_TRUE(Commands().at("_Next Unsent Directory")->is_sensitive());
     EXPECT_TRUE(m_messages.Messages().empty());
+}
+
+// An exception on the reading thread ends the read, not the program: the
+// outcome says the read failed and carries nothing read, and installing it
+// tells the user as a failed load does and leaves the list empty.
+TEST(DatabaseLoadThreadTest, AnExceptionWhileReadingEndsTheReadAsFailedWithNothingInstalled) {
+    const std::function<DirectoryModel::ReadOutcome(const std::string&)> readers[] = {
+        [](const std::string&) -> DirectoryModel::ReadOutcome { throw std::runtime_error("the disk went away"); },
+        [](const std::string&) -> DirectoryModel::ReadOutcome { throw 7; },
+    };
+    for (const auto& reader : readers) {
+        DatabaseLoadThread load(reader);
+        load.Start("dirdata.xml");
+        std::optional<DirectoryModel::ReadOutcome> read;
+        load.WhenRead([&](DirectoryModel::ReadOutcome outcome) { read = std::move(outcome); });
+        ASSERT_TRUE(PumpUntil([&] { return read.has_value(); }));
+        EXPECT_EQ(read->status, DirectoryModel::ReadStatus::Failed);
+        EXPECT_EQ(read->model, nullptr);
+
+        RecordingUserMessages messages;
+        CDirectoryDatabase database(messages);
+        EXPECT_FALSE(database.Install(std::move(*read)));
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].text, "exception on load");
+        std::vector<std::string> names;
+        database.GetDirectoryNames(names);
+        EXPECT_TRUE(names.empty());
+    }
 }
 
 } // namespace

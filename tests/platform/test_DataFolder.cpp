@@ -143,6 +143,68 @@ TEST(DataFolder, PrepareCopiesTheShippedDatabaseOnceAndKeepsTheUsersOwn) {
     EXPECT_FALSE(fs::exists(folder / "dirdata.xml.part"));
 }
 
+// The folder the program makes is its owner's alone (0700, and so are the
+// folders above it that it had to make), and the database copied into it is
+// 0600, whatever the umask lets through; a folder the user made keeps its mode.
+TEST(DataFolder, PrepareMakesAPrivateFolderAndAPrivateDatabase) {
+    TempDir root;
+    const fs::path shipped = root / "shipped.xml";
+    test::WriteFileBytes(shipped, "<r/>");
+    ASSERT_EQ(::chmod(shipped.c_str(), 0644), 0);
+    const mode_t before = ::umask(0);
+    const fs::path folder = root.Path() / "share" / "vantorel";
+    const bool prepared = PrepareDataFolder(folder, {shipped});
+    ::umask(before);
+    ASSERT_TRUE(prepared);
+    struct stat status {};
+    for (const fs::path& made : {folder, folder.parent_path()}) {
+        ASSERT_EQ(::stat(made.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << made;
+    }
+    ASSERT_EQ(::stat((folder / "dirdata.xml").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+
+    const fs::path own = root / "own";
+    fs::create_directory(own);
+    ASSERT_EQ(::chmod(own.c_str(), 0750), 0);
+    ASSERT_TRUE(PrepareDataFolder(own, {}));
+    ASSERT_EQ(::stat(own.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0750u);
+}
+
+// The data folder's own files are known by what they are, not by their name.
+TEST(DataFolder, AnExportTargetIsRefusedWhenItIsOneOfTheDataFoldersOwnFiles) {
+    TempDir root;
+    const fs::path data = root / "data";
+    fs::create_directory(data);
+    test::WriteFileBytes(data / "sv.dat", "state");
+    fs::create_symlink(data / "sv.dat", root / "link.csv");
+    fs::create_hard_link(data / "sv.dat", root / "hard.csv");
+    fs::create_directory_symlink(data, root / "alias");
+    struct Case {
+        fs::path target;
+        bool refused;
+    };
+    const Case cases[] = {
+        {data / "sv.dat", true},
+        {data / "." / "sv.dat", true},
+        {root / "data" / ".." / "data" / "history.sqlite", true}, // not made yet
+        {root / "link.csv", true},
+        {root / "hard.csv", true},
+        {root / "alias" / "mydirdata.xml", true},
+        {data / "families.xml", true},
+        {data / "history.sqlite-shm", true},
+        {data / "export.csv", false},
+        {root / "sv.dat", false},
+        {data / "sv.dat.csv", true}, // named after sv.dat: taken for one of its companions
+    };
+    for (const Case& c : cases) {
+        const std::string refusal = RefuseExportTarget(c.target, data);
+        EXPECT_EQ(!refusal.empty(), c.refused) << c.target << ": " << refusal;
+    }
+    EXPECT_NE(RefuseExportTarget(root / "hard.csv", data).find("own sv.dat"), std::string::npos);
+}
+
 TEST(DataFolder, PrepareWithoutShippedDatabaseStillCreatesTheFolder) {
     TempDir root;
     const fs::path folder = root / "vantorel";

@@ -35,7 +35,9 @@ bool Replace(const fs::path& target, const std::string& bytes, ReplacementMode m
     return file.Create(target) && file.Write(bytes.data(), bytes.size()) && file.Install();
 }
 
-TEST(ReplacementFile, ANewFileGetsTheGivenModeAnOldFileKeepsItsOwn) {
+// A data file is private whatever mode it had (an older version made them
+// 0644); a file the user named for an export keeps the mode they gave it.
+TEST(ReplacementFile, ADataFileIsAlwaysPrivateAnExportKeepsTheModeOfItsOldFile) {
     struct Case {
         const char* label;
         std::optional<mode_t> oldMode; // none: no old file
@@ -43,10 +45,13 @@ TEST(ReplacementFile, ANewFileGetsTheGivenModeAnOldFileKeepsItsOwn) {
         mode_t expected;
     };
     const Case cases[] = {
-        {"new file, default", std::nullopt, {}, 0644},
-        {"new file, private", std::nullopt, {0600, false}, 0600},
-        {"old file's mode kept", 0640, {}, 0640},
-        {"old file's mode kept over a private default", 0664, {0600, false}, 0664},
+        {"new file, default", std::nullopt, {}, 0600},
+        {"new data file", std::nullopt, kDataFileMode, 0600},
+        {"old data file left readable by others", 0644, kDataFileMode, 0600},
+        {"old data file, group writable", 0660, {}, 0600},
+        {"new export", std::nullopt, {0664, true, true}, 0664},
+        {"old export's mode kept", 0640, {0644, true, true}, 0640},
+        {"old export's mode kept over a private default", 0664, {0600, true, true}, 0664},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -60,6 +65,17 @@ TEST(ReplacementFile, ANewFileGetsTheGivenModeAnOldFileKeepsItsOwn) {
         EXPECT_EQ(test::ReadFileBytes(target), "new");
         EXPECT_EQ(ModeOf(target), c.expected);
         EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"file"});
+    }
+}
+
+// An export's new file gets 0666 less the umask, read without changing it.
+TEST(ReplacementFile, AnExportsModeFollowsTheUmask) {
+    for (mode_t mask : {mode_t{022}, mode_t{002}, mode_t{077}}) {
+        const mode_t before = ::umask(mask);
+        EXPECT_EQ(CurrentUmask(), mask);
+        EXPECT_EQ(ExportFileMode().newFile, 0666 & ~mask);
+        EXPECT_TRUE(ExportFileMode().keepExisting);
+        ::umask(before);
     }
 }
 

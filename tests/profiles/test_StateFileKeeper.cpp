@@ -85,10 +85,24 @@ TEST(StateFileKeeper, AFileThatCouldNotBeReadIsNeverWrittenOver) {
         EXPECT_EQ(profiles.Profiles().size(), 0u);
 
         // Closing, Exit, Manage Profiles and a new mark all write: each is refused.
-        for (const std::string& firstLine : {std::string(), std::string("New")}) {
+        CProfileList marked = OneProfile("New");
+        marked.MarkSent("New", "Some Directory");
+        const struct {
+            const char* write;
+            std::string firstLine;
+            CProfileList profiles;
+        } refused[] = {
+            {"closing the window", "", profiles},
+            {"Exit", "", profiles},
+            {"Manage Profiles adding a profile", "New", OneProfile("New")},
+            {"a new mark", "New", marked},
+        };
+        for (const auto& r : refused) {
+            SCOPED_TRACE(r.write);
             std::string writeError;
-            EXPECT_FALSE(keeper.Write(firstLine, OneProfile("New"), writeError));
+            EXPECT_FALSE(keeper.Write(r.firstLine, r.profiles, writeError));
             EXPECT_NE(writeError.find(path.string()), std::string::npos) << writeError;
+            EXPECT_TRUE(keeper.WritesRefused());
         }
         EXPECT_EQ(writes, 0);
         EXPECT_EQ(test::ReadFileBytes(path), stored);

@@ -68,15 +68,17 @@ TEST(StateFileWrite, WritesAndReadsBackWithNothingLeftBehind) {
     EXPECT_EQ(read.Profiles(), SampleList().Profiles());
 }
 
-TEST(StateFileWrite, ReplacesALongerOldFileAndKeepsItsMode) {
+// An old file that an earlier version left readable by others becomes
+// private with the next save: the profiles hold e-mail addresses.
+TEST(StateFileWrite, ReplacesALongerOldFileAndMakesItPrivate) {
     TempDir dir;
     const fs::path path = dir / "sv.dat";
     test::WriteFileBytes(path, std::string(100000, 'x'));
-    ::chmod(path.c_str(), 0640);
+    ::chmod(path.c_str(), 0644);
     std::string error;
     ASSERT_TRUE(WriteStateFile(path, "", CProfileList(), error));
     EXPECT_EQ(test::ReadFileBytes(path), "\n0\n");
-    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(ModeOf(path), 0600u);
 }
 
 TEST(StateFileWrite, ReadsAFileWrittenWithWindowsLineEnds) {

@@ -2,6 +2,7 @@
 // real session with a real state file and database in a folder of their own;
 // the window is a recording stand-in.
 
+#include "platform/AddressText.h"
 #include "profiles/StateFile.h"
 #include "session/SubmissionSession.h"
 #include "support/ManualClock.h"
@@ -145,6 +146,11 @@ TEST_F(HandMarks, SubmissionAddressAndItsHost) {
     EXPECT_EQ(m_session->SubmissionAddress(1), "https://beta.test:8443/x");
     EXPECT_EQ(m_session->SubmissionAddress(3), "");
     EXPECT_EQ(m_session->SubmissionAddress(-1), "");
+    // The host the list's tooltip shows beside a cut-off entry: without the
+    // port, and none where there is no address.
+    EXPECT_EQ(WebAddressHost(m_session->SubmissionAddress(0)), "alpha.test");
+    EXPECT_EQ(WebAddressHost(m_session->SubmissionAddress(1)), "beta.test");
+    EXPECT_EQ(WebAddressHost(m_session->SubmissionAddress(3)), "");
 }
 
 TEST(ProfileListMarks, UnmarkSentTakesOnlyThatMarkAway) {

@@ -23,7 +23,13 @@ namespace {
 
 class LearningView : public SessionView {
 public:
-    void Navigate(const std::string& address) override { opened.push_back(address); }
+    void Navigate(const std::string& address) override {
+        opened.push_back(address);
+        shown = address;
+    }
+    void NavigateFromDatabase(const std::string& address, const std::string&) override { Navigate(address); }
+    std::string PageAddress() const override { return shown; }
+    void ShowStatus(const std::string& note) override { notes.push_back(note); }
     bool PageComplete() const override { return true; }
     bool PageIsHtml() const override { return true; }
     void FillPage(const std::string&) override { ++fills; }
@@ -34,6 +40,8 @@ public:
     void SelectDirectoryEntry(int index) override { selected = index; }
 
     std::vector<std::string> opened;
+    std::string shown;
+    std::vector<std::string> notes;
     std::vector<std::string> entries;
     int fills = 0;
     int selected = -1;
@@ -183,6 +191,45 @@ TEST_F(SessionLearning, WithoutAProfileNothingOpens) {
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_EQ(m_messages.Messages()[0].text, "Please create a profile first!");
     EXPECT_EQ(m_view.opened, (std::vector<std::string>{"about:blank"}));
+}
+
+// The session arms the automatic fill only for an address the database may
+// open, and fills only a page on that address's site; the user's own "Fill
+// current page" fills whatever is shown.
+TEST_F(SessionLearning, TheAutomaticFillKeepsToTheSubmissionAddresssSite) {
+    WriteFileBytes(m_data / "dirdata.xml",
+                   "<r><directory name='File' submiturl='file:///etc/passwd' onsubmit='x'/>"
+                   "<directory name='Web' submiturl='http://dir.test/add' onsubmit='x'/></r>");
+    Start(kSite);
+    int opened = 0;
+    struct Opened : SessionObserver {
+        int& count;
+        explicit Opened(int& c) : count(c) {}
+        void OnDirectoryOpened(const std::string&, const std::string&, const std::string&) override { ++count; }
+    } follower(opened);
+    m_session->AddObserver(follower);
+
+    m_session->OnSelchangeDirectoryList(0);
+    EXPECT_FALSE(m_session->FillPending());
+    EXPECT_EQ(opened, 0) << "a refused address opens nothing";
+
+    m_session->OnSelchangeDirectoryList(1);
+    ASSERT_TRUE(m_session->FillPending());
+    EXPECT_EQ(opened, 1);
+    m_view.shown = "http://parked.test/?from=dir.test"; // where the site now sends the browser
+    m_session->OnTimer();
+    EXPECT_FALSE(m_session->FillPending());
+    EXPECT_EQ(m_view.fills, 0);
+    EXPECT_EQ(m_view.notes, (std::vector<std::string>{"Nothing was filled: the page is on parked.test, not on "
+                                                      "dir.test. \"Fill current page\" fills it all the same."}));
+    m_session->OnFillCurrentPage();
+    EXPECT_EQ(m_view.fills, 1);
+
+    m_session->OnSelchangeDirectoryList(1);
+    m_view.shown = "https://www.dir.test/add";
+    m_session->OnTimer();
+    EXPECT_EQ(m_view.fills, 2);
+    m_session->RemoveObserver(follower);
 }
 
 } // namespace

@@ -84,7 +84,7 @@ TEST_F(ProfilesCsvCommand, TheExportRefusesTheDataFolderFilesAndWrongUse) {
     WriteFileBytes(m_data / "sv.dat", kState);
     test::ProgramRun run = Vantorel("--export-profiles " + Quoted(m_data / "sv.dat"));
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("one of Vantorel's own files"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Vantorel's own sv.dat"), std::string::npos) << run.err;
     EXPECT_EQ(ReadFileBytes(m_data / "sv.dat"), kState);
 
     run = Vantorel("--export-profiles -");

@@ -11,7 +11,13 @@ namespace vantorel::test {
 // a page that is always complete HTML, and answers never read.
 class RecordingSessionView : public SessionView {
 public:
-    void Navigate(const std::string& address) override { navigations.push_back(address); }
+    void Navigate(const std::string& address) override {
+        navigations.push_back(address);
+        shown = address;
+    }
+    void NavigateFromDatabase(const std::string& address, const std::string&) override { Navigate(address); }
+    std::string PageAddress() const override { return shown; }
+    void ShowStatus(const std::string& note) override { notes.push_back(note); }
     bool PageComplete() const override { return true; }
     bool PageIsHtml() const override { return true; }
     void FillPage(const std::string& planJson) override { plans.push_back(planJson); }
@@ -22,6 +28,8 @@ public:
     void SelectDirectoryEntry(int index) override { selected = index; }
 
     std::vector<std::string> navigations;
+    std::string shown; // the address of the page shown last
+    std::vector<std::string> notes; // the status notes
     std::vector<std::string> plans; // the fill plans, as JSON
     std::vector<std::string> entries;
     int selected = -1;

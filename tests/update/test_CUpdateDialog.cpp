@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 namespace vantorel {
 namespace {
@@ -246,6 +247,21 @@ TEST_F(UpdateDialogTest, EndsWithInternalErrorWithoutAnAddressOrPath) {
         EXPECT_EQ(m_response, UpdateOutcome::InternalError);
         EXPECT_FALSE(dialog.IsWorking());
     }
+}
+
+// An exception that leaves the download on the worker's thread ends the
+// update as not retrieved, with the reason, and the database stays as it was.
+TEST_F(UpdateDialogTest, AnExceptionInTheDownloadEndsItAsNotRetrievedAndInstallsNothing) {
+    CUpdateDialog dialog(m_parent, Parameters("http://127.0.0.1:1/dirdata.xml"),
+                         [](const UpdateParameters&) -> UpdateOutcome { throw std::length_error("basic_string"); });
+    Show(dialog);
+    ASSERT_TRUE(PumpUntil([&] { return Responded(); }));
+    EXPECT_EQ(m_response, UpdateOutcome::NotRetrieved);
+    EXPECT_FALSE(dialog.IsWorking());
+    EXPECT_EQ(dialog.Outcome().failure, UpdateFailure::Internal);
+    EXPECT_EQ(dialog.Outcome().detail, "basic_string");
+    EXPECT_EQ(UpdateOutcomeMessage(dialog.Outcome()).text, "The update could not be retrieved");
+    EXPECT_EQ(test::ReadFileBytes(DatabasePath()), kOldDatabase);
 }
 
 // The dialog owns its worker: going away while a download hangs cancels the

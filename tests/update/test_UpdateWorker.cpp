@@ -75,7 +75,7 @@ void ExpectFailure(const UpdateOutcome& report, UpdateFailure failure, const std
     EXPECT_STREQ(UpdateFailureName(report.failure), UpdateFailureName(failure)) << context << ": " << report.detail;
 }
 
-TEST_F(UpdateWorkerTest, InstallsTheDocumentByteForByteAndKeepsThePermissions) {
+TEST_F(UpdateWorkerTest, InstallsTheDocumentByteForByteAndPrivate) {
     const std::string database = test::MakeDatabase(200); // many chunks
     std::string userAgent, method;
     m_server.Server().Get("/updates/dirdata.xml", [&](const httplib::Request& request, httplib::Response& response) {
@@ -85,7 +85,8 @@ TEST_F(UpdateWorkerTest, InstallsTheDocumentByteForByteAndKeepsThePermissions) {
     });
     test::ServeSignature(m_server.Server(), "/updates/dirdata.xml", database);
     m_server.Start();
-    ::chmod(DatabasePath().c_str(), 0640);
+    // A database an earlier version left readable by others.
+    ::chmod(DatabasePath().c_str(), 0644);
 
     std::uint64_t lastReceived = 0;
     std::optional<std::uint64_t> lastTotal;
@@ -106,7 +107,7 @@ TEST_F(UpdateWorkerTest, InstallsTheDocumentByteForByteAndKeepsThePermissions) {
     EXPECT_EQ(lastTotal, std::optional<std::uint64_t>(database.size()));
     struct stat status {};
     ASSERT_EQ(::stat(DatabasePath().c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << "a data file is private";
 }
 
 TEST_F(UpdateWorkerTest, AddressWithoutSchemeIsAnHttpAddress) {

@@ -43,4 +43,14 @@ std::string ReplacePlaceholders(const std::string& value, const CProfile& profil
     return text;
 }
 
+std::vector<std::string_view> PlaceholdersIn(std::string_view text) {
+    std::vector<std::string_view> found;
+    for (const Placeholder& placeholder : kPlaceholders) {
+        if (text.find(placeholder.text) != std::string_view::npos) {
+            found.emplace_back(placeholder.text);
+        }
+    }
+    return found;
+}
+
 } // namespace vantorel

@@ -15,6 +15,7 @@
 #include <libxml/tree.h>
 
 #include "automation/JsonString.h"
+#include "automation/Placeholders.h"
 #include "checks/XmlSourceMap.h"
 #include "directorydb/DirectoryModel.h"
 #include "directorydb/DirectoryRules.h"
@@ -259,6 +260,17 @@ private:
             if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) {
                 AddAt(element, "listingurl", LintSeverity::Error, "listingurl-not-http",
                       "listingurl " + Quoted(*listingurl) + " is not an http or https address");
+            }
+            // The listing check fetches the address without the user's action:
+            // it carries where the site is listed, never who lists it.
+            for (std::string_view placeholder : PlaceholdersIn(*listingurl)) {
+                if (std::find(kListingAddressPlaceholders.begin(), kListingAddressPlaceholders.end(), placeholder) ==
+                    kListingAddressPlaceholders.end()) {
+                    AddAt(element, "listingurl", LintSeverity::Error, "listingurl-placeholder",
+                          "listingurl holds " + std::string(placeholder) +
+                              ", which a listing address does not take (only #url#, #domain#, #cat#, #subcat# and "
+                              "the directory's variables): the profile's data would go to that host");
+                }
             }
         }
 

@@ -135,10 +135,14 @@ std::vector<PageCheckResult> RunPageChecks(const std::vector<PageCheckTarget>& t
 std::string FormatPageChecksTable(const std::vector<PageCheckResult>& results);
 // One JSON object: {"directories": [{...}], "counts": {...}}.
 std::string FormatPageChecksJson(const std::vector<PageCheckResult>& results);
-// Comma-separated values with a header line, quoted as RFC 4180 says.
+// Comma-separated values with a header line, each field written as the
+// history export writes it (CsvField: valid UTF-8, formula-safe, quoted as
+// RFC 4180 says).
 std::string FormatPageChecksCsv(const std::vector<PageCheckResult>& results);
-// Writes the CSV to a file through a temporary file beside it and a rename,
-// so a failed export leaves no half-written file; false with error on failure.
+// Writes the CSV to a file as every export is written (WriteExportFile):
+// through a temporary file beside it and a rename, so a failed export leaves
+// no half-written file, and never over the data folder's own files; false
+// with error on failure.
 bool WritePageChecksCsv(const std::string& path, const std::vector<PageCheckResult>& results, std::string& error);
 // A one-line account of each result's findings, for tables and the window.
 std::string PageCheckSummary(const PageCheckResult& result);

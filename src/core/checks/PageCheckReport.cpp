@@ -3,29 +3,14 @@
 #include <algorithm>
 
 #include "automation/JsonString.h"
-#include "platform/ReplacementFile.h"
-
-#include <system_error>
+#include "history/HistoryExport.h"
+#include "history/HistoryReport.h"
 
 namespace vantorel {
 namespace {
 
 std::string Json(std::string_view text) {
     return ToJsonString(text);
-}
-
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        return text;
-    }
-    std::string quoted = "\"";
-    for (char c : text) {
-        quoted += c;
-        if (c == '"') {
-            quoted += '"';
-        }
-    }
-    return quoted + "\"";
 }
 
 std::string Join(const std::vector<std::string>& parts, const char* separator) {
@@ -185,15 +170,7 @@ std::string FormatPageChecksCsv(const std::vector<PageCheckResult>& results) {
 }
 
 bool WritePageChecksCsv(const std::string& path, const std::vector<PageCheckResult>& results, std::string& error) {
-    const std::string csv = FormatPageChecksCsv(results);
-    ReplacementFile file;
-    if (file.Create(path) && file.Write(csv.data(), csv.size()) && file.Install()) {
-        return true;
-    }
-    const ReplaceFailure& failure = file.Failure();
-    error = "Could not write " + path + ": " +
-            (failure.error != 0 ? std::generic_category().message(failure.error) : std::string("unknown error"));
-    return false;
+    return WriteExportFile(path, FormatPageChecksCsv(results), error);
 }
 
 int PageChecksExitStatus(const std::vector<PageCheckResult>& results) {

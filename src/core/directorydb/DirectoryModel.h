@@ -86,6 +86,7 @@ public:
         Unreadable,  // missing, unreadable or not well formed
         OutOfMemory, // memory ran out while reading
         OverBudget,  // the document expands beyond reason
+        Failed,      // the read stopped on an unexpected error (an exception on the reading thread)
     };
     struct ReadOutcome {
         ReadStatus status = ReadStatus::Unreadable;

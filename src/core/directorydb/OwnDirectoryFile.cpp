@@ -1,5 +1,6 @@
 #include "directorydb/OwnDirectoryFile.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -11,8 +12,8 @@
 
 #include "directorydb/DirectoryRules.h"
 #include "directorydb/XmlParse.h"
-#include "history/HistoryExport.h"
 #include "platform/AddressText.h"
+#include "platform/ReplacementFile.h"
 
 namespace vantorel {
 namespace {
@@ -55,6 +56,96 @@ void SetAttribute(xmlNode* node, const char* name, const std::string& value) {
     xmlSetProp(node, X(name), X(value.c_str()));
 }
 
+// The length of the UTF-8 sequence at text[at] and the character it encodes;
+// 0 when the bytes there are not a well-formed sequence.
+std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t& character) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        character = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, minimum = 0x80, character = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, minimum = 0x800, character = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, minimum = 0x10000, character = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) {
+            return 0;
+        }
+        character = (character << 6) | (byte(k) & 0x3F);
+    }
+    const bool surrogate = character >= 0xD800 && character <= 0xDFFF;
+    return character < minimum || character > 0x10FFFF || surrogate ? 0 : length;
+}
+
+// XML 1.0's Char production: tab, line feed, carriage return, and the rest
+// from U+0020 on, less U+FFFE and U+FFFF (surrogates are no characters).
+bool IsXmlCharacter(char32_t character) {
+    return character == 0x9 || character == 0xA || character == 0xD ||
+           (character >= 0x20 && character != 0xFFFE && character != 0xFFFF);
+}
+
+// Why a text given for one of the file's names cannot be written; empty when it can.
+std::string RefuseNamed(const std::string& what, const std::string& text) {
+    const std::string reason = RefuseXmlText(text);
+    return reason.empty() ? reason : "The " + what + " " + reason;
+}
+
+// The directory as the file can hold it: a name (the directory's, its
+// address, a field's or an attribute's) that the file cannot hold is refused
+// with the reason in error, as it is what the directory or the field is known
+// by; characters the file cannot hold are dropped from the other texts.
+std::optional<OwnDirectory> Writable(const OwnDirectory& directory, std::string& error) {
+    std::string refusal = RefuseNamed("directory's name", directory.name);
+    if (refusal.empty()) {
+        refusal = RefuseNamed("submission address", directory.submiturl);
+    }
+    for (const OwnDirectoryItem& item : directory.items) {
+        if (refusal.empty()) {
+            refusal = RefuseNamed("field name \"" + item.name + "\"", item.name);
+        }
+    }
+    for (const auto& attribute : directory.attributes) {
+        if (refusal.empty()) {
+            refusal = RefuseNamed("attribute name \"" + attribute.first + "\"", attribute.first);
+        }
+    }
+    if (!refusal.empty()) {
+        error = refusal;
+        DropNonXmlCharacters(error); // the message itself is shown and may be logged
+        return std::nullopt;
+    }
+    OwnDirectory writable = directory;
+    DropNonXmlCharacters(writable.onsubmit);
+    for (OwnDirectoryItem& item : writable.items) {
+        DropNonXmlCharacters(item.value);
+    }
+    for (auto& attribute : writable.attributes) {
+        DropNonXmlCharacters(attribute.second);
+    }
+    return writable;
+}
+
+// The file's new text, when the loader reads it back: the last word before
+// anything is written.
+std::optional<std::string> ReadableText(std::string text, std::string& error) {
+    if (DirectoryModel::ReadMemory(text).status != DirectoryModel::ReadStatus::Read) {
+        error = "mydirdata.xml would not read back with this change, so it was left as it was.";
+        return std::nullopt;
+    }
+    return text;
+}
+
 void PutDirectoryNode(xmlNode* root, const OwnDirectory& directory, const std::string* replacedName) {
     xmlNode* node = replacedName != nullptr ? FindDirectory(root, *replacedName) : nullptr;
     if (node == nullptr) {
@@ -77,7 +168,7 @@ bool ChangeFile(const std::filesystem::path& file, std::string& error, Change ch
         return false;
     }
     const std::optional<std::string> changed = change(bytes);
-    return changed && WriteExportFile(file, *changed, error);
+    return changed && WriteFileReplacing(file, *changed, kDataFileMode, error);
 }
 
 } // namespace
@@ -116,6 +207,43 @@ void PutOwnItems(xmlNode* directory, const std::vector<OwnDirectoryItem>& items)
     }
 }
 
+std::string RefuseXmlText(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t character = 0;
+        const std::size_t length = DecodeUtf8(text, at, character);
+        if (length == 0) {
+            return "holds bytes that are not UTF-8 text.";
+        }
+        if (!IsXmlCharacter(character)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+            return "holds the character " + std::string(code) + ", which XML 1.0 does not allow.";
+        }
+        at += length;
+    }
+    return {};
+}
+
+bool DropNonXmlCharacters(std::string& text) {
+    std::string kept;
+    bool dropped = false;
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t character = 0;
+        const std::size_t length = DecodeUtf8(text, at, character);
+        if (length == 0 || !IsXmlCharacter(character)) {
+            dropped = true;
+            at += length == 0 ? 1 : length;
+            continue;
+        }
+        kept.append(text, at, length);
+        at += length;
+    }
+    if (dropped) {
+        text = std::move(kept);
+    }
+    return dropped;
+}
+
 std::string RefuseDirectoryName(const std::string& name, bool taken) {
     if (name.empty()) {
         return "The name is empty.";
@@ -126,6 +254,9 @@ std::string RefuseDirectoryName(const std::string& name, bool taken) {
     if (name.find_first_of("\r\n") != std::string::npos) {
         return "The name holds a line break.";
     }
+    if (const std::string reason = RefuseXmlText(name); !reason.empty()) {
+        return "The name " + reason;
+    }
     if (taken) {
         return "A directory of this name is already listed.";
     }
@@ -135,6 +266,9 @@ std::string RefuseDirectoryName(const std::string& name, bool taken) {
 std::string RefuseSubmissionAddress(const std::string& address) {
     if (!IsWebAddress(address)) {
         return "The address must be an http or https address, such as https://directory.example/submit.html.";
+    }
+    if (const std::string reason = RefuseXmlText(address); !reason.empty()) {
+        return "The address " + reason;
     }
     return {};
 }
@@ -167,13 +301,17 @@ std::optional<OwnDirectory> ReadOwnDirectory(const DirectoryModel& model, std::s
 
 std::optional<std::string> PutOwnDirectory(std::string_view fileBytes, const OwnDirectory& directory,
                                            const std::string* replacedName, std::string& error) {
+    const std::optional<OwnDirectory> writable = Writable(directory, error);
+    if (!writable) {
+        return std::nullopt;
+    }
     xmlNode* root = nullptr;
     xml::DocPtr doc = ParseOwnFile(fileBytes, root, error);
     if (!doc) {
         return std::nullopt;
     }
-    PutDirectoryNode(root, directory, replacedName);
-    return xml::Serialize(doc.get());
+    PutDirectoryNode(root, *writable, replacedName);
+    return ReadableText(xml::Serialize(doc.get()), error);
 }
 
 std::optional<std::string> AddOwnDirectories(std::string_view fileBytes, const std::vector<OwnDirectory>& directories,
@@ -184,9 +322,13 @@ std::optional<std::string> AddOwnDirectories(std::string_view fileBytes, const s
         return std::nullopt;
     }
     for (const OwnDirectory& directory : directories) {
-        PutDirectoryNode(root, directory, nullptr);
+        const std::optional<OwnDirectory> writable = Writable(directory, error);
+        if (!writable) {
+            return std::nullopt;
+        }
+        PutDirectoryNode(root, *writable, nullptr);
     }
-    return xml::Serialize(doc.get());
+    return ReadableText(xml::Serialize(doc.get()), error);
 }
 
 bool AddOwnDirectoriesToFile(const std::filesystem::path& file, const std::vector<OwnDirectory>& directories,

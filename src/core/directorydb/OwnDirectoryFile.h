@@ -35,6 +35,14 @@ struct OwnDirectory {
     std::vector<std::pair<std::string, std::string>> attributes = {};
 };
 
+// Why text cannot be written as it is into mydirdata.xml: it holds a
+// character that XML 1.0 does not allow (a control character other than tab,
+// line feed and carriage return, U+FFFE or U+FFFF), or bytes that are not
+// UTF-8. A file holding such text would not read back. Empty when it can.
+std::string RefuseXmlText(std::string_view text);
+// The text without those characters and bytes; whether any were dropped.
+bool DropNonXmlCharacters(std::string& text);
+
 // Why a name cannot be given to a new directory; empty when it can. taken
 // says whether some directory of either file already has the name.
 std::string RefuseDirectoryName(const std::string& name, bool taken);
@@ -49,7 +57,10 @@ std::optional<OwnDirectory> ReadOwnDirectory(const DirectoryModel& model, std::s
 // Changes to the text of mydirdata.xml. Each takes the file's bytes (empty:
 // there is no file yet) and gives the new bytes, or nothing with the reason
 // in error when the text is not a directory database (the file is then never
-// to be written over). Everything else in the file (comments, other
+// to be written over), or when the new text would not read back as one: a
+// directory's name or address or an item's name that RefuseXmlText refuses
+// is refused; characters it names are dropped from the success text and the
+// values. Everything else in the file (comments, other
 // directories, variables, attributes this program does not know) is kept.
 //
 // Adds the directory at the end, or, when replacedName names a directory of

@@ -1,10 +1,10 @@
 #include "history/HistoryExport.h"
 
-#include <cstring>
 #include <vector>
 
 #include "history/HistoryReport.h"
 #include "history/HistoryStore.h"
+#include "platform/DataFolder.h"
 #include "platform/ReplacementFile.h"
 #include "profiles/StateFile.h"
 
@@ -54,34 +54,25 @@ bool ExportHistoryCsv(const std::filesystem::path& historyFile, const std::files
     return true;
 }
 
-namespace {
-
-bool Failed(const std::filesystem::path& file, const ReplacementFile& replacement, std::string& error) {
-    const ReplaceFailure& failure = replacement.Failure();
-    error = "Could not write " + file.string() + ": " +
-            (failure.error != 0 ? std::strerror(failure.error) : "the file could not be created") + ".";
-    return false;
-}
-
-} // namespace
-
 bool WriteExportFile(const std::filesystem::path& file, const std::string& text, std::string& error,
                      ReplacementMode mode) {
-    ReplacementFile replacement(mode);
-    if (replacement.Create(file) && replacement.Write(text.data(), text.size()) && replacement.Install()) {
-        return true;
-    }
-    return Failed(file, replacement, error);
+    error = RefuseExportTarget(file);
+    return error.empty() && WriteFileReplacing(file, text, mode, error);
 }
 
 bool WriteHistoryCsvFile(const std::filesystem::path& file, const std::vector<HistoryRow>& rows, std::string& error) {
-    ReplacementFile replacement;
+    error = RefuseExportTarget(file);
+    if (!error.empty()) {
+        return false;
+    }
+    ReplacementFile replacement(ExportFileMode());
     if (replacement.Create(file) &&
         FormatHistoryCsv(rows, [&](std::string_view piece) { return replacement.Write(piece.data(), piece.size()); }) &&
         replacement.Install()) {
         return true;
     }
-    return Failed(file, replacement, error);
+    error = ReplaceFailureText(file, replacement.Failure());
+    return false;
 }
 
 } // namespace vantorel

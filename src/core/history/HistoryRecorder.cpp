@@ -23,9 +23,7 @@ void HistoryRecorder::OpenNow() {
     std::filesystem::path movedAside;
     const bool opened = m_store.Open(m_file, error, movedAside);
     if (!movedAside.empty()) {
-        m_messages.Show("The submission history was damaged. It was kept as " + movedAside.string() +
-                            " and a new history was started.",
-                        kApplicationName, MessageIcon::Warning);
+        m_messages.Show(DamagedHistoryNotice(movedAside), kApplicationName, MessageIcon::Warning);
     }
     if (!opened) {
         ReportFault(error);
@@ -38,12 +36,15 @@ void HistoryRecorder::ReportFault(const std::string& reason) {
     }
     m_faultReported = true;
     m_messages.Show(reason + "\n\nSubmissions and sent marks go on as before; sv.dat keeps the marks. "
-                             "This run's attempts are not added to the history.",
+                             "Attempts the history cannot take are not added to it; it is tried again "
+                             "at the next attempt.",
                     kApplicationName, MessageIcon::Warning);
 }
 
 void HistoryRecorder::Record(const Attempt& attempt, AttemptOutcome outcome, const std::string& answerAddress) {
-    if (m_deferred) {
+    // A history that could not be opened (a folder not there yet, a file
+    // locked for too long) is tried again for every record.
+    if (m_deferred || !m_store.IsOpen()) {
         OpenNow();
     }
     if (!m_store.IsOpen()) {

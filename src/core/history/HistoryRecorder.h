@@ -19,14 +19,15 @@ namespace vantorel {
 // confirmed at the answer check, or abandoned when another page is opened or
 // the window closes first. The history is an addition: when it cannot be
 // opened or written the user is told once, and the flow, the sent marks and
-// the state file go on exactly as without it.
+// the state file go on exactly as without it. A history that could not be
+// opened is tried again at the next record.
 class HistoryRecorder : public SessionObserver {
 public:
     HistoryRecorder(UserMessages& messages, std::filesystem::path file, WallClock clock = SystemWallClock());
 
     // Opens the history when its file exists; a new file is created only with
     // the first record, so a run that submits nothing leaves nothing behind.
-    // A fault is reported (once) and the recorder then keeps nothing. A
+    // A fault is reported (once); the next record tries to open it again. A
     // damaged file is renamed aside and the user told its name.
     void Open();
     // Whether the history has no file yet (nothing was ever recorded).

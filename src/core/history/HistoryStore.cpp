@@ -6,13 +6,17 @@
 #include <memory>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace vantorel {
 
 namespace {
 
-// How long a write waits for another program (a second instance) that holds
-// the database, before it gives up and the fault is reported.
-constexpr int kBusyTimeoutMs = 250;
+// How long a write waits for another program (the command line's listing
+// check, a second window on another data folder's copy) that holds the
+// database, before it gives up and the fault is reported. Their writes are
+// short; seconds of patience lose no record to a busy moment.
+constexpr int kBusyTimeoutMs = 5000;
 
 struct StatementFree {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
@@ -130,6 +134,22 @@ std::filesystem::path AsideName(const std::filesystem::path& file) {
     return candidate;
 }
 
+// The history holds the answer pages' addresses, which carry what was
+// submitted: the file and its journal files are their owner's alone. SQLite
+// gives the journal files the mode of the database file, so the database is
+// made private before anything is written; files an older version left
+// readable by others are made private too. Best effort: a file of another
+// owner stays as it is.
+void MakePrivate(const std::filesystem::path& file) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string path = file.string() + suffix;
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 07777) != 0600) {
+            ::chmod(path.c_str(), 0600);
+        }
+    }
+}
+
 } // namespace
 
 const char* AttemptOutcomeName(AttemptOutcome outcome) {
@@ -158,6 +178,11 @@ std::optional<AttemptOutcome> AttemptOutcomeFromName(const std::string& name) {
         }
     }
     return std::nullopt;
+}
+
+std::string DamagedHistoryNotice(const std::filesystem::path& movedAside) {
+    return "The submission history was damaged. It was kept as " + movedAside.string() +
+           " and a new history was started.";
 }
 
 const char* ListingFindingName(ListingFinding finding) {
@@ -212,6 +237,7 @@ bool HistoryStore::Open(const std::filesystem::path& file, std::string& error, s
     for (int round = 0; round < 2; ++round) {
         int rc = sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc == SQLITE_OK) {
+            MakePrivate(file);
             sqlite3_extended_result_codes(m_db, 1);
             sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
             // WAL: readers (the export, a second window) never wait for the writer.
@@ -275,34 +301,82 @@ bool HistoryStore::OpenForReading(const std::filesystem::path& file, std::string
     return true;
 }
 
-bool HistoryStore::Migrate(std::string& error) {
-    const Statement version = Prepare(m_db, "PRAGMA user_version");
+namespace {
+
+// PRAGMA user_version; nothing when it cannot be read.
+std::optional<int> UserVersion(sqlite3* db) {
+    const Statement version = Prepare(db, "PRAGMA user_version");
     if (!version || sqlite3_step(version.get()) != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    return sqlite3_column_int(version.get(), 0);
+}
+
+} // namespace
+
+bool HistoryStore::Migrate(std::string& error) {
+    const auto known = [this](int version, std::string& failure) {
+        if (version < 0 || version > kSchemaVersion) {
+            failure = "The submission history " + m_file.string() + " was written by a newer version of the program.";
+            return false;
+        }
+        return true;
+    };
+    // A file already up to date, or too new, needs no write lock: the version only grows.
+    const std::optional<int> found = UserVersion(m_db);
+    if (!found) {
         error = Describe("read");
         return false;
     }
-    const int found = sqlite3_column_int(version.get(), 0);
-    if (found == kSchemaVersion) {
-        m_version = found;
+    if (*found == kSchemaVersion) {
+        m_version = kSchemaVersion;
         return true;
     }
-    if (found < 0 || found > kSchemaVersion) {
-        error = "The submission history " + m_file.string() + " was written by a newer version of the program.";
+    if (!known(*found, error)) {
+        return false;
+    }
+    // Another program may be bringing the same file up to date: the version
+    // that decides the steps is the one read under the write lock.
+    const bool migrated = InTransaction(
+        [this, &known](std::string& failure) {
+            const std::optional<int> locked = UserVersion(m_db);
+            if (!locked) {
+                failure = Describe("read");
+                return false;
+            }
+            if (!known(*locked, failure)) {
+                return false;
+            }
+            for (int step = *locked; step < kSchemaVersion; ++step) {
+                if (!Run(m_db, kMigrations[step]) || !Run(m_db, kSetVersion[step])) {
+                    failure = Describe("updated");
+                    return false;
+                }
+            }
+            return true;
+        },
+        error);
+    if (migrated) {
+        m_version = kSchemaVersion;
+    }
+    return migrated;
+}
+
+bool HistoryStore::InTransaction(const std::function<bool(std::string& error)>& work, std::string& error) {
+    if (m_db == nullptr) {
+        error = "The submission history is not open.";
         return false;
     }
     if (!Run(m_db, "BEGIN IMMEDIATE")) {
-        error = Describe("updated");
+        error = Describe("written");
         return false;
     }
-    for (int step = found; step < kSchemaVersion; ++step) {
-        if (!Run(m_db, kMigrations[step]) || !Run(m_db, kSetVersion[step])) {
-            error = Describe("updated");
-            Run(m_db, "ROLLBACK");
-            return false;
-        }
+    if (!work(error)) {
+        Run(m_db, "ROLLBACK");
+        return false;
     }
     if (!Run(m_db, "COMMIT")) {
-        error = Describe("updated");
+        error = Describe("written");
         Run(m_db, "ROLLBACK");
         return false;
     }
@@ -315,23 +389,22 @@ bool HistoryStore::Add(const AttemptRecord& record, std::string& error) {
         error = "The submission history is not open.";
         return false;
     }
-    if (!Run(m_db, "BEGIN IMMEDIATE")) {
-        error = Describe("written");
-        return false;
+    // Inside InTransaction the record is part of that transaction.
+    if (sqlite3_get_autocommit(m_db) != 0) {
+        return InTransaction([&](std::string& failure) { return Add(record, failure); }, error);
     }
     const Statement insert =
         Prepare(m_db, "INSERT INTO attempts (time, profile, directory, address, outcome, answer_address, texts)"
                       " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-    bool ok = insert && sqlite3_bind_int64(insert.get(), 1, record.time) == SQLITE_OK &&
-              BindBytes(insert.get(), 2, record.profile) && BindBytes(insert.get(), 3, record.directory) &&
-              BindBytes(insert.get(), 4, record.address) &&
-              sqlite3_bind_text(insert.get(), 5, AttemptOutcomeName(record.outcome), -1, SQLITE_STATIC) == SQLITE_OK &&
-              BindBytes(insert.get(), 6, record.answerAddress) && BindBytes(insert.get(), 7, record.texts) &&
-              sqlite3_step(insert.get()) == SQLITE_DONE;
-    ok = ok && Run(m_db, "COMMIT");
+    const bool ok =
+        insert && sqlite3_bind_int64(insert.get(), 1, record.time) == SQLITE_OK &&
+        BindBytes(insert.get(), 2, record.profile) && BindBytes(insert.get(), 3, record.directory) &&
+        BindBytes(insert.get(), 4, record.address) &&
+        sqlite3_bind_text(insert.get(), 5, AttemptOutcomeName(record.outcome), -1, SQLITE_STATIC) == SQLITE_OK &&
+        BindBytes(insert.get(), 6, record.answerAddress) && BindBytes(insert.get(), 7, record.texts) &&
+        sqlite3_step(insert.get()) == SQLITE_DONE;
     if (!ok) {
         error = Describe("written");
-        Run(m_db, "ROLLBACK");
     }
     return ok;
 }

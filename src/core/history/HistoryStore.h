@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,6 +26,10 @@ enum class AttemptOutcome {
 // its stored value.
 const char* AttemptOutcomeName(AttemptOutcome outcome);
 std::optional<AttemptOutcome> AttemptOutcomeFromName(const std::string& name);
+
+// The words that tell the user where a damaged history went (the movedAside of
+// HistoryStore::Open).
+std::string DamagedHistoryNotice(const std::filesystem::path& movedAside);
 
 // One attempt as it is kept. Texts are bytes as the profile, the database and
 // the pages gave them; nothing is converted.
@@ -87,7 +92,8 @@ public:
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
 
-    // Opens or creates the database for reading and writing. A file that is
+    // Opens or creates the database for reading and writing; the file and its
+    // journal files are made private to their owner (0600). A file that is
     // not a database, or a damaged one, is renamed aside (never deleted) and a
     // new one is started; movedAside then names the old file. False, with the
     // reason in error, when there is no usable history (a read-only folder, a
@@ -99,13 +105,19 @@ public:
     bool IsOpen() const { return m_db != nullptr; }
     void Close();
 
-    // Adds one record in a transaction of its own.
+    // Runs work in one write transaction: what it writes is kept whole, or,
+    // when it returns false or the commit fails, not at all. work reports its
+    // own fault in its error argument. False with the reason in error.
+    bool InTransaction(const std::function<bool(std::string& error)>& work, std::string& error);
+
+    // Adds one record, in a transaction of its own unless InTransaction runs.
     bool Add(const AttemptRecord& record, std::string& error);
     // Every record, oldest first; only one profile's when profile is given.
     bool ReadAll(std::vector<AttemptRecord>& records, std::string& error, const std::string* profile = nullptr) const;
 
     // Notes when the listing check last looked at a profile's directory
-    // (seconds since 1970-01-01 UTC), replacing the time before.
+    // (seconds since 1970-01-01 UTC), replacing the time before; inside
+    // InTransaction, as part of that transaction.
     bool SetListingChecked(const std::string& profile, const std::string& directory, std::int64_t time,
                            std::string& error);
     // When each of the profile's directories was last looked at by the listing check.

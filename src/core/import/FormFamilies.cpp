@@ -8,7 +8,7 @@
 
 #include "directorydb/DirectoryRules.h"
 #include "directorydb/XmlParse.h"
-#include "history/HistoryExport.h"
+#include "platform/ReplacementFile.h"
 
 namespace vantorel {
 
@@ -200,7 +200,7 @@ bool ApplyFamilyToImportedFile(const std::filesystem::path& ownFile, const FormF
         return true;
     }
     const std::optional<std::string> applied = ApplyFamilyToImported(bytes, family, changed, error);
-    return applied && (changed == 0 || WriteExportFile(ownFile, *applied, error));
+    return applied && (changed == 0 || WriteFileReplacing(ownFile, *applied, kDataFileMode, error));
 }
 
 FamilyStore::FamilyStore() {
@@ -268,7 +268,7 @@ bool FamilyStore::AddFamily(const FormFamily& family, std::string& error) {
         return false;
     }
     const std::optional<std::string> changed = PutFamily(bytes, family, error);
-    if (!changed || !WriteExportFile(m_userFile, *changed, error)) {
+    if (!changed || !WriteFileReplacing(m_userFile, *changed, kDataFileMode, error)) {
         return false;
     }
     std::vector<FormFamily> user(m_families.begin(), m_families.end());

@@ -363,14 +363,23 @@ bool IsCategoryLink(const std::string& address, const std::string& text, const s
 }
 
 std::string ResolveListingAddress(const std::string& address, const CProfile& profile) {
-    CProfile encoded = profile;
-    for (std::string* field : {&encoded.m_strUrl, &encoded.m_strLinkTitle, &encoded.m_strDescription,
-                               &encoded.m_strCategory, &encoded.m_strSubcategory, &encoded.m_strKeywords,
-                               &encoded.m_strEmail, &encoded.m_strFirstName, &encoded.m_strLastName}) {
-        *field = PercentEncode(*field);
+    // Only kListingAddressPlaceholders: any other placeholder stays as it is
+    // written (and the database check reports it).
+    const std::pair<std::string_view, std::string> values[] = {
+        {"#domain#", SiteDomain(profile.m_strUrl)},
+        {"#url#", profile.m_strUrl},
+        {"#cat#", profile.m_strCategory},
+        {"#subcat#", profile.m_strSubcategory},
+    };
+    static_assert(sizeof values / sizeof values[0] == kListingAddressPlaceholders.size(),
+                  "a value for each placeholder a listing address takes");
+    std::string text = address;
+    for (const auto& [placeholder, value] : values) {
+        if (text.find(placeholder) != std::string::npos) {
+            text = ReplaceAllOccurrences(text, std::string(placeholder), PercentEncode(value));
+        }
     }
-    const std::string withDomain = ReplaceAllOccurrences(address, "#domain#", PercentEncode(SiteDomain(profile.m_strUrl)));
-    return ReplacePlaceholders(withDomain, encoded);
+    return text;
 }
 
 std::vector<ListingTarget> BuildListingTargets(CDirectoryDatabase& database, const CProfile& profile,

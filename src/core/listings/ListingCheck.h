@@ -20,8 +20,9 @@ namespace vantorel {
 // Where a site's listing is looked for and how links to it are recognised.
 //
 // A directory's listing page is its `listingurl` (the directory's variables,
-// the profile's placeholders and #domain#, each value put in percent-encoded,
-// as it goes into an address). Without one, the root of the submission
+// and #url#, #domain#, #cat# and #subcat#, each value put in percent-encoded,
+// as it goes into an address; no other placeholder of the profile, so that
+// no contact data is sent to a host without the user's action). Without one, the root of the submission
 // page's site is searched with the pages of the chosen category it links to,
 // one page deep, at most kMaxListingPages pages in all.
 inline constexpr std::size_t kMaxListingPages = 20;
@@ -97,7 +98,8 @@ struct ListingTarget {
 std::vector<ListingTarget> BuildListingTargets(CDirectoryDatabase& database, const CProfile& profile,
                                                MessageCollector& messages);
 // The listing address with the directory's variables already put in, and the
-// profile's placeholders and #domain# put in now, percent-encoded.
+// kListingAddressPlaceholders put in now, percent-encoded; every other
+// placeholder stays as it is written.
 std::string ResolveListingAddress(const std::string& address, const CProfile& profile);
 
 enum class ListingStatus {
@@ -166,8 +168,8 @@ std::vector<ListingTarget> DueListingTargets(const std::vector<ListingTarget>& t
 // was checked (live or not found), what it found (a ListingCheckRecord), and
 // a "live" record (its date and listing address) for each live directory
 // whose latest sending has no live record yet. False with a message for the
-// user in error when the history could not be written; what was written
-// stays.
+// user in error when the history could not be written; nothing of the run is
+// kept then (one transaction).
 bool RecordListingResults(HistoryStore& store, const std::string& profile, const std::vector<ListingResult>& results,
                           std::int64_t now, std::string& error);
 
@@ -176,12 +178,18 @@ bool RecordListingResults(HistoryStore& store, const std::string& profile, const
 std::optional<std::vector<ListingTarget>> LoadListingTargets(const std::string& databasePath, const CProfile& profile);
 // Opens (or creates) the history file and reads when each of the profile's
 // directories was last sent and last checked. False with a message for the
-// user in error.
+// user in error. A damaged history is renamed aside and a new one started
+// (HistoryStore::Open); movedAside, when given, then names the old file, and
+// is empty otherwise, so that the caller can tell the user (DamagedHistoryNotice).
 bool ReadListingSchedule(const std::filesystem::path& historyFile, const std::string& profile,
                          std::map<std::string, std::int64_t>& sentTimes,
-                         std::map<std::string, std::int64_t>& checkedTimes, std::string& error);
-// Opens (or creates) the history file and records the results (see RecordListingResults).
+                         std::map<std::string, std::int64_t>& checkedTimes, std::string& error,
+                         std::filesystem::path* movedAside = nullptr);
+// Opens (or creates) the history file and records the results (see
+// RecordListingResults); movedAside as for ReadListingSchedule.
 bool RecordListingResultsInFile(const std::filesystem::path& historyFile, const std::string& profile,
-                                const std::vector<ListingResult>& results, std::int64_t now, std::string& error);
+                                const std::vector<ListingResult>& results, std::int64_t now, std::string& error,
+                                std::filesystem::path* movedAside = nullptr);
+
 
 } // namespace vantorel

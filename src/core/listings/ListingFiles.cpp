@@ -3,9 +3,14 @@
 namespace vantorel {
 namespace {
 
-bool OpenHistory(HistoryStore& store, const std::filesystem::path& historyFile, std::string& error) {
-    std::filesystem::path movedAside;
-    return store.Open(historyFile, error, movedAside);
+bool OpenHistory(HistoryStore& store, const std::filesystem::path& historyFile, std::string& error,
+                 std::filesystem::path* movedAside) {
+    std::filesystem::path aside;
+    const bool opened = store.Open(historyFile, error, aside);
+    if (movedAside != nullptr) {
+        *movedAside = aside;
+    }
+    return opened;
 }
 
 } // namespace
@@ -21,10 +26,11 @@ std::optional<std::vector<ListingTarget>> LoadListingTargets(const std::string& 
 
 bool ReadListingSchedule(const std::filesystem::path& historyFile, const std::string& profile,
                          std::map<std::string, std::int64_t>& sentTimes,
-                         std::map<std::string, std::int64_t>& checkedTimes, std::string& error) {
+                         std::map<std::string, std::int64_t>& checkedTimes, std::string& error,
+                         std::filesystem::path* movedAside) {
     HistoryStore store;
     std::vector<AttemptRecord> records;
-    if (!OpenHistory(store, historyFile, error) || !store.ReadAll(records, error, &profile) ||
+    if (!OpenHistory(store, historyFile, error, movedAside) || !store.ReadAll(records, error, &profile) ||
         !store.ReadListingChecks(profile, checkedTimes, error)) {
         return false;
     }
@@ -33,9 +39,11 @@ bool ReadListingSchedule(const std::filesystem::path& historyFile, const std::st
 }
 
 bool RecordListingResultsInFile(const std::filesystem::path& historyFile, const std::string& profile,
-                                const std::vector<ListingResult>& results, std::int64_t now, std::string& error) {
+                                const std::vector<ListingResult>& results, std::int64_t now, std::string& error,
+                                std::filesystem::path* movedAside) {
     HistoryStore store;
-    return OpenHistory(store, historyFile, error) && RecordListingResults(store, profile, results, now, error);
+    return OpenHistory(store, historyFile, error, movedAside) &&
+           RecordListingResults(store, profile, results, now, error);
 }
 
 } // namespace vantorel

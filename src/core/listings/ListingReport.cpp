@@ -220,37 +220,45 @@ std::vector<ListingTarget> DueListingTargets(const std::vector<ListingTarget>& t
 
 bool RecordListingResults(HistoryStore& store, const std::string& profile, const std::vector<ListingResult>& results,
                           std::int64_t now, std::string& error) {
-    std::vector<AttemptRecord> records;
-    if (!store.ReadAll(records, error, &profile)) {
-        return false;
-    }
-    // A directory is live already when a live record follows its latest sending.
-    std::map<std::string, bool> liveSinceSent;
-    for (const AttemptRecord& record : records) {
-        if (record.outcome == AttemptOutcome::Sent || record.outcome == AttemptOutcome::MarkedByHand) {
-            liveSinceSent[record.directory] = false;
-        } else if (record.outcome == AttemptOutcome::Live) {
-            liveSinceSent[record.directory] = true;
-        }
-    }
-    for (const ListingResult& result : results) {
-        if (result.status == ListingStatus::Unknown) {
-            continue; // not looked at: it stays due
-        }
-        const ListingCheckRecord check{now, profile, result.directory, ListingFindingOf(result),
-                                       result.listingAddress};
-        if (!store.SetListingChecked(profile, result.directory, now, error) || !store.AddListingCheck(check, error)) {
-            return false;
-        }
-        if (result.status == ListingStatus::Live && !liveSinceSent[result.directory]) {
-            const AttemptRecord live{now, profile, result.directory, result.listingAddress, AttemptOutcome::Live, ""};
-            if (!store.Add(live, error)) {
+    // One transaction: a directory's checked time is never kept without what
+    // was found with it, or it would not be looked at again for days.
+    return store.InTransaction(
+        [&](std::string& failure) {
+            std::vector<AttemptRecord> records;
+            if (!store.ReadAll(records, failure, &profile)) {
                 return false;
             }
-            liveSinceSent[result.directory] = true;
-        }
-    }
-    return true;
+            // A directory is live already when a live record follows its latest sending.
+            std::map<std::string, bool> liveSinceSent;
+            for (const AttemptRecord& record : records) {
+                if (record.outcome == AttemptOutcome::Sent || record.outcome == AttemptOutcome::MarkedByHand) {
+                    liveSinceSent[record.directory] = false;
+                } else if (record.outcome == AttemptOutcome::Live) {
+                    liveSinceSent[record.directory] = true;
+                }
+            }
+            for (const ListingResult& result : results) {
+                if (result.status == ListingStatus::Unknown) {
+                    continue; // not looked at: it stays due
+                }
+                const ListingCheckRecord check{now, profile, result.directory, ListingFindingOf(result),
+                                               result.listingAddress};
+                if (!store.SetListingChecked(profile, result.directory, now, failure) ||
+                    !store.AddListingCheck(check, failure)) {
+                    return false;
+                }
+                if (result.status == ListingStatus::Live && !liveSinceSent[result.directory]) {
+                    const AttemptRecord live{now, profile, result.directory, result.listingAddress,
+                                             AttemptOutcome::Live, ""};
+                    if (!store.Add(live, failure)) {
+                        return false;
+                    }
+                    liveSinceSent[result.directory] = true;
+                }
+            }
+            return true;
+        },
+        error);
 }
 
 } // namespace vantorel

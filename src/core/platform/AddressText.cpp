@@ -64,23 +64,7 @@ std::string EscapeBytesOutsideUtf8(std::string_view address) {
 }
 
 bool IsScriptAddress(std::string_view address) {
-    static constexpr std::string_view kScheme = "javascript:";
-    std::size_t at = 0;
-    while (at < address.size() && static_cast<unsigned char>(address[at]) <= 0x20) {
-        ++at;
-    }
-    std::size_t matched = 0;
-    for (; at < address.size() && matched < kScheme.size(); ++at) {
-        const char c = address[at];
-        if (c == '\t' || c == '\n' || c == '\r') {
-            continue;
-        }
-        if (std::tolower(static_cast<unsigned char>(c)) != kScheme[matched]) {
-            return false;
-        }
-        ++matched;
-    }
-    return matched == kScheme.size();
+    return AddressScheme(address) == "javascript";
 }
 
 namespace {
@@ -134,6 +118,81 @@ std::string WebAddressHost(std::string_view address) {
         return std::string(host.substr(0, host.find(']') == std::string_view::npos ? host.size() : host.find(']') + 1));
     }
     return std::string(host.substr(0, host.find(':')));
+}
+
+namespace {
+
+// The address as a browser reads it: without leading and trailing spaces and
+// control characters, and without tabs and line breaks anywhere.
+std::string BrowserReadAddress(std::string_view address) {
+    std::size_t begin = 0;
+    std::size_t end = address.size();
+    while (begin < end && static_cast<unsigned char>(address[begin]) <= 0x20) {
+        ++begin;
+    }
+    while (end > begin && static_cast<unsigned char>(address[end - 1]) <= 0x20) {
+        --end;
+    }
+    std::string read;
+    for (std::size_t i = begin; i < end; ++i) {
+        if (address[i] != '\t' && address[i] != '\n' && address[i] != '\r') {
+            read += address[i];
+        }
+    }
+    return read;
+}
+
+// A host as the fill compares it: lower case, without a final dot and
+// without a leading "www.".
+std::string SiteName(std::string host) {
+    for (char& c : host) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (!host.empty() && host.back() == '.') {
+        host.pop_back();
+    }
+    if (host.rfind("www.", 0) == 0) {
+        host.erase(0, 4);
+    }
+    return host;
+}
+
+constexpr const char* kProgramScheme = "vantorel";
+
+} // namespace
+
+std::string AddressScheme(std::string_view address) {
+    const std::string read = BrowserReadAddress(address);
+    const std::size_t colon = read.find(':');
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(read[0]))) {
+        return {};
+    }
+    std::string scheme;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const auto c = static_cast<unsigned char>(read[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') {
+            return {};
+        }
+        scheme += static_cast<char>(std::tolower(c));
+    }
+    return scheme;
+}
+
+bool IsOpenableDatabaseAddress(std::string_view address) {
+    const std::string scheme = AddressScheme(address);
+    return scheme == "http" || scheme == "https" || scheme == kProgramScheme;
+}
+
+bool IsRefusedDatabaseAddress(std::string_view address) {
+    return !AddressScheme(address).empty() && !IsOpenableDatabaseAddress(address);
+}
+
+bool IsSubmissionSite(std::string_view submissionAddress, std::string_view pageAddress) {
+    if (AddressScheme(submissionAddress) == kProgramScheme) {
+        return AddressScheme(pageAddress) == kProgramScheme;
+    }
+    const std::string submissionSite = SiteName(WebAddressHost(BrowserReadAddress(submissionAddress)));
+    return !submissionSite.empty() && SiteName(WebAddressHost(BrowserReadAddress(pageAddress))) == submissionSite;
 }
 
 } // namespace vantorel

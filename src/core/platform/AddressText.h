@@ -24,4 +24,29 @@ bool IsWebAddress(std::string_view address);
 // other address).
 std::string WebAddressHost(std::string_view address);
 
+// The scheme of an address as a browser reads it (leading spaces and control
+// characters skipped, tabs and line breaks ignored), in lower case; "" when
+// the address does not begin with one.
+std::string AddressScheme(std::string_view address);
+
+// Whether an address that a directory database gives may be opened in the
+// browser: an http or https address, or one of the program's own
+// "vantorel:" pages. A local file, a "data:" page the database makes up, or
+// any other scheme may not, and neither may a redirect to one.
+bool IsOpenableDatabaseAddress(std::string_view address);
+
+// Whether a directory database's address names a scheme that may not be
+// opened. An address without any scheme (empty, or a bare path) is no
+// address the engine takes: it goes the way of every such address, to the
+// program's page that says it cannot be opened.
+bool IsRefusedDatabaseAddress(std::string_view address);
+
+// Whether the automatic fill may run on the page at pageAddress for a
+// directory whose submission page is at submissionAddress: the page's host is
+// the submission address's host or its "www." twin (letter case, a final dot
+// and the port do not count: the port changes between http and https, the
+// name is what the directory's owner holds). A program page of its own
+// matches only a program page. The fill on the user's demand asks nothing.
+bool IsSubmissionSite(std::string_view submissionAddress, std::string_view pageAddress);
+
 } // namespace vantorel

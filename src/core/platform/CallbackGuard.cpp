@@ -9,4 +9,12 @@ void ReportEscapedException(const char* callback, const char* what) noexcept {
                  what != nullptr ? what : "");
 }
 
+std::string WorkerFailureText(const char* what) noexcept {
+    try {
+        return what != nullptr ? std::string(what) : std::string();
+    } catch (...) {
+        return "out of memory"; // short enough to need no allocation
+    }
+}
+
 } // namespace vantorel

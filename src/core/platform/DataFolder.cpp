@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fstream>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <system_error>
 #include <unistd.h>
@@ -35,6 +36,44 @@ std::optional<std::string> AccountHome() {
     return std::string(found->pw_dir);
 }
 
+// The same file: one inode of one file system.
+bool SameFile(const fs::path& a, const fs::path& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// The path with every link and "." or ".." of its existing part resolved.
+fs::path Resolved(const fs::path& path) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    if (ec) {
+        return path.lexically_normal();
+    }
+    fs::path resolved = fs::weakly_canonical(absolute, ec);
+    return ec ? absolute.lexically_normal() : resolved;
+}
+
+// Creates each missing folder of the path private to its owner, as the XDG
+// base directory rule asks of the folders it names.
+bool CreatePrivateFolders(const fs::path& folder) {
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) {
+        return true;
+    }
+    const fs::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder && !CreatePrivateFolders(parent)) {
+        return false;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+        return errno == EEXIST && fs::is_directory(folder, ec);
+    }
+    // mkdir applies the umask, which may take more than group and others' bits.
+    ::chmod(folder.c_str(), 0700);
+    return true;
+}
+
 } // namespace
 
 fs::path ResolveDataFolder(const DataFolderInputs& inputs) {
@@ -59,8 +98,7 @@ fs::path ResolveDataFolder(const DataFolderInputs& inputs) {
 
 bool PrepareDataFolder(const fs::path& folder, const std::vector<fs::path>& shippedDatabases) {
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (!fs::is_directory(folder, ec)) {
+    if (!CreatePrivateFolders(folder) || !fs::is_directory(folder, ec)) {
         return false;
     }
     const fs::path database = folder / "dirdata.xml";
@@ -74,6 +112,35 @@ bool PrepareDataFolder(const fs::path& folder, const std::vector<fs::path>& ship
         }
     }
     return true;
+}
+
+std::vector<fs::path> OwnDataFiles(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const char* name : {"sv.dat", "dirdata.xml", "mydirdata.xml", "profiles.ini", "families.xml",
+                             "history.sqlite", "history.sqlite-wal", "history.sqlite-shm"}) {
+        files.push_back(folder / name);
+    }
+    return files;
+}
+
+std::string RefuseExportTarget(const fs::path& file, const fs::path& folder) {
+    const fs::path target = Resolved(file);
+    for (const fs::path& own : OwnDataFiles(folder)) {
+        if (SameFile(file, own) || target == Resolved(own)) {
+            return file.string() + " is Vantorel's own " + own.filename().string() + " in the data folder " +
+                   folder.string() + "; an export never writes over it. Choose another file.";
+        }
+    }
+    if (IsDataFolderOwnFile(file, folder)) {
+        return file.string() + " is one of Vantorel's own files in the data folder " + folder.string() +
+               "; an export never writes over it. Choose another file.";
+    }
+    return {};
+}
+
+std::string RefuseExportTarget(const fs::path& file) {
+    const fs::path folder = ResolveDataFolder(CurrentDataFolderInputs());
+    return folder.empty() ? std::string() : RefuseExportTarget(file, folder);
 }
 
 fs::path ExecutableDir() {

@@ -59,6 +59,22 @@ std::filesystem::path FamiliesFilePath(); // <data folder>/families.xml, the use
 // the link's folder leads, as a replacement renames over the name itself.
 bool IsDataFolderOwnFile(const std::filesystem::path& file, const std::filesystem::path& folder);
 
+// The files of the data folder that only the program itself writes: the
+// state file, both directory databases, the profiles' settings and the
+// history with its journal files.
+std::vector<std::filesystem::path> OwnDataFiles(const std::filesystem::path& folder);
+
+// Why an export must not be written to file: it is one of folder's own files.
+// Compared by what the file is, not by how it is named: a relative name, a
+// symbolic link or a hard link to one of them is refused as well, and so is a
+// name that would become one of them once created, and whatever
+// IsDataFolderOwnFile counts as the program's own. Empty when the export may
+// be written there.
+std::string RefuseExportTarget(const std::filesystem::path& file, const std::filesystem::path& folder);
+// The same for this process's data folder, as ResolveDataFolder finds it
+// (nothing is created); empty when the process has none.
+std::string RefuseExportTarget(const std::filesystem::path& file);
+
 // The folder of the running executable (from /proc/self/exe).
 std::filesystem::path ExecutableDir();
 

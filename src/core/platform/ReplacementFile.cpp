@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -176,13 +177,6 @@ bool CopyFileReplacing(const fs::path& source, const fs::path& target, Replaceme
     return ok && copy.Install();
 }
 
-bool WriteFileReplacing(const fs::path& target, std::string_view bytes, ReplacementMode mode, ReplaceFailure& failure) {
-    ReplacementFile file(mode);
-    const bool ok = file.Create(target) && file.Write(bytes.data(), bytes.size()) && file.Install();
-    failure = file.Failure();
-    return ok;
-}
-
 bool ReadFileBytes(const fs::path& path, std::string& bytes, int& error) {
     bytes.clear();
     error = 0;
@@ -223,8 +217,22 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-ReplacementMode UserFileMode() {
-    return ReplacementMode{static_cast<mode_t>(0666 & ~CurrentUmask()), true};
+ReplacementMode ExportFileMode() {
+    return ReplacementMode{static_cast<mode_t>(0666 & ~CurrentUmask()), true, true};
+}
+
+std::string ReplaceFailureText(const fs::path& file, const ReplaceFailure& failure) {
+    return "Could not write " + file.string() + ": " +
+           (failure.error != 0 ? std::strerror(failure.error) : "the file could not be created") + ".";
+}
+
+bool WriteFileReplacing(const fs::path& file, std::string_view text, ReplacementMode mode, std::string& error) {
+    ReplacementFile replacement(mode);
+    if (replacement.Create(file) && replacement.Write(text.data(), text.size()) && replacement.Install()) {
+        return true;
+    }
+    error = ReplaceFailureText(file, replacement.Failure());
+    return false;
 }
 
 } // namespace vantorel

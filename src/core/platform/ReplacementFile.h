@@ -32,26 +32,28 @@ struct FileReplaceOps {
 // The real calls.
 const FileReplaceOps& SystemFileReplaceOps();
 
-// The permissions the new file gets. An existing target's are kept, so a
-// user's choice survives a replacement, unless the file must stay private.
+// The permissions the new file gets.
 struct ReplacementMode {
-    mode_t newFile = 0644; // when there is no old file
+    mode_t newFile = 0600; // the mode of the new file
+    // Whether an existing target's mode is kept instead (a file the user owns
+    // and may have given a mode of their choice). A data file is private
+    // whatever mode an older version left it with, so it never keeps its own.
+    bool keepExisting = false;
     // Whether a refused chmod fails the replacement; when it does not, the new
     // file keeps the temporary file's 0600.
     bool required = true;
-    // False: the new file gets newFile even when there is an old file.
-    bool keepExisting = true;
 };
+
+// A file of the data folder: private to its owner (0600), always.
+inline constexpr ReplacementMode kDataFileMode{0600, false, true};
+
+// A file the user named (an export): a new one gets what any program's new
+// file gets, 0666 less the process's umask; an existing one keeps its mode.
+ReplacementMode ExportFileMode();
 
 // The process's file mode creation mask, read without changing it (umask(2)
 // reads it only by setting it, which would race with other threads).
 mode_t CurrentUmask();
-
-// The mode of a file the user names outside the data folder (a report, an
-// export): a new one gets 0666 less the umask, as any program's new file
-// would; an existing one keeps its own. The data folder's files are private
-// instead (0600).
-ReplacementMode UserFileMode();
 
 // The step at which a replacement failed, the error it met and the path that
 // step was about: the target's folder for Create, the temporary file for
@@ -71,7 +73,7 @@ struct ReplaceFailure {
 // any Write fails, removes its temporary file.
 class ReplacementFile {
 public:
-    explicit ReplacementFile(ReplacementMode mode = {}, const FileReplaceOps& ops = SystemFileReplaceOps());
+    explicit ReplacementFile(ReplacementMode mode = kDataFileMode, const FileReplaceOps& ops = SystemFileReplaceOps());
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -108,12 +110,15 @@ private:
 // Returns false, leaving the target as it was, when the source cannot be read
 // or the copy cannot be written.
 bool CopyFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target,
-                       ReplacementMode mode = {});
+                       ReplacementMode mode = kDataFileMode);
 
-// Writes bytes as the whole new content of target through a ReplacementFile.
-// False, the target as it was, with the failure in failure.
-bool WriteFileReplacing(const std::filesystem::path& target, std::string_view bytes, ReplacementMode mode,
-                        ReplaceFailure& failure);
+// Replaces the file by text, through a ReplacementFile with the given mode.
+// False with a message for the user in error ("Could not write <file>: <reason>.").
+bool WriteFileReplacing(const std::filesystem::path& file, std::string_view text, ReplacementMode mode,
+                        std::string& error);
+
+// The message for a replacement of file that failed.
+std::string ReplaceFailureText(const std::filesystem::path& file, const ReplaceFailure& failure);
 
 // Reads a whole file into bytes. False when it could not be read, with errno
 // in error (ENOENT when there is no such file).

@@ -384,11 +384,7 @@ bool ProfilesIniKeeper::Write(CProfileList& profiles, std::string& errorText) {
     if (m_exists ? bytes == m_written : bytes.empty()) {
         return true;
     }
-    ReplaceFailure failure;
-    if (!WriteFileReplacing(m_path, bytes, ReplacementMode{0600, false, false}, failure)) {
-        errorText = "Could not save " + m_path.string() + ": " +
-                    (failure.error != 0 ? std::generic_category().message(failure.error)
-                                        : std::string("the data could not be transferred"));
+    if (!WriteFileReplacing(m_path, bytes, kDataFileMode, errorText)) {
         return false;
     }
     m_exists = true;

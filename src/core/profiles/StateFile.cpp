@@ -170,10 +170,11 @@ std::string SaveError(const fs::path& path, int error) {
     return "Could not save your profiles to " + path.string() + ": " + ErrorReason(error);
 }
 
-// A first state file gets 0600, as the profiles hold e-mail addresses; an old
-// file's mode is kept. The mode is a courtesy: a file system that refuses it
-// does not stop the profiles from being saved.
-constexpr ReplacementMode kStateFileMode{0600, false};
+// The state file is always 0600, as the profiles hold e-mail addresses (an old
+// file that an earlier version left readable by others becomes private at the
+// next save). The mode is a courtesy: a file system that refuses it does not
+// stop the profiles from being saved.
+constexpr ReplacementMode kStateFileMode{0600, false, false};
 
 } // namespace
 

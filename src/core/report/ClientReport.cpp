@@ -305,7 +305,7 @@ bool MakeClientReport(const std::filesystem::path& historyFile, const std::files
 }
 
 bool WriteClientReportFile(const std::filesystem::path& file, const std::string& html, std::string& error) {
-    return WriteExportFile(file, html, error, UserFileMode());
+    return WriteExportFile(file, html, error, ExportFileMode());
 }
 
 } // namespace vantorel

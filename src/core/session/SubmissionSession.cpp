@@ -9,6 +9,7 @@
 #include "automation/DirectoryListEntry.h"
 #include "automation/FillPlan.h"
 #include "automation/SuccessSearch.h"
+#include "platform/AddressText.h"
 #include "platform/DataFolder.h"
 #include "platform/Settings.h"
 #include "session/SendProgress.h"
@@ -153,6 +154,16 @@ void ShowNoProfile(UserMessages& messages) {
     messages.Show("Please create a profile first!", "Error", MessageIcon::Warning);
 }
 
+// Why the automatic fill left a page alone.
+std::string NotFilledNote(const std::string& submissionAddress, const std::string& pageAddress) {
+    const auto where = [](const std::string& address) {
+        const std::string host = WebAddressHost(address);
+        return host.empty() ? address : host;
+    };
+    return "Nothing was filled: the page is on " + where(pageAddress) + ", not on " + where(submissionAddress) +
+           ". \"Fill current page\" fills it all the same.";
+}
+
 } // namespace
 
 void SubmissionSession::OnSelchangeDirectoryList(int index) {
@@ -167,9 +178,15 @@ void SubmissionSession::OnSelchangeDirectoryList(int index) {
     m_learning = false;
     const std::string address = m_database.GetDirectorySubmitPage(
         m_strCurrentDirectory, m_currentProfile.m_strCategory, m_currentProfile.m_strSubcategory);
-    m_view.Navigate(address);
-    m_bFillPending = true;
+    m_view.NavigateFromDatabase(address, m_strCurrentDirectory);
     m_watcher.OnDirectoryChosen();
+    if (IsRefusedDatabaseAddress(address)) {
+        // The browser shows why; nothing was opened and nothing is to be filled.
+        m_bFillPending = false;
+        return;
+    }
+    m_fillAddress = address;
+    m_bFillPending = true;
     Tell([&](SessionObserver& o) { o.OnDirectoryOpened(m_currentProfile.m_strName, m_strCurrentDirectory, address); });
 }
 
@@ -239,9 +256,19 @@ void SubmissionSession::FillBranch() {
         return;
     }
     m_bFillPending = false;
-    if (m_view.PageIsHtml()) {
-        FillForm();
+    if (!m_view.PageIsHtml()) {
+        return;
     }
+    // The profile goes only to the site the user chose: a submission page
+    // that now sends the browser elsewhere (a domain that changed hands) gets
+    // nothing unless the user asks for the fill. (An address without a
+    // scheme opens nothing but the program's page saying so.)
+    const std::string page = m_view.PageAddress();
+    if (!AddressScheme(m_fillAddress).empty() && !IsSubmissionSite(m_fillAddress, page)) {
+        m_view.ShowStatus(NotFilledNote(m_fillAddress, page));
+        return;
+    }
+    FillForm();
 }
 
 // The outcome check: once, at the first tick more than three seconds after the

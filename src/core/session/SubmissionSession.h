@@ -34,6 +34,16 @@ public:
 
     // The browser.
     virtual void Navigate(const std::string& address) = 0;
+    // Opens a directory's submission address from the database. Only an
+    // address that IsOpenableDatabaseAddress accepts is opened, and a redirect
+    // from it is followed only to such an address; anything else shows the
+    // program's own page naming the directory instead.
+    virtual void NavigateFromDatabase(const std::string& address, const std::string& directory) = 0;
+    // The address of the page shown.
+    virtual std::string PageAddress() const = 0;
+    // Says on the status line why something the user may expect did not
+    // happen; the next directory opened takes it away.
+    virtual void ShowStatus(const std::string& note) = 0;
     // Whether the last navigation has finished and nothing is loading.
     virtual bool PageComplete() const = 0;
     // Whether the shown page is an HTML document.
@@ -255,6 +265,7 @@ private:
     bool m_bHaveProfile = false;
     std::string m_strCurrentDirectory;
     bool m_bFillPending = false;
+    std::string m_fillAddress; // the submission address the armed fill belongs to
     CSubmitWatcher m_watcher;
     bool m_learning = false;
     std::vector<std::string> m_entries;

@@ -1,12 +1,23 @@
 #include "update/BackgroundDatabaseCheck.h"
 
+#include "platform/CallbackGuard.h"
+
 #include <system_error>
 
 namespace vantorel {
 
 BackgroundDatabaseCheck::BackgroundDatabaseCheck() {
     try {
-        m_thread = std::thread([this] { Run(); });
+        m_thread = std::thread([this] {
+            if (CatchWorkerFailure("the database check", [this] { Run(); })) {
+                // The answer counts as no directory database, so it is not installed.
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_failed = true;
+                m_result = false;
+                m_done = true;
+                m_changed.notify_all();
+            }
+        });
     } catch (const std::system_error&) {
         // No thread: Feed and Finish parse on the caller's thread.
     }

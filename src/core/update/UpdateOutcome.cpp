@@ -28,6 +28,8 @@ const char* UpdateFailureName(UpdateFailure failure) {
         return "Signature";
     case UpdateFailure::TooLarge:
         return "TooLarge";
+    case UpdateFailure::Internal:
+        return "Internal";
     }
     return "?";
 }

@@ -20,6 +20,7 @@ enum class UpdateFailure {
     Install,              // the download could not be put in the database's place
     Signature,            // no update key, or no good signature by it: the detail says why, for the user
     TooLarge,             // the document grew past the size limit
+    Internal,             // the download stopped on an unexpected error (an exception on its thread)
 };
 
 const char* UpdateFailureName(UpdateFailure failure);

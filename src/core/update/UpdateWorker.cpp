@@ -298,7 +298,7 @@ UpdateOutcome RunUpdate(const UpdateParameters& parameters) {
     if (report != UpdateOutcome::Installed) {
         return report;
     }
-    ReplacementFile file;
+    ReplacementFile file(kDataFileMode);
     if (!file.Create(parameters.databasePath)) {
         return Failed(UpdateFailure::TemporaryFile, Describe(file.Failure()));
     }

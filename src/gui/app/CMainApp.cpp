@@ -4,19 +4,44 @@
 #include "platform/Settings.h"
 #include "mainwindow/CMainDialog.h"
 #include "platform/CallbackGuard.h"
+#include "platform/DataFolderLock.h"
+#include "platform/GLibPointers.h"
 
 #include <glib-unix.h>
 #include <gtkmm/dialog.h>
+#include <gtkmm/messagedialog.h>
 
 #include <glibmm/main.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <system_error>
 #include <vector>
 
 namespace vantorel {
 
-CMainApp::CMainApp() : Gtk::Application(VANTOREL_APP_ID, Gio::APPLICATION_NON_UNIQUE) {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether the desktop session has a bus of its own: its address in the
+// environment, or the per-user bus in the runtime folder. Without one, GLib
+// would start a bus for the display (dbus-launch) that outlives the program;
+// the lock alone keeps the folder to one window then.
+bool HaveSessionBus() {
+    const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address != nullptr && *address != '\0') {
+        return true;
+    }
+    std::error_code ec;
+    return fs::is_socket(fs::path(g_get_user_runtime_dir()) / "bus", ec);
+}
+
+} // namespace
+
+CMainApp::CMainApp(const std::string& applicationId)
+    : Gtk::Application(applicationId, HaveSessionBus() ? Gio::APPLICATION_FLAGS_NONE : Gio::APPLICATION_NON_UNIQUE) {
     g_set_application_name(kApplicationName);
 }
 
@@ -27,8 +52,72 @@ CMainApp::~CMainApp() {
     }
 }
 
-Glib::RefPtr<CMainApp> CMainApp::create() {
-    return Glib::RefPtr<CMainApp>(new CMainApp());
+Glib::RefPtr<CMainApp> CMainApp::create(const fs::path& dataFolder) {
+    return Glib::RefPtr<CMainApp>(new CMainApp(ApplicationIdFor(dataFolder)));
+}
+
+std::string CMainApp::ApplicationIdFor(const fs::path& dataFolder) {
+    // The same folder reached through a symbolic link or a relative path is
+    // the same folder.
+    std::error_code ec;
+    fs::path absolute = fs::weakly_canonical(fs::absolute(dataFolder, ec), ec);
+    if (ec) {
+        absolute = dataFolder;
+    }
+    const std::string path = absolute.string();
+    const GMemoryPtr<gchar> digest(g_compute_checksum_for_data(
+        G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(path.data()), path.size()));
+    // An element of an application id may not begin with a digit.
+    return std::string(VANTOREL_APP_ID) + ".f" + std::string(digest.get()).substr(0, 16);
+}
+
+std::string CMainApp::AlreadyRunningText(const fs::path& dataFolder) {
+    return "Vantorel is already running with the data folder " + dataFolder.string() + ".";
+}
+
+int CMainApp::RunOnDataFolder(const fs::path& dataFolder, int argc, char** argv) {
+    Glib::RefPtr<CMainApp> app = create(dataFolder);
+    // With a session bus this makes the process the folder's instance, or
+    // finds the instance that is; without one it registers nothing and the
+    // lock alone decides. The first instance's start-up runs here.
+    try {
+        app->register_application();
+    } catch (const Glib::Error& error) {
+        std::fprintf(stderr, "vantorel: %s\n", error.what().c_str());
+        return 1;
+    }
+    if (app->is_remote()) {
+        // The running window is told to come to the front, and this start ends with status 0.
+        return app->run(argc, argv);
+    }
+    DataFolderLock lock;
+    std::string problem;
+    switch (lock.TryAcquire(dataFolder, problem)) {
+    case DataFolderLock::Result::Acquired:
+        break;
+    case DataFolderLock::Result::HeldByOther:
+        app->ReportFolderInUse(dataFolder);
+        return 1;
+    case DataFolderLock::Result::Failed:
+        // A file system without locks: the session bus still keeps a second
+        // window of this desktop away, as before the lock existed.
+        std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
+        break;
+    }
+    return app->run(argc, argv);
+}
+
+void CMainApp::ReportFolderInUse(const fs::path& dataFolder) {
+    m_folderInUse = true;
+    const std::string text = AlreadyRunningText(dataFolder);
+    std::fprintf(stderr, "vantorel: %s\n", text.c_str());
+    std::fflush(stderr);
+    Gtk::MessageDialog message(text, false, Gtk::MESSAGE_ERROR);
+    message.set_title(kApplicationName);
+    message.set_secondary_text("That window may belong to another desktop session or to another computer that "
+                               "shares the folder. Close it first, so that the two do not write over each other's "
+                               "sent marks.");
+    message.run();
 }
 
 void CMainApp::on_startup() {
@@ -103,6 +192,9 @@ void CMainApp::CloseMainDialog() {
 }
 
 void CMainApp::on_activate() {
+    if (m_folderInUse) {
+        return;
+    }
     if (m_mainDialog) {
         m_mainDialog->present();
         return;

@@ -163,7 +163,13 @@ int CheckListings(const std::string& file, const char* profileName, bool json) {
     const PageCheckOptions options = FetchOptions(json);
     const std::vector<ListingResult> results = RunListingChecks(*targets, profile.m_strUrl, options);
     std::string error;
-    if (!RecordListingResultsInFile(HistoryFilePath(), profile.m_strName, results, std::time(nullptr), error)) {
+    std::filesystem::path movedAside;
+    const bool recorded = RecordListingResultsInFile(HistoryFilePath(), profile.m_strName, results, std::time(nullptr),
+                                                     error, &movedAside);
+    if (!movedAside.empty()) {
+        std::fprintf(stderr, "vantorel: %s\n", DamagedHistoryNotice(movedAside).c_str());
+    }
+    if (!recorded) {
         // The findings stand; only the history misses them.
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
     }
@@ -179,6 +185,14 @@ int ExportHistory(const std::vector<std::string>& files, const char* profileName
     if (!problem.empty()) {
         std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
         return 1;
+    }
+    if (files[0] != "-") {
+        // Checked before anything is read: the command cannot run at all.
+        const std::string refusal = RefuseExportTarget(files[0]);
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "vantorel: %s\n", refusal.c_str());
+            return 2;
+        }
     }
     const std::string profile = profileName != nullptr ? profileName : "";
     std::string csv;
@@ -314,10 +328,6 @@ int ExportProfiles(const std::string& file) {
         std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
         return 2;
     }
-    if (file != "-" && IsDataFolderOwnFile(file, DataFolder())) {
-        std::fprintf(stderr, "vantorel: %s is one of Vantorel's own files; choose another name\n", file.c_str());
-        return 2;
-    }
     std::string lastProfileName;
     CProfileList profiles;
     std::string error;
@@ -337,7 +347,7 @@ int ExportProfiles(const std::string& file) {
             std::fprintf(stderr, "vantorel: could not write the profiles to standard output\n");
             return 2;
         }
-    } else if (!WriteExportFile(file, csv, error, UserFileMode())) {
+    } else if (!WriteExportFile(file, csv, error, ExportFileMode())) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
         return 2;
     }
@@ -406,15 +416,15 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     g_option_context_set_summary(context.get(),
                                  "Without options the window starts. The checks, the export and the report run without a display.");
     g_option_context_add_main_entries(context.get(), entries, nullptr);
-    // GLib's parser takes out what it reads, so it works on a copy.
-    std::unique_ptr<char*, StrvFree> copy(g_new0(char*, argc + 1));
+    // GLib's parser takes out what it reads, so it works on a copy; the strv
+    // form frees the arguments it takes out, so the copy leaks none of them.
+    char** args = g_new0(char*, argc + 1);
     for (int i = 0; i < argc; ++i) {
-        copy.get()[i] = g_strdup(argv[i]);
+        args[i] = g_strdup(argv[i]);
     }
-    char** args = copy.get();
-    int count = argc;
     GError* rawError = nullptr;
-    const bool parsed = g_option_context_parse(context.get(), &count, &args, &rawError);
+    const bool parsed = g_option_context_parse_strv(context.get(), &args, &rawError);
+    std::unique_ptr<char*, StrvFree> copy(args);
     std::unique_ptr<GError, ErrorFree> error(rawError);
     if (!parsed) {
         return Usage(error ? error->message : "cannot read the options");

@@ -1,7 +1,10 @@
 #include "checks/CPageCheckDialog.h"
 
+#include "platform/CallbackGuard.h"
+
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
+#include <gtkmm/messagedialog.h>
 
 #include <system_error>
 
@@ -18,7 +21,7 @@ CPageCheckDialog::CPageCheckDialog(Gtk::Window& parent, std::vector<PageCheckTar
 CPageCheckDialog::CPageCheckDialog(Gtk::Window& parent, const Glib::ustring& title, const Glib::ustring& text,
                                    std::size_t total, Work work, PageCheckOptions options)
     : Gtk::Dialog(title, parent, true), m_total(total), m_work(std::move(work)), m_options(std::move(options)),
-      m_text(text) {
+      m_text(text), m_parent(parent) {
     set_resizable(false);
     set_border_width(12);
     m_text.set_xalign(0.0f);
@@ -46,15 +49,26 @@ CPageCheckDialog::~CPageCheckDialog() {
 }
 
 std::optional<std::vector<PageCheckResult>> CPageCheckDialog::RunCheck() {
-    const int response = run();
-    if (response != Gtk::RESPONSE_OK) {
+    if (!RunToEnd()) {
         return std::nullopt;
     }
     return std::move(m_results);
 }
 
 bool CPageCheckDialog::RunWork() {
-    return run() == Gtk::RESPONSE_OK;
+    return RunToEnd();
+}
+
+bool CPageCheckDialog::RunToEnd() {
+    const int response = run();
+    if (!m_failure) {
+        return response == Gtk::RESPONSE_OK;
+    }
+    hide();
+    Gtk::MessageDialog message(m_parent, get_title() + " stopped on an internal error", false, Gtk::MESSAGE_ERROR);
+    message.set_secondary_text(*m_failure + "\n\nNothing of this run was kept.");
+    message.run();
+    return false;
 }
 
 void CPageCheckDialog::Cancel() {
@@ -92,7 +106,7 @@ void CPageCheckDialog::StartWorker() {
     };
     try {
         m_worker = std::thread([this] {
-            m_work(m_options);
+            m_failure = CatchWorkerFailure("the check", [this] { m_work(m_options); });
             m_doneDispatcher.emit();
         });
     } catch (const std::system_error&) {
@@ -112,7 +126,7 @@ void CPageCheckDialog::OnWorkerDone() {
     if (m_worker.joinable()) {
         m_worker.join();
     }
-    response(m_cancel ? Gtk::RESPONSE_CANCEL : Gtk::RESPONSE_OK);
+    response(m_cancel || m_failure ? Gtk::RESPONSE_CANCEL : Gtk::RESPONSE_OK);
 }
 
 } // namespace vantorel

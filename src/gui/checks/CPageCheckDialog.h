@@ -34,9 +34,13 @@ public:
                      Work work, PageCheckOptions options = {});
     ~CPageCheckDialog() override;
 
-    // Runs the check modally: the results, or nothing when it was cancelled.
+    // Runs the check modally: the results, or nothing when it was cancelled
+    // or stopped on an error.
     std::optional<std::vector<PageCheckResult>> RunCheck();
-    // Runs the work modally: true when it ran to its end, false when cancelled.
+    // Runs the work modally: true when it ran to its end, false when cancelled
+    // or stopped on an error. An exception that leaves the work stops it: the
+    // user is told in a message box over the parent, and what the work had
+    // made is dropped.
     bool RunWork();
 
     void Cancel();
@@ -52,6 +56,8 @@ private:
     void StartWorker();
     void OnWorkerProgress();
     void OnWorkerDone();
+    // Runs the dialog; true when the work ran to its end. Tells the user when it failed.
+    bool RunToEnd();
 
     std::size_t m_total = 0;
     Work m_work;
@@ -68,7 +74,9 @@ private:
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_progressPending{false};
     std::atomic<std::size_t> m_done{0};
+    std::optional<std::string> m_failure; // written by the worker before it signals the end
     std::thread m_worker;
+    Gtk::Window& m_parent;
 };
 
 } // namespace vantorel

@@ -1,6 +1,7 @@
 #include "learning/DirectoryLearner.h"
 
 #include "automation/PageDriver.h"
+#include "automation/Placeholders.h"
 #include "automation/SuccessSearch.h"
 #include "learning/CAddDirectoryDialog.h"
 #include "learning/CDirectoryItemsDialog.h"
@@ -172,18 +173,44 @@ bool DirectoryLearner::Preview(const LearnedForm& form) {
     std::vector<ItemRow> rows;
     std::vector<std::string> typed;
     for (const LearnedForm::Field& field : form.fields) {
-        const LearnedValue learned = MapValueToPlaceholders(field.value, m_session.CurrentProfile());
+        LearnedValue learned = MapValueToPlaceholders(field.value, m_session.CurrentProfile());
         std::string note = learned.fromProfile ? "from the profile" : "typed text, not in the profile";
         if (field.cut || learned.cut) {
             note += "; cut to " + std::to_string(kMaxLearnedValueBytes) + " bytes";
         }
-        rows.push_back(ItemRow{OwnDirectoryItem{field.name, field.index, learned.value}, note, true});
+        if (DropNonXmlCharacters(learned.value)) {
+            note += "; characters that XML 1.0 does not allow were dropped";
+        }
+        bool include = true;
+        const std::string nameProblem = RefuseXmlText(field.name);
+        if (!nameProblem.empty()) {
+            // Kept, the name would make mydirdata.xml unreadable.
+            note = "cannot be kept: the field's name " + nameProblem;
+            include = false;
+        } else if (!learned.fromProfile && !PlaceholdersIn(learned.value).empty()) {
+            // A page that came pre-filled with a placeholder's text: kept, it
+            // would send every profile's own value there.
+            note = "check: typed text holding " + std::string(PlaceholdersIn(learned.value).front()) +
+                   ", which every profile's own value replaces; tick Include to keep it so";
+            include = false;
+        }
+        rows.push_back(ItemRow{OwnDirectoryItem{field.name, field.index, learned.value}, note, include});
         typed.push_back(field.value);
     }
     CDirectoryItemsDialog dialog(m_parent, "Learn This Form", kLearnIntro, rows);
     if (!dialog.RunModal([&dialog] {
-            return dialog.IncludedItems().empty() ? std::string("No field is included: there is nothing to fill.")
-                                                  : std::string();
+            const std::vector<OwnDirectoryItem> items = dialog.IncludedItems();
+            if (items.empty()) {
+                return std::string("No field is included: there is nothing to fill.");
+            }
+            for (const OwnDirectoryItem& item : items) {
+                if (std::string reason = RefuseXmlText(item.name); !reason.empty()) {
+                    std::string name = item.name;
+                    DropNonXmlCharacters(name);
+                    return "The field \"" + name + "\" cannot be kept: its name " + reason + " Untick it.";
+                }
+            }
+            return std::string();
         })) {
         return false;
     }
@@ -210,19 +237,23 @@ void DirectoryLearner::OnLearningAnswer(const std::string& profile, const std::s
              MessageIcon::Warning);
         return;
     }
-    const std::string proposal = ProposeSuccessText(m_submissionPage, source, m_typedValues);
+    std::string proposal = ProposeSuccessText(m_submissionPage, source, m_typedValues);
+    DropNonXmlCharacters(proposal);
     CSuccessTextDialog dialog(m_parent, m_name, profile, proposal);
     if (!dialog.RunModal()) {
         ShowBar("Adding " + QuotedName(m_name) +
                 ": no success text yet. Submit the form again, or press Stop Adding to give up.");
         return;
     }
-    if (!PageContainsSuccessText(source, dialog.SuccessText(), contentType)) {
-        Tell("This answer page does not hold the success text " + QuotedName(dialog.SuccessText()) +
+    // Saved without the characters the file cannot hold, and checked as saved.
+    std::string successText = dialog.SuccessText();
+    DropNonXmlCharacters(successText);
+    if (!PageContainsSuccessText(source, successText, contentType)) {
+        Tell("This answer page does not hold the success text " + QuotedName(successText) +
                  ". It is saved as you typed it; answer pages that lack it will not be marked sent.",
              MessageIcon::Warning);
     }
-    Save(dialog.SuccessText(), dialog.WentThrough(), answerAddress);
+    Save(successText, dialog.WentThrough(), answerAddress);
 }
 
 void DirectoryLearner::Save(const std::string& successText, bool wentThrough, const std::string& answerAddress) {

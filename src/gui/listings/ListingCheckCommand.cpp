@@ -19,6 +19,13 @@ void Tell(Gtk::Window& parent, const std::string& primary, const std::string& se
     message.run();
 }
 
+// A damaged history was renamed aside and a new one started: where it went.
+void TellIfMovedAside(Gtk::Window& parent, const std::filesystem::path& movedAside) {
+    if (!movedAside.empty()) {
+        Tell(parent, "The submission history was damaged", DamagedHistoryNotice(movedAside), Gtk::MESSAGE_WARNING);
+    }
+}
+
 } // namespace
 
 ListingCheckFiles DataFolderListingFiles() {
@@ -52,7 +59,10 @@ std::unique_ptr<CListingResultsWindow> RunListingCheck(Gtk::Window& parent, cons
         std::map<std::string, std::int64_t> sent;
         std::map<std::string, std::int64_t> checked;
         std::string error;
-        if (!ReadListingSchedule(files.history, profile.m_strName, sent, checked, error)) {
+        std::filesystem::path movedAside;
+        const bool read = ReadListingSchedule(files.history, profile.m_strName, sent, checked, error, &movedAside);
+        TellIfMovedAside(parent, movedAside);
+        if (!read) {
             // Without the history every directory counts as due.
             Tell(parent, "The submission history cannot be read; every sent directory is checked", error,
                  Gtk::MESSAGE_WARNING);
@@ -80,7 +90,11 @@ std::unique_ptr<CListingResultsWindow> RunListingCheck(Gtk::Window& parent, cons
     }
     // What was found before a cancel is kept; the rest stays due.
     std::string error;
-    if (!RecordListingResultsInFile(files.history, profile.m_strName, results, now, error)) {
+    std::filesystem::path movedAside;
+    const bool recorded =
+        RecordListingResultsInFile(files.history, profile.m_strName, results, now, error, &movedAside);
+    TellIfMovedAside(parent, movedAside);
+    if (!recorded) {
         Tell(parent, "The listing check could not be recorded in the history", error);
     }
     if (!finished) {

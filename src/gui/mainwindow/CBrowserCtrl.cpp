@@ -10,7 +10,10 @@
 #include <gtkmm/widget.h>
 #include <webkit2/webkit2.h>
 
+#include <glibmm/main.h>
+
 #include <filesystem>
+#include <memory>
 
 #include "mainwindow/SignalGuard.h"
 
@@ -100,6 +103,17 @@ std::string InvalidAddressPage(const std::string& url) {
            EscapeHtml(url) + "</code></p></body></html>";
 }
 
+// The page shown in place of a directory's address that is not a web page
+// (url empty: the engine no longer says where a redirect led).
+std::string RefusedAddressPage(const std::string& directory, const std::string& url) {
+    const std::string where = url.empty() ? std::string(".") : ": <code>" + EscapeHtml(url) + "</code>";
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Address refused</title></head><body>"
+           "<p>The address of the directory <strong>" +
+           EscapeHtml(directory) + "</strong> leads to something that is not a web page, so it was not opened and " +
+           "nothing was filled" + where +
+           "</p><p>Only http and https addresses open from the directory database.</p></body></html>";
+}
+
 } // namespace
 
 WebKitWebContext* ProgramWebContext() {
@@ -128,6 +142,8 @@ CBrowserCtrl::CBrowserCtrl() {
     g_signal_connect(m_view.get(), "notify::uri", G_CALLBACK(OnLoadingChanged), this);
     g_signal_connect(m_view.get(), "create", G_CALLBACK(OnCreate), this);
     g_signal_connect(m_view.get(), "notify::is-web-process-responsive", G_CALLBACK(OnResponsivenessChanged), this);
+    g_signal_connect(m_view.get(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+    g_signal_connect(m_view.get(), "notify::uri", G_CALLBACK(OnUriChanged), this);
 }
 
 CBrowserCtrl::~CBrowserCtrl() {
@@ -136,6 +152,9 @@ CBrowserCtrl::~CBrowserCtrl() {
 }
 
 void CBrowserCtrl::Navigate(const std::string& url) {
+    ++m_navigations;
+    m_fromDatabase = false;
+    m_databaseDirectory.clear();
     m_pending = true;
     m_startedSinceNavigate = false;
     m_pendingUrl = url;
@@ -143,6 +162,89 @@ void CBrowserCtrl::Navigate(const std::string& url) {
     Load(url);
     // Already known not to answer: no need to wait for the engine to find out again.
     RestartIfHung();
+}
+
+void CBrowserCtrl::NavigateFromDatabase(const std::string& url, const std::string& directory) {
+    if (IsRefusedDatabaseAddress(url)) {
+        ++m_navigations;
+        m_pending = true;
+        m_startedSinceNavigate = false;
+        m_pendingUrl = url;
+        m_restartedForPending = false;
+        ShowRefused(directory, url);
+        return;
+    }
+    Navigate(url);
+    // An address without a scheme is refused by the engine itself and shows
+    // the page that says it cannot be opened.
+    m_fromDatabase = IsOpenableDatabaseAddress(url);
+    m_databaseDirectory = directory;
+}
+
+void CBrowserCtrl::ShowRefused(std::string directory, const std::string& url) {
+    // The program's own page is no navigation of the directory's.
+    m_fromDatabase = false;
+    m_databaseDirectory.clear();
+    webkit_web_view_load_html(m_view.get(), RefusedAddressPage(directory, url).c_str(), nullptr);
+}
+
+int CBrowserCtrl::OnDecidePolicy(WebKitWebView*, void* decision, int type, CBrowserCtrl* self) noexcept {
+    return GuardCallback("the browser's navigation check", FALSE, [&]() -> gboolean {
+        if (!self->m_fromDatabase || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+            return FALSE;
+        }
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+        WebKitURIRequest* request = action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
+        const gchar* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+        const std::string address = uri != nullptr ? uri : "";
+        if (IsOpenableDatabaseAddress(address)) {
+            return FALSE;
+        }
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        self->RefuseLater(address);
+        return TRUE;
+    });
+}
+
+void CBrowserCtrl::OnUriChanged(WebKitWebView* view, void*, CBrowserCtrl* self) noexcept {
+    GuardCallback("the browser's address watch", [&] {
+        // A server's redirect shows here: the engine itself stops one to a
+        // local file (the address then turns empty, and the load never ends)
+        // and fails one to a "data:" page, but neither may stand for the
+        // directory's page.
+        // Only while the load asked for runs: the address of a page that was
+        // still loading before it may be reported later, and the address of
+        // a page whose process is ended (to restart a hung one, or by the
+        // system) is no redirect.
+        if (!self->m_fromDatabase || !self->m_pending || !self->m_startedSinceNavigate || self->m_restarting > 0) {
+            return;
+        }
+        const gchar* uri = webkit_web_view_get_uri(view);
+        const std::string address = uri != nullptr ? uri : "";
+        if (!IsOpenableDatabaseAddress(address)) {
+            self->RefuseLater(address);
+            webkit_web_view_stop_loading(view);
+        }
+    });
+}
+
+void CBrowserCtrl::RefuseLater(const std::string& address) {
+    // The refused load ends here; the program's page takes its place once
+    // the engine is done with the signal that told of it.
+    const std::string directory = m_databaseDirectory;
+    m_fromDatabase = false;
+    m_databaseDirectory.clear();
+    m_pending = true;
+    m_startedSinceNavigate = false;
+    std::weak_ptr<bool> alive = m_alive;
+    const unsigned serial = m_navigations;
+    Glib::signal_idle().connect_once([this, alive, serial, directory, address] {
+        // Unless the user has gone elsewhere meanwhile.
+        if (!alive.expired() && m_navigations == serial) {
+            ShowRefused(directory, address);
+        }
+    });
 }
 
 void CBrowserCtrl::Load(const std::string& url) {
@@ -231,6 +333,17 @@ void CBrowserCtrl::OnLoadingChanged(WebKitWebView* view, void*, CBrowserCtrl* se
 int CBrowserCtrl::OnLoadFailed(WebKitWebView*, int, const char* failingUri, GError* error,
                                CBrowserCtrl* self) noexcept {
     return GuardCallback("the browser's load failure handler", FALSE, [&]() -> gboolean {
+        // A database's navigation that failed on an address it may not open
+        // (the engine fails a redirect to a "data:" page) shows the program's
+        // page naming the directory, never the engine's page at that address.
+        if (self->m_fromDatabase && self->m_startedSinceNavigate && failingUri != nullptr && error != nullptr &&
+            !(error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) &&
+            !IsOpenableDatabaseAddress(failingUri)) {
+            self->ShowRefused(self->m_databaseDirectory, failingUri);
+            self->m_pending = true;
+            self->m_startedSinceNavigate = false;
+            return TRUE;
+        }
         // An address the engine refuses to take shows the program's own page;
         // any other failure keeps the engine's page. The failed load still
         // finishes, which ends the pending navigation.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/GLibPointers.h"
@@ -37,6 +38,16 @@ public:
     // and the navigation starts again in a fresh one.
     void Navigate(const std::string& url);
 
+    // Opens an address that a directory database gave for the named
+    // directory. Only http, https and the program's own "vantorel:" pages are
+    // opened (an address without a scheme goes as Navigate takes it, to the
+    // page that says it cannot be opened); until the next navigation, a redirect or a page that sends the
+    // browser to any other scheme (a local file, a "data:" page) is stopped
+    // too. A refused address is never loaded: the program's page naming the
+    // directory and the address is shown instead, and the navigation ends
+    // complete.
+    void NavigateFromDatabase(const std::string& url, const std::string& directory);
+
     // READYSTATE_COMPLETE once the last navigation asked for has finished (or
     // failed) and no other load is running; READYSTATE_LOADING before that.
     // Looking only at the view's loading flag would not do: it is still false
@@ -56,6 +67,14 @@ private:
     static int OnLoadFailed(WebKitWebView* view, int event, const char* failingUri, GError* error,
                             CBrowserCtrl* self) noexcept;
     static void OnResponsivenessChanged(WebKitWebView* view, void* property, CBrowserCtrl* self) noexcept;
+    static int OnDecidePolicy(WebKitWebView* view, void* decision, int type, CBrowserCtrl* self) noexcept;
+    static void OnUriChanged(WebKitWebView* view, void* property, CBrowserCtrl* self) noexcept;
+    // Ends the database's navigation at a refused address: the program's page
+    // naming the directory is shown from the main loop, unless another
+    // navigation has begun by then.
+    void RefuseLater(const std::string& address);
+    // Shows the page that says the directory's address was refused.
+    void ShowRefused(std::string directory, const std::string& url);
     void Load(const std::string& url);
     // The program's page saying the address cannot be opened; shown in place
     // of failingUri's error page when one is given.
@@ -73,6 +92,13 @@ private:
     std::string m_takenUri; // the pending address as the engine took it
     bool m_restartedForPending = false;
     int m_restarting = 0; // > 0 while a hung page process is being ended
+    // Set while the navigation asked for came from the database: the
+    // directory it belongs to. Its navigations keep to openable addresses.
+    std::string m_databaseDirectory;
+    bool m_fromDatabase = false;
+    unsigned m_navigations = 0; // counts Navigate and NavigateFromDatabase calls
+    // Work queued for later finds this gone once the object is.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // The web context every browser of the program uses: the program's own

@@ -402,8 +402,12 @@ void CMainDialog::UpdateStatusLine() {
         // the line keeps saying what is awaited.
         return;
     }
-    m_statusLine.set_text(
-        ProgressText(m_session.HaveProfile(), m_session.CurrentProfile().m_strName, m_session.Counts()));
+    std::string text =
+        ProgressText(m_session.HaveProfile(), m_session.CurrentProfile().m_strName, m_session.Counts());
+    if (!m_statusNote.empty()) {
+        text += " — " + m_statusNote;
+    }
+    m_statusLine.set_text(text);
 }
 
 void CMainDialog::OnUpdateDatabase() {
@@ -436,6 +440,23 @@ void CMainDialog::OnHelpSupport() {
 
 void CMainDialog::Navigate(const std::string& address) {
     m_browser.Navigate(address);
+}
+
+void CMainDialog::NavigateFromDatabase(const std::string& address, const std::string& directory) {
+    if (!m_statusNote.empty()) {
+        m_statusNote.clear();
+        UpdateStatusLine();
+    }
+    m_browser.NavigateFromDatabase(address, directory);
+}
+
+std::string CMainDialog::PageAddress() const {
+    return m_browser.GetUri();
+}
+
+void CMainDialog::ShowStatus(const std::string& note) {
+    m_statusNote = note;
+    UpdateStatusLine();
 }
 
 bool CMainDialog::PageComplete() const {

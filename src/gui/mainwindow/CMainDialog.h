@@ -118,6 +118,9 @@ private:
 
     // SessionView
     void Navigate(const std::string& address) override;
+    void NavigateFromDatabase(const std::string& address, const std::string& directory) override;
+    std::string PageAddress() const override;
+    void ShowStatus(const std::string& note) override;
     bool PageComplete() const override;
     bool PageIsHtml() const override;
     void FillPage(const std::string& planJson) override;
@@ -147,6 +150,7 @@ private:
     Gtk::Label m_profileLabel{"Profile:"};
     Gtk::Button m_fillButton{"_Fill current page", true};
     Gtk::Label m_statusLine; // below the client area: the current profile's progress
+    std::string m_statusNote; // after the progress: why the last directory's page was left alone
     DirectoryRowMenu m_rowMenu;
     MainLayout m_appliedLayout;
     sigc::connection m_timer;

@@ -1,11 +1,13 @@
 #include "mainwindow/DatabaseLoadThread.h"
 
+#include "platform/CallbackGuard.h"
+
 #include <new>
 #include <utility>
 
 namespace vantorel {
 
-DatabaseLoadThread::DatabaseLoadThread() {
+DatabaseLoadThread::DatabaseLoadThread(Reader reader) : m_reader(std::move(reader)) {
     m_finished.connect(sigc::mem_fun(*this, &DatabaseLoadThread::OnFinished));
 }
 
@@ -18,10 +20,16 @@ DatabaseLoadThread::~DatabaseLoadThread() {
 void DatabaseLoadThread::Start(std::string path) {
     m_thread = std::thread([this, path = std::move(path)] {
         DirectoryModel::ReadOutcome outcome;
-        try {
-            outcome = DirectoryModel::ReadFile(path);
-        } catch (const std::bad_alloc&) {
-            outcome.status = DirectoryModel::ReadStatus::OutOfMemory; // told as a load on this thread tells it
+        const std::optional<std::string> failure = CatchWorkerFailure("the directory database's load", [&] {
+            try {
+                outcome = m_reader(path);
+            } catch (const std::bad_alloc&) {
+                outcome.status = DirectoryModel::ReadStatus::OutOfMemory; // told as a load on this thread tells it
+            }
+        });
+        if (failure) {
+            outcome.model.reset();
+            outcome.status = DirectoryModel::ReadStatus::Failed;
         }
         {
             const std::lock_guard<std::mutex> lock(m_mutex);

@@ -18,8 +18,11 @@ namespace vantorel {
 class DatabaseLoadThread {
 public:
     using Done = std::function<void(DirectoryModel::ReadOutcome)>;
+    using Reader = std::function<DirectoryModel::ReadOutcome(const std::string& path)>;
 
-    DatabaseLoadThread();
+    // reader reads the file on the thread; an exception it throws ends the
+    // read as Failed, which the receiver reports, and nothing of it is kept.
+    explicit DatabaseLoadThread(Reader reader = &DirectoryModel::ReadFile);
     // Waits for a read still running; its outcome is dropped.
     ~DatabaseLoadThread();
     DatabaseLoadThread(const DatabaseLoadThread&) = delete;
@@ -39,6 +42,7 @@ private:
     void OnFinished();
     void Deliver();
 
+    Reader m_reader;
     Glib::Dispatcher m_finished;
     std::thread m_thread;
     std::mutex m_mutex;

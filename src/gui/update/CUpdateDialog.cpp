@@ -1,5 +1,7 @@
 #include "update/CUpdateDialog.h"
 
+#include "platform/CallbackGuard.h"
+
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/box.h>
@@ -16,9 +18,10 @@ constexpr unsigned kStartDelayMs = 50;
 
 } // namespace
 
-CUpdateDialog::CUpdateDialog(Gtk::Window& parent, UpdateParameters parameters)
+CUpdateDialog::CUpdateDialog(Gtk::Window& parent, UpdateParameters parameters, Download download)
     : Gtk::Dialog("Update directory database", parent, true), m_parameters(std::move(parameters)),
-      m_text("Please wait while the directory database is updated"), m_cancelButton("_Cancel", true) {
+      m_download(std::move(download)), m_text("Please wait while the directory database is updated"),
+      m_cancelButton("_Cancel", true) {
     set_deletable(false);
     set_resizable(false);
     set_border_width(12);
@@ -108,7 +111,11 @@ void CUpdateDialog::StartWorker() {
     };
     try {
         m_worker = std::thread([this] {
-            m_outcome = RunUpdate(m_parameters);
+            const std::optional<std::string> failure =
+                CatchWorkerFailure("the update", [this] { m_outcome = m_download(m_parameters); });
+            if (failure) {
+                m_outcome = UpdateOutcome(UpdateOutcome::NotRetrieved, UpdateFailure::Internal, *failure);
+            }
             m_doneDispatcher.emit();
         });
     } catch (const std::system_error&) {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 namespace vantorel {
@@ -26,10 +27,16 @@ namespace vantorel {
 // UpdateOutcome::Cancelled once the worker has returned, unless the update
 // was already installed. The main loop keeps running meanwhile, so it
 // repaints and shows the progress. Destroying it while the worker runs
-// cancels the download and waits for the thread.
+// cancels the download and waits for the thread. An exception that leaves
+// the download ends it as NotRetrieved with the failure Internal: the
+// database is replaced only by the download's last step, so it stays as it
+// was.
 class CUpdateDialog : public Gtk::Dialog {
 public:
-    CUpdateDialog(Gtk::Window& parent, UpdateParameters parameters);
+    // The download the worker runs: RunUpdate, or a stand-in in a test.
+    using Download = std::function<UpdateOutcome(const UpdateParameters& parameters)>;
+
+    CUpdateDialog(Gtk::Window& parent, UpdateParameters parameters, Download download = &RunUpdate);
     ~CUpdateDialog() override;
 
     // True from the start of the worker until its result has been taken.
@@ -54,6 +61,7 @@ private:
     void OnWorkerDone();
 
     UpdateParameters m_parameters;
+    Download m_download;
     Gtk::Label m_text;
     Gtk::ProgressBar m_progress;
     Gtk::ButtonBox m_buttons;
