@@ -7,6 +7,7 @@
 #include "profiles/StateFile.h"
 #include "session/SubmissionSession.h"
 #include "support/ManualClock.h"
+#include "support/RecordingSessionView.h"
 #include "support/RecordingUserMessages.h"
 #include "support/TempDir.h"
 
@@ -21,30 +22,11 @@
 namespace vantorel::test {
 namespace {
 
-class LearningView : public SessionView {
+// The recording window, keeping the answer request until the test answers it.
+class LearningView : public RecordingSessionView {
 public:
-    void Navigate(const std::string& address) override {
-        opened.push_back(address);
-        shown = address;
-    }
-    void NavigateFromDatabase(const std::string& address, const std::string&) override { Navigate(address); }
-    std::string PageAddress() const override { return shown; }
-    void ShowStatus(const std::string& note) override { notes.push_back(note); }
-    bool PageComplete() const override { return true; }
-    bool PageIsHtml() const override { return true; }
-    void FillPage(const std::string&) override { ++fills; }
     void ReadAnswerPage(AnswerPage done) override { pendingAnswer = std::move(done); }
-    void ShowProfiles(const std::vector<std::string>&, const std::string*) override {}
-    void ShowDirectoryEntries(const std::vector<std::string>& shown) override { entries = shown; }
-    void ReplaceDirectoryEntry(std::size_t index, const std::string& text) override { entries.at(index) = text; }
-    void SelectDirectoryEntry(int index) override { selected = index; }
 
-    std::vector<std::string> opened;
-    std::string shown;
-    std::vector<std::string> notes;
-    std::vector<std::string> entries;
-    int fills = 0;
-    int selected = -1;
     AnswerPage pendingAnswer;
 };
 
@@ -100,9 +82,9 @@ const char kSite[] = "Site\n1\nSite\n\n\n\n\n\n\n\n\n\n0\n";
 TEST_F(SessionLearning, AnswerGoesToTheObserversAndTheSavedDirectoryIsListedAndMarked) {
     Start(kSite);
     ASSERT_TRUE(m_session->OpenPageForLearning(kNew, "http://new.test/add"));
-    EXPECT_EQ(m_view.opened.back(), "http://new.test/add");
+    EXPECT_EQ(m_view.navigations.back(), "http://new.test/add");
     m_session->OnTimer();
-    EXPECT_EQ(m_view.fills, 0) << "nothing is filled: the user fills the form";
+    EXPECT_EQ(m_view.plans.size(), 0u) << "nothing is filled: the user fills the form";
     EXPECT_TRUE(m_session->Learning());
 
     SubmitAndLetTheCheckBegin();
@@ -144,7 +126,7 @@ TEST_F(SessionLearning, ChoosingADirectoryEndsLearningAndItsAnswerIsCheckedAsUsu
     m_session->OnSelchangeDirectoryList(0);
     EXPECT_FALSE(m_session->Learning());
     m_session->OnTimer(); // the automatic fill of Alpha
-    EXPECT_EQ(m_view.fills, 1);
+    EXPECT_EQ(m_view.plans.size(), 1u);
     SubmitAndLetTheCheckBegin();
     ASSERT_TRUE(m_view.pendingAnswer);
     m_view.pendingAnswer(true, "<p>thanks</p>", "text/html", "http://alpha.test/done");
@@ -190,7 +172,7 @@ TEST_F(SessionLearning, WithoutAProfileNothingOpens) {
     EXPECT_FALSE(m_session->Learning());
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_EQ(m_messages.Messages()[0].text, "Please create a profile first!");
-    EXPECT_EQ(m_view.opened, (std::vector<std::string>{"about:blank"}));
+    EXPECT_EQ(m_view.navigations, (std::vector<std::string>{"about:blank"}));
 }
 
 // The session arms the automatic fill only for an address the database may
@@ -219,16 +201,16 @@ TEST_F(SessionLearning, TheAutomaticFillKeepsToTheSubmissionAddresssSite) {
     m_view.shown = "http://parked.test/?from=dir.test"; // where the site now sends the browser
     m_session->OnTimer();
     EXPECT_FALSE(m_session->FillPending());
-    EXPECT_EQ(m_view.fills, 0);
+    EXPECT_EQ(m_view.plans.size(), 0u);
     EXPECT_EQ(m_view.notes, (std::vector<std::string>{"Nothing was filled: the page is on parked.test, not on "
                                                       "dir.test. \"Fill current page\" fills it all the same."}));
     m_session->OnFillCurrentPage();
-    EXPECT_EQ(m_view.fills, 1);
+    EXPECT_EQ(m_view.plans.size(), 1u);
 
     m_session->OnSelchangeDirectoryList(1);
     m_view.shown = "https://www.dir.test/add";
     m_session->OnTimer();
-    EXPECT_EQ(m_view.fills, 2);
+    EXPECT_EQ(m_view.plans.size(), 2u);
     m_session->RemoveObserver(follower);
 }
 

@@ -28,7 +28,7 @@ public:
     void SelectDirectoryEntry(int index) override { selected = index; }
 
     std::vector<std::string> navigations;
-    std::string shown; // the address of the page shown last
+    std::string shown;              // the address of the page shown last
     std::vector<std::string> notes; // the status notes
     std::vector<std::string> plans; // the fill plans, as JSON
     std::vector<std::string> entries;
