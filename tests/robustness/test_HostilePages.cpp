@@ -133,7 +133,11 @@ TEST_F(HostilePageTest, AFiftyMegabyteAnswerIsCheckedInBoundedMemory) {
     RecordProperty("peak_growth_mb", std::to_string(growth));
     RecordProperty("peak_mb", std::to_string(PeakMemory::PeakMegabytes()));
     constexpr double kPageMegabytes = demo::kHugeAnswerBytes / double(1 << 20);
-    EXPECT_LT(growth, kMemoryAllowance * 6 * kPageMegabytes);
+    // Most of the copies are the engine's own, in this process: the answer as
+    // it arrives and as the main resource keeps it. WebKitGTK 2.50.6 holds one
+    // more than the releases before it (six copies, measured with the program
+    // unchanged), so the bound leaves room for seven.
+    EXPECT_LT(growth, kMemoryAllowance * 7 * kPageMegabytes);
     EXPECT_EQ(m_messages.Messages(), std::vector<ShownMessage>{});
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/DataFolderLock.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -78,6 +79,28 @@ TEST_F(ProfilesCsvCommand, BadRowsAreReportedAndNothingIsImported) {
                            ":4: the name is empty\nvantorel: Nothing was imported: 2 rows are not right.\n");
     EXPECT_EQ(ReadFileBytes(m_data / "sv.dat"), kState);
     EXPECT_FALSE(fs::exists(m_data / "profiles.ini"));
+}
+
+// A window on the data folder writes its own copy of the profiles when it
+// closes: an import beside it would be lost, so it is refused and changes nothing.
+TEST_F(ProfilesCsvCommand, TheImportIsRefusedWhileAWindowHoldsTheDataFolder) {
+    WriteFileBytes(m_data / "sv.dat", kState);
+    const fs::path csv = m_work / "clients.csv";
+    WriteFileBytes(csv, "name,url\nClient 2,http://c2/\n");
+    {
+        DataFolderLock window;
+        std::string problem;
+        ASSERT_EQ(window.TryAcquire(m_data.Path(), problem), DataFolderLock::Result::Acquired) << problem;
+        const test::ProgramRun run = Vantorel("--import-profiles " + Quoted(csv));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("Vantorel is already running with the data folder"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFileBytes(m_data / "sv.dat"), kState);
+        EXPECT_FALSE(fs::exists(m_data / "profiles.ini"));
+    }
+    // Once the window is gone the same import goes through.
+    const test::ProgramRun run = Vantorel("--import-profiles " + Quoted(csv));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(ReadFileBytes(m_data / "sv.dat").find("Client 2"), std::string::npos);
 }
 
 TEST_F(ProfilesCsvCommand, TheExportRefusesTheDataFolderFilesAndWrongUse) {

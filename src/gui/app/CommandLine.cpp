@@ -7,6 +7,7 @@
 #include "import/DirectoryList.h"
 #include "listings/ListingCheck.h"
 #include "platform/DataFolder.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Settings.h"
 #include "profiles/StateFile.h"
 #include "profiles/ProfilesIni.h"
@@ -302,6 +303,25 @@ int ImportProfiles(const std::string& file, bool replace) {
     if (!problem.empty()) {
         std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
         return 2;
+    }
+    // A window on the folder holds its own copy of the profiles and writes all
+    // of it when it closes, so an import beside it would be lost: the import
+    // takes the window's lock for as long as it writes.
+    DataFolderLock lock;
+    std::string lockProblem;
+    switch (lock.TryAcquire(DataFolder(), lockProblem)) {
+    case DataFolderLock::Result::Acquired:
+        break;
+    case DataFolderLock::Result::HeldByOther:
+        std::fprintf(stderr,
+                     "vantorel: Vantorel is already running with the data folder %s. Close its window, then "
+                     "import the profiles again: nothing was imported.\n",
+                     DataFolder().string().c_str());
+        return 2;
+    case DataFolderLock::Result::Failed:
+        // A file system without locks: the import goes ahead, as a window would start.
+        std::fprintf(stderr, "vantorel: %s\n", lockProblem.c_str());
+        break;
     }
     ProfilesImportOutcome outcome;
     std::vector<CsvProblem> problems;

@@ -158,6 +158,9 @@ void ReceiveSource(GObject* source, GAsyncResult* asyncResult, gpointer data) {
     std::string page;
     if (bytes) {
         page.assign(reinterpret_cast<const char*>(bytes.get()), length);
+        // The engine's copy goes before the page is searched: a large answer
+        // is then held once, not twice, while the success check reads it.
+        bytes.reset();
     }
     // WebKit hands out an empty page as one zero byte.
     if (page == std::string(1, '\0')) {
