@@ -44,7 +44,7 @@ std::string Options(std::initializer_list<const char*> names) {
 }
 
 // One site: its loopback address, its pages and its server.
-struct SiteSpec {
+struct SiteLayout {
     const char* host;
     const char* title;
     ImportDemoKind kind;
@@ -55,8 +55,8 @@ struct SiteSpec {
     const char* thanks;
 };
 
-std::vector<SiteSpec> Specs() {
-    std::vector<SiteSpec> specs;
+std::vector<SiteLayout> Layouts() {
+    std::vector<SiteLayout> layouts;
     // Two sites of the upper-case script, each with its own look and paths.
     const std::string upperForm = [] {
         return std::string("<form action=\"SUBMIT\" method=\"post\"><table>"
@@ -79,7 +79,7 @@ std::vector<SiteSpec> Specs() {
         form.replace(form.find("CATEGORIES"), 10, Options(categories));
         return form;
     };
-    specs.push_back(SiteSpec{
+    layouts.push_back(SiteLayout{
         "127.0.0.2", "Northwind Web Guide", ImportDemoKind::Family, "Upper-case link form", "/",
         {{"/", Page("Northwind Web Guide", "background:#eef3f8;color:#123",
                     "<h1>Northwind Web Guide</h1><p><a href=\"/submit.php\">Submit Link</a> | <a href=\"/top.php\">Top "
@@ -88,7 +88,7 @@ std::vector<SiteSpec> Specs() {
          {"/submit.php", Page("Submit a link - Northwind Web Guide", "background:#eef3f8;color:#123",
                               "<h1>Submit Link</h1>" + upper("/submit.php", {"Arts", "Business", "Computers", "Travel"}))}},
         "/submit.php", "Link submitted and awaiting approval. Thank you!"});
-    specs.push_back(SiteSpec{
+    layouts.push_back(SiteLayout{
         "127.0.0.5", "Harbour Business Directory", ImportDemoKind::Family, "Upper-case link form", "/",
         {{"/", Page("Harbour Business Directory", "background:#fff8ee;color:#432;font-family:serif",
                     "<div id=\"menu\"><a href=\"/dir/\">Home</a> &middot; <a href=\"/dir/submit.php\">Add URL</a></div>"
@@ -98,7 +98,7 @@ std::vector<SiteSpec> Specs() {
           Page("Add URL | Harbour Business Directory", "background:#fff8ee;color:#432;font-family:serif",
                "<h2>Add your business</h2>" + upper("/dir/submit.php", {"Shipping", "Insurance", "Logistics"}))}},
         "/dir/submit.php", "Link submitted and awaiting approval. Thank you!"});
-    specs.push_back(SiteSpec{
+    layouts.push_back(SiteLayout{
         "127.0.0.3", "Lakeside Links", ImportDemoKind::Family, "site_ and contact_ form", "/",
         {{"/", Page("Lakeside Links", "background:#f2fbf4;color:#143",
                     "<form action=\"/search\" role=\"search\"><input name=\"q\" placeholder=\"Search\"> "
@@ -115,7 +115,7 @@ std::vector<SiteSpec> Specs() {
                            Options({"Fishing", "Boating", "Camping", "Hiking"}) +
                            "</select></p><p><button type=\"submit\">Send</button></p></form>")}},
         "/add", "Thanks, your site was received and will be reviewed."});
-    specs.push_back(SiteSpec{
+    layouts.push_back(SiteLayout{
         "127.0.0.4", "Maple Sites", ImportDemoKind::Family, "link_ and your_ form", "/",
         {{"/", Page("Maple Sites", "background:#fdf0ec;color:#511",
                     "<aside><form action=\"/login\" method=\"post\"><input name=\"username\" placeholder=\"User name\">"
@@ -135,7 +135,7 @@ std::vector<SiteSpec> Specs() {
         "/links/suggest", "Thank you for your suggestion!"});
     // French, and the field names say nothing: the labels and types do. A
     // search box and a login form stand beside it.
-    specs.push_back(SiteSpec{
+    layouts.push_back(SiteLayout{
         "127.0.0.6", "Annuaire Bleu", ImportDemoKind::Rules, "", "/",
         {{"/", Page("Annuaire Bleu", "background:#eef0ff;color:#113",
                     "<h1>Annuaire Bleu</h1><p><a href=\"/proposer\">Proposer un site</a></p>" +
@@ -156,26 +156,26 @@ std::vector<SiteSpec> Specs() {
                    Options({"Cuisine", "Voyages", "Sports"}) +
                    "</select><p><input type=\"submit\" value=\"Envoyer\"></p></form>")}},
         "/proposer", "Merci, votre site a \xC3\xA9t\xC3\xA9 re\xC3\xA7u."});
-    specs.push_back(SiteSpec{
+    layouts.push_back(SiteLayout{
         "127.0.0.7", "Quiet Pages", ImportDemoKind::NoForm, "", "/",
         {{"/", Page("Quiet Pages", "background:#fafafa;color:#333",
                     "<h1>Quiet Pages</h1><p>A small blog. <a href=\"/about\">About</a> <a href=\"/archive\">Archive</a>"
                     "</p><form action=\"/newsletter\" method=\"post\"><label>Newsletter: your e-mail <input "
                     "type=\"email\" name=\"email\"></label><button>Subscribe</button></form>")}},
         "", ""});
-    return specs;
+    return layouts;
 }
 
 } // namespace
 
 struct ImportDemoSites::Site {
-    SiteSpec spec;
+    SiteLayout layout;
     httplib::Server server;
     std::thread thread;
     int port = 0;
 
     std::string Url(const std::string& path) const {
-        return std::string("http://") + spec.host + ":" + std::to_string(port) + path;
+        return std::string("http://") + layout.host + ":" + std::to_string(port) + path;
     }
 };
 
@@ -189,27 +189,27 @@ void ImportDemoSites::Start() {
     if (!m_sites.empty()) {
         throw std::runtime_error("the import's demo sites were started before");
     }
-    for (SiteSpec& spec : Specs()) {
+    for (SiteLayout& layout : Layouts()) {
         auto site = std::make_unique<Site>();
-        site->spec = std::move(spec);
+        site->layout = std::move(layout);
         httplib::Server& server = site->server;
         server.set_keep_alive_max_count(1);
         server.set_keep_alive_timeout(1);
-        for (const auto& [path, html] : site->spec.pages) {
+        for (const auto& [path, html] : site->layout.pages) {
             server.Get(path, [html = html](const httplib::Request&, httplib::Response& response) {
                 response.set_content(html, kHtml);
             });
         }
-        if (*site->spec.formPath != '\0') {
+        if (*site->layout.formPath != '\0') {
             const std::string thanks =
-                Page(site->spec.title, "", std::string("<h1>") + site->spec.thanks + "</h1><p><a href=\"/\">Back</a></p>");
-            server.Post(site->spec.formPath, [thanks](const httplib::Request&, httplib::Response& response) {
+                Page(site->layout.title, "", std::string("<h1>") + site->layout.thanks + "</h1><p><a href=\"/\">Back</a></p>");
+            server.Post(site->layout.formPath, [thanks](const httplib::Request&, httplib::Response& response) {
                 response.set_content(thanks, kHtml);
             });
         }
-        site->port = server.bind_to_any_port(site->spec.host);
+        site->port = server.bind_to_any_port(site->layout.host);
         if (site->port <= 0) {
-            throw std::runtime_error(std::string("cannot bind a port on ") + site->spec.host);
+            throw std::runtime_error(std::string("cannot bind a port on ") + site->layout.host);
         }
         Site* raw = site.get();
         site->thread = std::thread([raw] { raw->server.listen_after_bind(); });
@@ -217,8 +217,8 @@ void ImportDemoSites::Start() {
         while (!server.is_running() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::yield();
         }
-        m_entries.push_back(ImportDemoEntry{site->spec.title, site->Url(site->spec.listPath), site->spec.kind,
-                                            site->spec.family});
+        m_entries.push_back(ImportDemoEntry{site->layout.title, site->Url(site->layout.listPath), site->layout.kind,
+                                            site->layout.family});
         m_sites.push_back(std::move(site));
     }
     // The dead address: a port bound and never listened on refuses every connection.
