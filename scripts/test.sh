@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Vantorel (optimised, assertions on, warnings
-# as errors) and runs every test. GUI tests share one private X display.
+# as errors) and runs every test. Each GUI test starts a private X display of its
+# own (tests/support/with-display.sh), so no test takes another's keyboard focus.
 #   VANTOREL_BUILD_DIR  build folder (default: build)
 #   VANTOREL_SANITIZE=1 build with AddressSanitizer and UndefinedBehaviorSanitizer
 set -euo pipefail
@@ -22,10 +23,4 @@ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_ASSERTIONS=ON -
 cmake --build "$build_dir" -j2
 
 cd "$build_dir"
-if [[ -n "${DISPLAY:-}" ]]; then
-    ctest --output-on-failure -j2 "$@"
-else
-    # -noreset: Xvfb otherwise resets whenever its last client leaves, and a test
-    # that connects during the reset gets "cannot open display".
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j2 "$@"
-fi
+ctest --output-on-failure -j2 "$@"

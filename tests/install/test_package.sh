@@ -81,6 +81,11 @@ data="$home/.local/share/vantorel"
 # A clean environment, as a desktop session gives it; a sanitizer build keeps
 # the sanitizers' settings.
 environment=(PATH="$work/root/usr/bin:/usr/bin:/bin" HOME="$home" DISPLAY="$DISPLAY" LANG=C.UTF-8)
+# The test's own session bus: without one, GLib may start a bus for the display
+# that lives on after the program.
+if [[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
+    environment+=(DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS")
+fi
 for name in XAUTHORITY ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
     if [[ -n "${!name:-}" ]]; then
         environment+=("$name=${!name}")
