@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "automation/PageDriver.h"
+#include "browser/PageDriver.h"
 
 namespace {
 

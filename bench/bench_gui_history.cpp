@@ -10,7 +10,7 @@
 // appended row per record with the same cell values (the date formatted as
 // the window shows it, every text as a Glib::ustring), nothing attached to
 // it. Run on a display (xvfb-run -a).
-#include "history/CHistoryWindow.h"
+#include "history/HistoryWindow.h"
 #include "history/HistoryReport.h"
 
 #include "BenchMedian.h"
@@ -90,7 +90,7 @@ double PlainFillSeconds(const std::vector<HistoryRow>& rows) {
 // never was. filled: the seconds until SetRows returned.
 double OpenWindowSeconds(Gtk::Window& parent, const std::vector<HistoryRow>& rows, bool& drawn, double& filled) {
     const auto start = Clock::now();
-    CHistoryWindow window(parent, nullptr);
+    HistoryWindow window(parent, nullptr);
     window.SetRows(rows, {}, "");
     filled = std::chrono::duration<double>(Clock::now() - start).count();
     drawn = false;

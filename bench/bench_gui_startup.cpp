@@ -5,7 +5,7 @@
 // file and the database, filling the list) and the engine as the program sets
 // it up are also measured alone, in the same iterations, so that the figures
 // say which part is whose. Run on a display (xvfb-run -a).
-#include "automation/PageDriver.h"
+#include "browser/PageDriver.h"
 #include "directorydb/DirectoryModel.h"
 #include "mainwindow/CMainDialog.h"
 #include "mainwindow/DirectoryListBox.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "automation/FillPlan.h"
-#include "automation/PageDriver.h"
+#include "browser/PageDriver.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestHttpServer.h"
 

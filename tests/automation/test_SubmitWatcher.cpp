@@ -36,7 +36,7 @@ protected:
     const uint32_t m_start = 1'000'000;
     uint32_t m_elapsed = 0;
     ManualClock m_clock{m_start};
-    CSubmitWatcher m_watcher{m_clock};
+    SubmitWatcher m_watcher{m_clock};
 };
 
 TEST_F(SubmitWatcherTimeline, IdleUntilSubmitted) {
@@ -89,7 +89,7 @@ TEST_F(SubmitWatcherTimeline, TheCheckRunsOnce) {
 
 TEST(SubmitWatcher, IsCheckDueChangesNothing) {
     ManualClock clock(0);
-    CSubmitWatcher watcher(clock);
+    SubmitWatcher watcher(clock);
     watcher.OnEvent();
     clock.Advance(5'000);
     EXPECT_FALSE(watcher.IsCheckDue(false));
@@ -117,7 +117,7 @@ TEST_P(SubmitDelayTable, ThreeThousandMillisecondsInUnsignedArithmetic) {
     EXPECT_FALSE(IsSubmitCheckDue(false, c.submitTime, c.now, true));
 
     ManualClock clock(c.submitTime);
-    CSubmitWatcher watcher(clock);
+    SubmitWatcher watcher(clock);
     watcher.OnEvent();
     clock.Set(c.now);
     EXPECT_EQ(watcher.BeginCheck(true), c.passed);

@@ -3,8 +3,8 @@
 // window's statuses, filter, sort, row activation and export, against pages
 // served on 127.0.0.1.
 
-#include "checks/CPageCheckDialog.h"
-#include "checks/CPageCheckResultsWindow.h"
+#include "checks/PageCheckDialog.h"
+#include "checks/PageCheckResultsWindow.h"
 #include "profiles/StateFile.h"
 #include "support/CountingClock.h"
 #include "support/GuiTestSupport.h"
@@ -49,7 +49,7 @@ const Directory kDirectories[] = {
 constexpr std::size_t kCount = std::size(kDirectories);
 
 // The results window's rows as shown, top to bottom: status, directory, details.
-std::vector<std::vector<std::string>> ShownTable(CPageCheckResultsWindow& window) {
+std::vector<std::vector<std::string>> ShownTable(PageCheckResultsWindow& window) {
     std::vector<std::vector<std::string>> table = ShownCells(window.View());
     for (std::vector<std::string>& row : table) {
         row.resize(3);
@@ -151,10 +151,10 @@ protected:
     // Presses the command's shortcut. The progress dialog is modal: the key
     // press returns when it has ended; onProgress sees it while it runs, once
     // every page but the held one has been checked.
-    void RunCheckByShortcut(const std::function<void(CPageCheckDialog&)>& onProgress) {
+    void RunCheckByShortcut(const std::function<void(PageCheckDialog&)>& onProgress) {
         bool seen = false;
         DialogResponder responder([&](Gtk::Dialog& shown) {
-            auto* dialog = dynamic_cast<CPageCheckDialog*>(&shown);
+            auto* dialog = dynamic_cast<PageCheckDialog*>(&shown);
             ASSERT_NE(dialog, nullptr);
             seen = true;
             auto* bar = dynamic_cast<Gtk::ProgressBar*>(FindWidgetByName(*dialog, "page-check-progress"));
@@ -187,8 +187,8 @@ protected:
 };
 
 TEST_F(PageCheckWindowTest, TheCheckShowsEachStatusFiltersSortsOpensAndExports) {
-    RunCheckByShortcut([&](CPageCheckDialog&) { ReleaseHeldPages(); });
-    CPageCheckResultsWindow* window = m_harness.window->PageCheckResults();
+    RunCheckByShortcut([&](PageCheckDialog&) { ReleaseHeldPages(); });
+    PageCheckResultsWindow* window = m_harness.window->PageCheckResults();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->get_visible());
 
@@ -286,8 +286,8 @@ TEST_F(PageCheckWindowTest, TheCheckShowsEachStatusFiltersSortsOpensAndExports) 
 }
 
 TEST_F(PageCheckWindowTest, TheExportButtonWritesTheFileTheChooserNames) {
-    RunCheckByShortcut([&](CPageCheckDialog&) { ReleaseHeldPages(); });
-    CPageCheckResultsWindow* window = m_harness.window->PageCheckResults();
+    RunCheckByShortcut([&](PageCheckDialog&) { ReleaseHeldPages(); });
+    PageCheckResultsWindow* window = m_harness.window->PageCheckResults();
     ASSERT_NE(window, nullptr);
     const std::filesystem::path chosen = m_data / "chosen.csv";
     const std::filesystem::path direct = m_data / "direct.csv";
@@ -315,10 +315,10 @@ TEST_F(PageCheckWindowTest, TheExportButtonWritesTheFileTheChooserNames) {
 // dialog ends without waiting for that page, its worker is gone, nothing is
 // shown, and the window goes on as before.
 TEST_F(PageCheckWindowTest, CancellingStopsTheCheckWithoutWaitingForThePage) {
-    const std::function<void(CPageCheckDialog&)> ways[] = {
-        [](CPageCheckDialog& dialog) { dialog.CancelButton().clicked(); },
-        [](CPageCheckDialog& dialog) { SendKey(dialog, GDK_KEY_Escape); },
-        [](CPageCheckDialog& dialog) {
+    const std::function<void(PageCheckDialog&)> ways[] = {
+        [](PageCheckDialog& dialog) { dialog.CancelButton().clicked(); },
+        [](PageCheckDialog& dialog) { SendKey(dialog, GDK_KEY_Escape); },
+        [](PageCheckDialog& dialog) {
             GdkEvent* event = gdk_event_new(GDK_DELETE);
             event->any.window = GDK_WINDOW(g_object_ref(dialog.get_window()->gobj()));
             event->any.send_event = TRUE;
@@ -330,7 +330,7 @@ TEST_F(PageCheckWindowTest, CancellingStopsTheCheckWithoutWaitingForThePage) {
     for (const auto& cancel : ways) {
         SCOPED_TRACE(way++);
         bool ended = false;
-        RunCheckByShortcut([&](CPageCheckDialog& dialog) {
+        RunCheckByShortcut([&](PageCheckDialog& dialog) {
             cancel(dialog);
             // Escape closes the dialog from an idle callback.
             EXPECT_TRUE(PumpUntil([&] { return !dialog.CancelButton().get_sensitive(); }));
@@ -377,7 +377,7 @@ TEST(PageCheckDialogFailure, AnExceptionInTheWorkIsToldAndTheRunGivesNothing) {
         dialogSeen = true;
         shown.notify_all();
     });
-    CPageCheckDialog dialog(parent, "Check Listings", "Looking", 3, [&](const PageCheckOptions&) {
+    PageCheckDialog dialog(parent, "Check Listings", "Looking", 3, [&](const PageCheckOptions&) {
         std::unique_lock<std::mutex> lock(mutex);
         shown.wait(lock, [&] { return dialogSeen; });
         throw std::runtime_error("the listing page could not be parsed");

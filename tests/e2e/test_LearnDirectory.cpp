@@ -7,8 +7,8 @@
 #include "automation/DirectoryListEntry.h"
 #include "directorydb/CDirectoryDatabase.h"
 #include "directorydb/OwnDirectoryFile.h"
-#include "learning/CDirectoryItemsDialog.h"
-#include "learning/CSuccessTextDialog.h"
+#include "learning/DirectoryItemsDialog.h"
+#include "learning/SuccessTextDialog.h"
 #include "support/GuiTestSupport.h"
 #include "MenuBarActions.h"
 
@@ -149,7 +149,7 @@ protected:
     void LearnForm(bool keyboard) {
         std::vector<OwnDirectoryItem> previewed;
         DialogResponder responder([&](Gtk::Dialog& dialog) {
-            auto* preview = dynamic_cast<CDirectoryItemsDialog*>(&dialog);
+            auto* preview = dynamic_cast<DirectoryItemsDialog*>(&dialog);
             ASSERT_NE(preview, nullptr);
             previewed = preview->IncludedItems();
             if (keyboard) {
@@ -184,7 +184,7 @@ protected:
     void SubmitAndConfirm(bool keyboard) {
         std::string proposal;
         DialogResponder responder([&](Gtk::Dialog& dialog) {
-            auto* success = dynamic_cast<CSuccessTextDialog*>(&dialog);
+            auto* success = dynamic_cast<SuccessTextDialog*>(&dialog);
             ASSERT_NE(success, nullptr);
             proposal = success->SuccessText();
             EXPECT_TRUE(success->WentThrough());
@@ -305,7 +305,7 @@ TEST_F(LearnDirectoryTest, HostilePageCannotChangeWhatIsLearnedNorForgeTheSubmis
     }
     std::vector<OwnDirectoryItem> previewed;
     DialogResponder responder([&](Gtk::Dialog& dialog) {
-        previewed = dynamic_cast<CDirectoryItemsDialog&>(dialog).IncludedItems();
+        previewed = dynamic_cast<DirectoryItemsDialog&>(dialog).IncludedItems();
         dialog.response(Gtk::RESPONSE_OK);
     });
     LearnThisForm();
@@ -343,7 +343,7 @@ TEST_F(LearnDirectoryTest, WhatTheFileCannotHoldIsRefusedOrDroppedAndAPlaceholde
     std::string refusal;
     {
     DialogResponder responder([&](Gtk::Dialog& dialog) {
-        auto* preview = dynamic_cast<CDirectoryItemsDialog*>(&dialog);
+        auto* preview = dynamic_cast<DirectoryItemsDialog*>(&dialog);
         ASSERT_NE(preview, nullptr);
         shown = ShownCells(preview->View());
         ASSERT_EQ(shown.size(), 4u);
@@ -467,7 +467,7 @@ TEST_F(LearnDirectoryTest, FocusOutsideAnyFormLearnsTheFullestFormAndALongValueI
     std::vector<OwnDirectoryItem> previewed;
     std::vector<std::vector<std::string>> shown;
     DialogResponder responder([&](Gtk::Dialog& dialog) {
-        auto& preview = dynamic_cast<CDirectoryItemsDialog&>(dialog);
+        auto& preview = dynamic_cast<DirectoryItemsDialog&>(dialog);
         previewed = preview.IncludedItems();
         shown = ShownCells(preview.View());
         dialog.response(Gtk::RESPONSE_OK);
@@ -526,7 +526,7 @@ TEST_F(OwnDirectoryCommandsTest, EditChangesTheSelectedOwnDirectoryOnly) {
     Select(kNewName);
     int shown = 0;
     DialogResponder responder([&](Gtk::Dialog& dialog) {
-        auto& edit = dynamic_cast<CDirectoryItemsDialog&>(dialog);
+        auto& edit = dynamic_cast<DirectoryItemsDialog&>(dialog);
         ++shown;
         EXPECT_EQ(edit.Name(), kNewName);
         EXPECT_EQ(edit.SuccessText(), demo::kUnlistedSuccessText);
@@ -574,7 +574,7 @@ TEST_F(OwnDirectoryCommandsTest, RemoveAsksFirstAndKeepsTheSentMarksForTheNameCo
     AddDirectoryAt(kPage);
     TypeInto("site_url", AcmeProfile().m_strUrl);
     DialogResponder learn([](Gtk::Dialog& dialog) {
-        if (auto* success = dynamic_cast<CSuccessTextDialog*>(&dialog)) {
+        if (auto* success = dynamic_cast<SuccessTextDialog*>(&dialog)) {
             success->TextEntry().set_text("Not on this answer page");
             success->WentThroughCheck().set_active(false);
         }
@@ -623,7 +623,7 @@ TEST_F(OwnDirectoryCommandsTest, AnUpdateThatBringsAnOwnNameListsItOnceAndTheOwn
     std::string editedAddress;
     int removeQuestions = 0;
     DialogResponder responder([&](Gtk::Dialog& dialog) {
-        if (auto* edit = dynamic_cast<CDirectoryItemsDialog*>(&dialog)) {
+        if (auto* edit = dynamic_cast<DirectoryItemsDialog*>(&dialog)) {
             editedAddress = edit->Address();
             dialog.response(Gtk::RESPONSE_CANCEL);
         } else if (dynamic_cast<Gtk::MessageDialog*>(&dialog) != nullptr) {

@@ -4,7 +4,7 @@
 
 #include "E2eFixture.h"
 
-#include "history/CHistoryWindow.h"
+#include "history/HistoryWindow.h"
 #include "history/HistoryReport.h"
 #include "profiles/StateFile.h"
 #include "MenuBarActions.h"
@@ -52,12 +52,12 @@ protected:
     }
 
     // Picks an entry of a filter's list as the user does ("" for all of them).
-    static void PickFilter(CHistoryWindow& window, const std::string& label, const std::string& text,
+    static void PickFilter(HistoryWindow& window, const std::string& label, const std::string& text,
                            const std::string& all) {
         ASSERT_TRUE(PickLabelled(window, label, text.empty() ? all : text)) << label << ": " << text;
     }
     // Types into the directory filter from the keyboard: its mnemonic, all its text selected, the new text.
-    static void TypeDirectoryFilter(CHistoryWindow& window, const std::string& text) {
+    static void TypeDirectoryFilter(HistoryWindow& window, const std::string& text) {
         auto* entry = dynamic_cast<Gtk::Entry*>(WidgetLabelled(window, "_Directory:"));
         ASSERT_NE(entry, nullptr);
         SendKey(window, GDK_KEY_d, GDK_MOD1_MASK);
@@ -69,7 +69,7 @@ protected:
         }
         ASSERT_EQ(entry->get_text(), text);
     }
-    void SetFilters(CHistoryWindow& window, const std::string& profile, const std::string& outcome,
+    void SetFilters(HistoryWindow& window, const std::string& profile, const std::string& outcome,
                     const std::string& text) {
         PickFilter(window, "_Profile:", profile, "All profiles");
         PickFilter(window, "_Outcome:", outcome, "All outcomes");
@@ -109,8 +109,8 @@ TEST_F(SubmissionHistoryTest, RecordsEachAttemptAndTheWindowFiltersActivatesAndE
 
     // The Directories menu's shortcut opens the window.
     SendKey(*m_dialog, GDK_KEY_H, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->HistoryWindow() && m_dialog->HistoryWindow()->get_visible(); }));
-    CHistoryWindow& window = *m_dialog->HistoryWindow();
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->OpenedHistoryWindow() && m_dialog->OpenedHistoryWindow()->get_visible(); }));
+    HistoryWindow& window = *m_dialog->OpenedHistoryWindow();
     ASSERT_TRUE(Activate(window));
     ASSERT_EQ(window.ShownRows().size(), 4u);
     EXPECT_EQ(window.ShownRows()[0], (HistoryRow{std::nullopt, "acme", "Gone Directory", kSentDateUnknown, ""}));
@@ -172,8 +172,8 @@ TEST_F(SubmissionHistoryTest, HandMarksFromTheRowMenuShowInTheOpenHistoryWindow)
     StartWindow();
     ASSERT_TRUE(Activate(*m_dialog));
     SendKey(*m_dialog, GDK_KEY_H, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->HistoryWindow() && m_dialog->HistoryWindow()->get_visible(); }));
-    CHistoryWindow& window = *m_dialog->HistoryWindow();
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->OpenedHistoryWindow() && m_dialog->OpenedHistoryWindow()->get_visible(); }));
+    HistoryWindow& window = *m_dialog->OpenedHistoryWindow();
     ASSERT_EQ(window.ShownRows().size(), 1u); // the mark from before the history
 
     const auto rowMenuKey = [&](guint key) {

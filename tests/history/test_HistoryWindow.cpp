@@ -1,7 +1,7 @@
 // The History window itself: the texts its rows show, and what stays as it
 // was when the window is given the rows again after a new record.
 
-#include "history/CHistoryWindow.h"
+#include "history/HistoryWindow.h"
 #include "support/GuiTestSupport.h"
 #include "support/TempDir.h"
 
@@ -30,7 +30,7 @@ TEST(HistoryWindow, ShowsTheRowsAndKeepsSortAndFiltersWhenRowsArrive) {
     ::tzset();
     Gtk::Window parent;
     std::vector<std::string> activated;
-    CHistoryWindow window(parent, [&](const std::string& name) { activated.push_back(name); });
+    HistoryWindow window(parent, [&](const std::string& name) { activated.push_back(name); });
     std::vector<HistoryRow> rows = {
         {std::nullopt, "acme", "Old Dir", kSentDateUnknown, ""},
         {86400 + 3661, "acme", "Caf\xE9 Dir", "sent", "https://c/"},
@@ -86,7 +86,7 @@ TEST(HistoryWindow, TheExportRefusesTheDataFoldersOwnFiles) {
     WriteFileBytes(data / "history.sqlite", "history");
     std::filesystem::create_hard_link(data / "sv.dat", work / "linked.csv");
     Gtk::Window parent;
-    CHistoryWindow window(parent, [](const std::string&) {});
+    HistoryWindow window(parent, [](const std::string&) {});
     window.SetRows({{60, "acme", "=HYPERLINK(\"http://x/\")", "sent", "https://d/"}}, {"acme"}, "");
     std::string error;
     for (const std::filesystem::path& target :

@@ -5,10 +5,10 @@
 
 #include "E2eFixture.h"
 
-#include "checks/CPageCheckDialog.h"
-#include "history/CHistoryWindow.h"
-#include "listings/CListingOptionsDialog.h"
-#include "listings/CListingResultsWindow.h"
+#include "checks/PageCheckDialog.h"
+#include "history/HistoryWindow.h"
+#include "listings/ListingOptionsDialog.h"
+#include "listings/ListingResultsWindow.h"
 #include "profiles/StateFile.h"
 #include "support/GuiTestSupport.h"
 #include "support/ProgramRun.h"
@@ -47,7 +47,7 @@ protected:
             if (!StillShown(dialog)) {
                 return;
             }
-            auto* options = dynamic_cast<CListingOptionsDialog*>(&dialog);
+            auto* options = dynamic_cast<ListingOptionsDialog*>(&dialog);
             if (options == nullptr) {
                 return; // the progress dialog ends by itself
             }
@@ -85,16 +85,16 @@ protected:
     // Runs the check from its shortcut for every sent directory; cancel acts
     // on the progress dialog and then clicks its Cancel button. Returns when
     // the progress dialog has gone.
-    void CheckAndCancel(const std::function<void(CPageCheckDialog&)>& beforeCancel) {
+    void CheckAndCancel(const std::function<void(PageCheckDialog&)>& beforeCancel) {
         bool cancelled = false;
         DialogResponder responder([&](Gtk::Dialog& dialog) {
             if (!StillShown(dialog)) {
                 return;
             }
-            if (auto* options = dynamic_cast<CListingOptionsDialog*>(&dialog)) {
+            if (auto* options = dynamic_cast<ListingOptionsDialog*>(&dialog)) {
                 options->OnlyDue().set_active(false);
                 options->response(Gtk::RESPONSE_OK);
-            } else if (auto* progress = dynamic_cast<CPageCheckDialog*>(&dialog)) {
+            } else if (auto* progress = dynamic_cast<PageCheckDialog*>(&dialog)) {
                 beforeCancel(*progress);
                 progress->CancelButton().clicked();
                 cancelled = true;
@@ -104,7 +104,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return cancelled; }));
         ASSERT_TRUE(PumpUntil([&] {
             for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
-                if (dynamic_cast<CPageCheckDialog*>(window) != nullptr && window->get_visible()) {
+                if (dynamic_cast<PageCheckDialog*>(window) != nullptr && window->get_visible()) {
                     return false;
                 }
             }
@@ -141,8 +141,8 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
             if (!StillShown(dialog)) {
                 return;
             }
-            if (dynamic_cast<CListingOptionsDialog*>(&dialog) != nullptr) {
-                EXPECT_EQ(dynamic_cast<CListingOptionsDialog&>(dialog).DueDays(), 7);
+            if (dynamic_cast<ListingOptionsDialog*>(&dialog) != nullptr) {
+                EXPECT_EQ(dynamic_cast<ListingOptionsDialog&>(dialog).DueDays(), 7);
             } else if (auto* message = dynamic_cast<Gtk::MessageDialog*>(&dialog)) {
                 told = message->property_text().get_value();
             }
@@ -162,7 +162,7 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
 
     CheckListings(0);
     ASSERT_TRUE(PumpUntil([&] { return m_dialog->ListingResults() && m_dialog->ListingResults()->get_visible(); }));
-    CListingResultsWindow& results = *m_dialog->ListingResults();
+    ListingResultsWindow& results = *m_dialog->ListingResults();
     ASSERT_EQ(results.ShownRows().size(), 1u);
     const std::vector<std::string> row = results.ShownRows()[0];
     EXPECT_EQ(row[0], "live");
@@ -186,8 +186,8 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
 
     // The History window: sent, then live, with how long it took.
     SendKey(*m_dialog, GDK_KEY_H, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->HistoryWindow() && m_dialog->HistoryWindow()->get_visible(); }));
-    CHistoryWindow& history = *m_dialog->HistoryWindow();
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->OpenedHistoryWindow() && m_dialog->OpenedHistoryWindow()->get_visible(); }));
+    HistoryWindow& history = *m_dialog->OpenedHistoryWindow();
     ASSERT_TRUE(PickLabelled(history, "_Outcome:", "live"));
     ASSERT_EQ(history.ShownRows().size(), 1u);
     const HistoryRow live = history.ShownRows()[0];
@@ -234,7 +234,7 @@ TEST_F(ListingCheckWindowTest, CancelStopsTheCheckAndLeavesTheDirectoryDue) {
     m_site.HoldStreamedAnswers();
     WriteSentDirectories({{"Held", m_site.Url("/slow/answer?delay=1000&amp;stream=1")}});
     StartWindow();
-    CheckAndCancel([&](CPageCheckDialog& progress) {
+    CheckAndCancel([&](PageCheckDialog& progress) {
         // Cancelled while the listing page is on its way.
         EXPECT_TRUE(PumpUntil([&] { return m_site.RequestCount("/slow/answer") >= 1; }));
         EXPECT_TRUE(progress.IsWorking());
@@ -255,7 +255,7 @@ TEST_F(ListingCheckWindowTest, CancelHalfWayKeepsAndRecordsWhatFinished) {
     StartWindow();
     ASSERT_TRUE(Activate(*m_dialog));
     std::size_t doneAtCancel = 0;
-    CheckAndCancel([&](CPageCheckDialog& progress) {
+    CheckAndCancel([&](PageCheckDialog& progress) {
         EXPECT_TRUE(PumpUntil([&] { return progress.DoneCount() >= 2; }));
         EXPECT_GE(m_site.RequestCount("/slow/answer"), 1u);
         EXPECT_TRUE(progress.IsWorking());

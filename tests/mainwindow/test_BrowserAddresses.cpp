@@ -3,7 +3,7 @@
 // navigation. Nothing a database or a page can name ends the program or leaves
 // the browser loading for ever.
 
-#include "mainwindow/CBrowserCtrl.h"
+#include "browser/CBrowserCtrl.h"
 #include "support/GuiTestSupport.h"
 #include "support/PageScript.h"
 #include "support/TestHttpServer.h"

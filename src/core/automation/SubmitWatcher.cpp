@@ -11,16 +11,16 @@ bool IsSubmitCheckDue(bool bSubmitted, uint32_t dwSubmitTime, uint32_t now, bool
     return bSubmitted && SubmitDelayPassed(dwSubmitTime, now) && bPageComplete;
 }
 
-void CSubmitWatcher::OnEvent() {
+void SubmitWatcher::OnEvent() {
     m_bSubmitted = true;
     m_dwSubmitTime = m_clock.NowMs();
 }
 
-bool CSubmitWatcher::IsCheckDue(bool bPageComplete) const {
+bool SubmitWatcher::IsCheckDue(bool bPageComplete) const {
     return IsSubmitCheckDue(m_bSubmitted, m_dwSubmitTime, m_clock.NowMs(), bPageComplete);
 }
 
-bool CSubmitWatcher::BeginCheck(bool bPageComplete) {
+bool SubmitWatcher::BeginCheck(bool bPageComplete) {
     if (!IsCheckDue(bPageComplete)) {
         return false;
     }

@@ -24,9 +24,9 @@ bool IsSubmitCheckDue(bool bSubmitted, uint32_t dwSubmitTime, uint32_t now, bool
 // when to examine the answer page. Idle until OnEvent; waiting until a check is
 // begun or a directory is chosen. Each submission restarts the wait, so the check
 // follows the last one.
-class CSubmitWatcher {
+class SubmitWatcher {
 public:
-    explicit CSubmitWatcher(const Clock& clock) : m_clock(clock) {}
+    explicit SubmitWatcher(const Clock& clock) : m_clock(clock) {}
 
     // The hooked form was submitted: remember that and when.
     void OnEvent();

@@ -266,7 +266,7 @@ private:
     std::string m_strCurrentDirectory;
     bool m_bFillPending = false;
     std::string m_fillAddress; // the submission address the armed fill belongs to
-    CSubmitWatcher m_watcher;
+    SubmitWatcher m_watcher;
     bool m_learning = false;
     std::vector<std::string> m_entries;
     std::vector<bool> m_skipped; // for each entry: skipped by the profile whose marks the list shows

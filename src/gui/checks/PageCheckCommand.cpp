@@ -1,15 +1,15 @@
 #include "checks/PageCheckCommand.h"
 
-#include "checks/CPageCheckDialog.h"
+#include "checks/PageCheckDialog.h"
 #include "platform/DataFolder.h"
 
 #include <gtkmm/messagedialog.h>
 
 namespace vantorel {
 
-std::unique_ptr<CPageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const std::string& databasePath,
+std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const std::string& databasePath,
                                                       const CProfile& profile,
-                                                      CPageCheckResultsWindow::ActivateHandler onActivate,
+                                                      PageCheckResultsWindow::ActivateHandler onActivate,
                                                       const PageCheckOptions& options) {
     std::optional<std::vector<PageCheckTarget>> targets = LoadPageCheckTargets(databasePath, profile);
     if (!targets) {
@@ -20,19 +20,19 @@ std::unique_ptr<CPageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const
     }
     std::optional<std::vector<PageCheckResult>> results;
     {
-        CPageCheckDialog dialog(parent, std::move(*targets), options);
+        PageCheckDialog dialog(parent, std::move(*targets), options);
         results = dialog.RunCheck();
     }
     if (!results) {
         return nullptr;
     }
-    auto window = std::make_unique<CPageCheckResultsWindow>(parent, std::move(*results), std::move(onActivate));
+    auto window = std::make_unique<PageCheckResultsWindow>(parent, std::move(*results), std::move(onActivate));
     window->present();
     return window;
 }
 
-std::unique_ptr<CPageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const CProfile& profile,
-                                                      CPageCheckResultsWindow::ActivateHandler onActivate) {
+std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const CProfile& profile,
+                                                      PageCheckResultsWindow::ActivateHandler onActivate) {
     return RunPageCheck(parent, DatabasePath().string(), profile, std::move(onActivate));
 }
 

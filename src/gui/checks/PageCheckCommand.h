@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checks/CPageCheckResultsWindow.h"
+#include "checks/PageCheckResultsWindow.h"
 #include "checks/PageCheck.h"
 #include "profiles/CProfile.h"
 
@@ -14,13 +14,13 @@ namespace vantorel {
 // shows the results window and hands it to the caller, who keeps it open as
 // long as it likes. Nothing when the check was cancelled; a message when the
 // database cannot be read.
-std::unique_ptr<CPageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const std::string& databasePath,
+std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const std::string& databasePath,
                                                       const CProfile& profile,
-                                                      CPageCheckResultsWindow::ActivateHandler onActivate,
+                                                      PageCheckResultsWindow::ActivateHandler onActivate,
                                                       const PageCheckOptions& options = {});
 
 // The same for the data folder's database.
-std::unique_ptr<CPageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const CProfile& profile,
-                                                      CPageCheckResultsWindow::ActivateHandler onActivate);
+std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const CProfile& profile,
+                                                      PageCheckResultsWindow::ActivateHandler onActivate);
 
 } // namespace vantorel

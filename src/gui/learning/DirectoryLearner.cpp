@@ -1,14 +1,14 @@
 #include "learning/DirectoryLearner.h"
 
-#include "automation/PageDriver.h"
+#include "browser/PageDriver.h"
 #include "automation/Placeholders.h"
 #include "automation/SuccessSearch.h"
-#include "learning/CAddDirectoryDialog.h"
-#include "learning/CDirectoryItemsDialog.h"
-#include "learning/CSuccessTextDialog.h"
+#include "learning/AddDirectoryDialog.h"
+#include "learning/DirectoryItemsDialog.h"
+#include "learning/SuccessTextDialog.h"
 #include "learning/LearnedValue.h"
 #include "learning/SuccessTextProposal.h"
-#include "mainwindow/CBrowserCtrl.h"
+#include "browser/CBrowserCtrl.h"
 #include "learning/RunUntilAccepted.h"
 #include "platform/DataFolder.h"
 #include "platform/Settings.h"
@@ -93,7 +93,7 @@ void DirectoryLearner::OnAddDirectory() {
              MessageIcon::Warning);
         return;
     }
-    CAddDirectoryDialog dialog(m_parent,
+    AddDirectoryDialog dialog(m_parent,
                                [this](const std::string& name) { return m_session.Database().HasDirectory(name); });
     if (!dialog.RunModal()) {
         return;
@@ -197,7 +197,7 @@ bool DirectoryLearner::Preview(const LearnedForm& form) {
         rows.push_back(ItemRow{OwnDirectoryItem{field.name, field.index, learned.value}, note, include});
         typed.push_back(field.value);
     }
-    CDirectoryItemsDialog dialog(m_parent, "Learn This Form", kLearnIntro, rows);
+    DirectoryItemsDialog dialog(m_parent, "Learn This Form", kLearnIntro, rows);
     if (!dialog.RunModal([&dialog] {
             const std::vector<OwnDirectoryItem> items = dialog.IncludedItems();
             if (items.empty()) {
@@ -239,7 +239,7 @@ void DirectoryLearner::OnLearningAnswer(const std::string& profile, const std::s
     }
     std::string proposal = ProposeSuccessText(m_submissionPage, source, m_typedValues);
     DropNonXmlCharacters(proposal);
-    CSuccessTextDialog dialog(m_parent, m_name, profile, proposal);
+    SuccessTextDialog dialog(m_parent, m_name, profile, proposal);
     if (!dialog.RunModal()) {
         ShowBar("Adding " + QuotedName(m_name) +
                 ": no success text yet. Submit the form again, or press Stop Adding to give up.");

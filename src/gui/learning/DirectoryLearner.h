@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/LearnedForm.h"
+#include "browser/LearnedForm.h"
 #include "directorydb/OwnDirectoryFile.h"
 #include "platform/UserMessages.h"
 #include "session/SubmissionSession.h"

@@ -6,7 +6,7 @@
 
 #include "automation/DirectoryListEntry.h"
 #include "directorydb/OwnDirectoryFile.h"
-#include "learning/CDirectoryItemsDialog.h"
+#include "learning/DirectoryItemsDialog.h"
 #include "learning/RunUntilAccepted.h"
 #include "platform/DataFolder.h"
 #include "platform/Settings.h"
@@ -36,7 +36,7 @@ std::optional<std::string> SelectedOwnDirectory(SubmissionSession& session, User
     return name;
 }
 
-std::string Refusal(SubmissionSession& session, const std::string& oldName, const CDirectoryItemsDialog& dialog) {
+std::string Refusal(SubmissionSession& session, const std::string& oldName, const DirectoryItemsDialog& dialog) {
     const std::string name = dialog.Name();
     std::string reason = RefuseDirectoryName(name, name != oldName && session.Database().HasDirectory(name));
     if (!reason.empty()) {
@@ -67,7 +67,7 @@ void EditOwnDirectory(Gtk::Window& parent, SubmissionSession& session, UserMessa
     for (const OwnDirectoryItem& item : directory->items) {
         rows.push_back(ItemRow{item, "", true});
     }
-    CDirectoryItemsDialog dialog(parent, "Edit Own Directory",
+    DirectoryItemsDialog dialog(parent, "Edit Own Directory",
                                  "Edit the directory, its form fields and their values. Placeholders such as #url# "
                                  "and #fname# take the profile's values when the form is filled.",
                                  rows, &*directory);

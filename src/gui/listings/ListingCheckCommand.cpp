@@ -1,7 +1,7 @@
 #include "listings/ListingCheckCommand.h"
 
-#include "checks/CPageCheckDialog.h"
-#include "listings/CListingOptionsDialog.h"
+#include "checks/PageCheckDialog.h"
+#include "listings/ListingOptionsDialog.h"
 #include "platform/DataFolder.h"
 
 #include <gtkmm/messagedialog.h>
@@ -32,9 +32,9 @@ ListingCheckFiles DataFolderListingFiles() {
     return ListingCheckFiles{DatabasePath().string(), HistoryFilePath()};
 }
 
-std::unique_ptr<CListingResultsWindow> RunListingCheck(Gtk::Window& parent, const CProfile& profile,
+std::unique_ptr<ListingResultsWindow> RunListingCheck(Gtk::Window& parent, const CProfile& profile,
                                                        const ListingCheckFiles& files,
-                                                       CListingResultsWindow::ActivateHandler onActivate,
+                                                       ListingResultsWindow::ActivateHandler onActivate,
                                                        const PageCheckOptions& options) {
     if (profile.m_sentDirectories.empty()) {
         Tell(parent, "No directory to check",
@@ -48,7 +48,7 @@ std::unique_ptr<CListingResultsWindow> RunListingCheck(Gtk::Window& parent, cons
     }
     std::optional<int> days;
     {
-        CListingOptionsDialog dialog(parent, profile.m_strName, targets->size());
+        ListingOptionsDialog dialog(parent, profile.m_strName, targets->size());
         if (dialog.run() != Gtk::RESPONSE_OK) {
             return nullptr;
         }
@@ -80,7 +80,7 @@ std::unique_ptr<CListingResultsWindow> RunListingCheck(Gtk::Window& parent, cons
     bool finished = false;
     {
         const std::vector<ListingTarget>& checked = *targets;
-        CPageCheckDialog dialog(
+        PageCheckDialog dialog(
             parent, "Check Listings", "Looking for the site on the directories' pages", checked.size(),
             [&results, &checked, &profile](const PageCheckOptions& running) {
                 results = RunListingChecks(checked, profile.m_strUrl, running);
@@ -100,7 +100,7 @@ std::unique_ptr<CListingResultsWindow> RunListingCheck(Gtk::Window& parent, cons
     if (!finished) {
         return nullptr;
     }
-    auto window = std::make_unique<CListingResultsWindow>(parent, std::move(results), std::move(onActivate));
+    auto window = std::make_unique<ListingResultsWindow>(parent, std::move(results), std::move(onActivate));
     window->present();
     return window;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "listings/CListingResultsWindow.h"
+#include "listings/ListingResultsWindow.h"
 #include "listings/ListingCheck.h"
 #include "profiles/CProfile.h"
 
@@ -24,9 +24,9 @@ ListingCheckFiles DataFolderListingFiles();
 // records, last-checked times), and shows the results window, handing it to
 // the caller. Nothing when the user cancelled, when nothing was due, or when
 // the database cannot be read (each said in a message).
-std::unique_ptr<CListingResultsWindow> RunListingCheck(Gtk::Window& parent, const CProfile& profile,
+std::unique_ptr<ListingResultsWindow> RunListingCheck(Gtk::Window& parent, const CProfile& profile,
                                                        const ListingCheckFiles& files,
-                                                       CListingResultsWindow::ActivateHandler onActivate,
+                                                       ListingResultsWindow::ActivateHandler onActivate,
                                                        const PageCheckOptions& options = {});
 
 } // namespace vantorel

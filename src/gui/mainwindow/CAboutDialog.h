@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "mainwindow/CBrowserCtrl.h"
+#include "browser/CBrowserCtrl.h"
 
 namespace vantorel {
 

@@ -319,7 +319,7 @@ void CMainDialog::OpenDirectoryByName(const std::string& name) {
 void CMainDialog::OnHistory() {
     if (!m_historyWindow) {
         m_historyWindow =
-            std::make_unique<CHistoryWindow>(*this, [this](const std::string& name) { OpenDirectoryByName(name); });
+            std::make_unique<HistoryWindow>(*this, [this](const std::string& name) { OpenDirectoryByName(name); });
     }
     ShowHistoryRows();
     m_historyWindow->present();

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "automation/PageDriver.h"
-#include "checks/CPageCheckResultsWindow.h"
-#include "listings/CListingResultsWindow.h"
-#include "history/CHistoryWindow.h"
+#include "browser/PageDriver.h"
+#include "checks/PageCheckResultsWindow.h"
+#include "listings/ListingResultsWindow.h"
+#include "history/HistoryWindow.h"
 #include "history/HistoryRecorder.h"
 #include "learning/DirectoryLearner.h"
-#include "mainwindow/CBrowserCtrl.h"
+#include "browser/CBrowserCtrl.h"
 #include "mainwindow/DatabaseLoadThread.h"
 #include "mainwindow/DirectoryListBox.h"
 #include "mainwindow/DirectoryRowMenu.h"
@@ -70,11 +70,11 @@ public:
     bool DatabaseReady() const { return m_session.DatabaseReady(); }
     // The record of the submission attempts, and its window once opened.
     HistoryRecorder& History() { return m_history; }
-    CHistoryWindow* HistoryWindow() { return m_historyWindow.get(); }
+    HistoryWindow* OpenedHistoryWindow() { return m_historyWindow.get(); }
     // The last submission page check's results window, while it is kept.
-    CPageCheckResultsWindow* PageCheckResults() { return m_pageCheckResults.get(); }
+    PageCheckResultsWindow* PageCheckResults() { return m_pageCheckResults.get(); }
     // The last listing check's results window, while there is one.
-    CListingResultsWindow* ListingResults() { return m_listingResults.get(); }
+    ListingResultsWindow* ListingResults() { return m_listingResults.get(); }
     // The controls, as a user or an accessibility tool reaches them.
     CBrowserCtrl& Browser() { return m_browser; }
     DirectoryListBox& DirectoryList() { return m_listDirectories; }
@@ -154,9 +154,9 @@ private:
     DirectoryRowMenu m_rowMenu;
     MainLayout m_appliedLayout;
     sigc::connection m_timer;
-    std::unique_ptr<CPageCheckResultsWindow> m_pageCheckResults; // the last check's results, while open
-    std::unique_ptr<CListingResultsWindow> m_listingResults;     // the last listing check's results
-    std::unique_ptr<CHistoryWindow> m_historyWindow;             // made when first opened
+    std::unique_ptr<PageCheckResultsWindow> m_pageCheckResults; // the last check's results, while open
+    std::unique_ptr<ListingResultsWindow> m_listingResults;     // the last listing check's results
+    std::unique_ptr<HistoryWindow> m_historyWindow;             // made when first opened
 };
 
 } // namespace vantorel

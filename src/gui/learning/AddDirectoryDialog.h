@@ -13,10 +13,10 @@ namespace vantorel {
 // "Add Directory": asks for a new directory's name and the address of its
 // submission page. OK is taken only when both pass their checks; otherwise
 // the dialog stays open and says why in its own words.
-class CAddDirectoryDialog : public Gtk::Dialog {
+class AddDirectoryDialog : public Gtk::Dialog {
 public:
     // taken tells whether some listed directory already has a name.
-    CAddDirectoryDialog(Gtk::Window& parent, std::function<bool(const std::string&)> taken);
+    AddDirectoryDialog(Gtk::Window& parent, std::function<bool(const std::string&)> taken);
 
     // Runs the dialog; true when the user gave an acceptable name and address.
     bool RunModal();

@@ -22,17 +22,17 @@ namespace vantorel {
 // which it does within a poll of the network (a tenth of a second); the
 // dialog ends when the worker has ended, never before, so no transfer
 // outlives it. Destroying it while the worker runs cancels and joins too.
-class CPageCheckDialog : public Gtk::Dialog {
+class PageCheckDialog : public Gtk::Dialog {
 public:
     // The work runs on the worker thread with the options it is given (their
     // cancel flag and progress callback set by the dialog); total is the
     // count the progress callback counts up to.
     using Work = std::function<void(const PageCheckOptions& options)>;
 
-    CPageCheckDialog(Gtk::Window& parent, std::vector<PageCheckTarget> targets, PageCheckOptions options = {});
-    CPageCheckDialog(Gtk::Window& parent, const Glib::ustring& title, const Glib::ustring& text, std::size_t total,
+    PageCheckDialog(Gtk::Window& parent, std::vector<PageCheckTarget> targets, PageCheckOptions options = {});
+    PageCheckDialog(Gtk::Window& parent, const Glib::ustring& title, const Glib::ustring& text, std::size_t total,
                      Work work, PageCheckOptions options = {});
-    ~CPageCheckDialog() override;
+    ~PageCheckDialog() override;
 
     // Runs the check modally: the results, or nothing when it was cancelled
     // or stopped on an error.

@@ -1,4 +1,4 @@
-#include "checks/CPageCheckResultsWindow.h"
+#include "checks/PageCheckResultsWindow.h"
 
 #include "widgets/TableWindow.h"
 
@@ -9,7 +9,7 @@ constexpr PageStatus kStatuses[] = {PageStatus::Ok, PageStatus::FieldsMissing, P
 
 } // namespace
 
-CPageCheckResultsWindow::CPageCheckResultsWindow(Gtk::Window& parent, std::vector<PageCheckResult> results,
+PageCheckResultsWindow::PageCheckResultsWindow(Gtk::Window& parent, std::vector<PageCheckResult> results,
                                                  ActivateHandler onActivate)
     : m_results(std::move(results)), m_onActivate(std::move(onActivate)) {
     set_title("Submission Page Check");
@@ -39,19 +39,19 @@ CPageCheckResultsWindow::CPageCheckResultsWindow(Gtk::Window& parent, std::vecto
     AddColumn("Details", m_columns.details, m_columns.details.index());
     AddColumn("Address", m_columns.address, m_columns.address.index());
     m_view.set_search_column(m_columns.directory);
-    m_view.signal_row_activated().connect(sigc::mem_fun(*this, &CPageCheckResultsWindow::OnRowActivated));
+    m_view.signal_row_activated().connect(sigc::mem_fun(*this, &PageCheckResultsWindow::OnRowActivated));
 
     m_filter.append("all", "All directories");
     for (PageStatus status : kStatuses) {
         m_filter.append(PageStatusName(status), PageStatusName(status));
     }
     m_filter.set_active_id("all");
-    m_filter.signal_changed().connect(sigc::mem_fun(*this, &CPageCheckResultsWindow::OnFilterChanged));
+    m_filter.signal_changed().connect(sigc::mem_fun(*this, &PageCheckResultsWindow::OnFilterChanged));
     m_filterLabel.set_mnemonic_widget(m_filter);
     m_counts.set_text(std::to_string(counts[0]) + " ok, " + std::to_string(counts[1]) + " fields missing, " +
                       std::to_string(counts[2]) + " no form, " + std::to_string(counts[3]) + " dead");
-    m_exportButton.signal_clicked().connect(sigc::mem_fun(*this, &CPageCheckResultsWindow::OnExport));
-    m_closeButton.signal_clicked().connect(sigc::mem_fun(*this, &CPageCheckResultsWindow::hide));
+    m_exportButton.signal_clicked().connect(sigc::mem_fun(*this, &PageCheckResultsWindow::OnExport));
+    m_closeButton.signal_clicked().connect(sigc::mem_fun(*this, &PageCheckResultsWindow::hide));
 
     LayOutTableWindow(m_layout, m_toolbar, {&m_filterLabel, &m_filter, &m_counts}, {&m_exportButton, &m_closeButton},
                       m_scroller, m_view);
@@ -60,16 +60,16 @@ CPageCheckResultsWindow::CPageCheckResultsWindow(Gtk::Window& parent, std::vecto
     m_view.grab_focus();
 }
 
-void CPageCheckResultsWindow::AddColumn(const char* title, const Gtk::TreeModelColumn<Glib::ustring>& column,
+void PageCheckResultsWindow::AddColumn(const char* title, const Gtk::TreeModelColumn<Glib::ustring>& column,
                                         int sortColumn) {
     AppendSortableColumn(m_view, title, column, sortColumn);
 }
 
-void CPageCheckResultsWindow::SetStatusFilter(std::optional<PageStatus> status) {
+void PageCheckResultsWindow::SetStatusFilter(std::optional<PageStatus> status) {
     m_filter.set_active_id(status ? PageStatusName(*status) : "all");
 }
 
-void CPageCheckResultsWindow::OnFilterChanged() {
+void PageCheckResultsWindow::OnFilterChanged() {
     const Glib::ustring id = m_filter.get_active_id();
     m_shown.reset();
     for (PageStatus status : kStatuses) {
@@ -80,7 +80,7 @@ void CPageCheckResultsWindow::OnFilterChanged() {
     m_filtered->refilter();
 }
 
-std::vector<std::string> CPageCheckResultsWindow::ShownDirectories() const {
+std::vector<std::string> PageCheckResultsWindow::ShownDirectories() const {
     std::vector<std::string> names;
     for (const Gtk::TreeModel::Row& row : m_sorted->children()) {
         names.push_back(Glib::ustring(row[m_columns.directory]));
@@ -88,18 +88,18 @@ std::vector<std::string> CPageCheckResultsWindow::ShownDirectories() const {
     return names;
 }
 
-void CPageCheckResultsWindow::OnRowActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn*) {
+void PageCheckResultsWindow::OnRowActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn*) {
     Gtk::TreeModel::iterator it = m_sorted->get_iter(path);
     if (it && m_onActivate) {
         m_onActivate(Glib::ustring((*it)[m_columns.directory]));
     }
 }
 
-bool CPageCheckResultsWindow::ExportCsv(const std::string& path, std::string& error) const {
+bool PageCheckResultsWindow::ExportCsv(const std::string& path, std::string& error) const {
     return WritePageChecksCsv(path, m_results, error);
 }
 
-void CPageCheckResultsWindow::OnExport() {
+void PageCheckResultsWindow::OnExport() {
     ExportThroughChooser(*this, "Export Check Results", "submission-pages.csv", "The results could not be exported",
                          [this](const std::string& path, std::string& error) { return ExportCsv(path, error); });
 }

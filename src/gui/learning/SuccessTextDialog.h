@@ -13,9 +13,9 @@ namespace vantorel {
 // text (the proposal given, or the user's own) and whether the submission went
 // through. Save is taken only with a success text; the check box says whether
 // the directory is to be marked sent for the profile.
-class CSuccessTextDialog : public Gtk::Dialog {
+class SuccessTextDialog : public Gtk::Dialog {
 public:
-    CSuccessTextDialog(Gtk::Window& parent, const std::string& directory, const std::string& profile,
+    SuccessTextDialog(Gtk::Window& parent, const std::string& directory, const std::string& profile,
                        const std::string& proposal);
 
     // True when the user saved.

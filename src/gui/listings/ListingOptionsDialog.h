@@ -13,12 +13,12 @@ namespace vantorel {
 // sent at least N days ago and not checked in the last N days (the default,
 // with N = 7), so that running it every week looks at each directory once a
 // week. The caller runs it; Check gives RESPONSE_OK.
-class CListingOptionsDialog : public Gtk::Dialog {
+class ListingOptionsDialog : public Gtk::Dialog {
 public:
     static constexpr int kDefaultDays = 7;
 
     // sentCount: how many directories were sent for the profile.
-    CListingOptionsDialog(Gtk::Window& parent, const std::string& profileName, std::size_t sentCount);
+    ListingOptionsDialog(Gtk::Window& parent, const std::string& profileName, std::size_t sentCount);
 
     // The span in days when only due directories are to be checked; nothing: all.
     std::optional<int> DueDays() const;

@@ -1,4 +1,4 @@
-#include "learning/CDirectoryItemsDialog.h"
+#include "learning/DirectoryItemsDialog.h"
 
 #include <gtkmm/cellrenderertext.h>
 #include <gtkmm/cellrenderertoggle.h>
@@ -16,7 +16,7 @@ Glib::ustring Shown(const std::string& text) {
 
 } // namespace
 
-CDirectoryItemsDialog::CDirectoryItemsDialog(Gtk::Window& parent, const std::string& title, const std::string& intro,
+DirectoryItemsDialog::DirectoryItemsDialog(Gtk::Window& parent, const std::string& title, const std::string& intro,
                                              const std::vector<ItemRow>& rows, const OwnDirectory* directory)
     : Gtk::Dialog(title, parent, true), m_store(Gtk::ListStore::create(m_columns)) {
     set_default_size(720, 420);
@@ -79,7 +79,7 @@ CDirectoryItemsDialog::CDirectoryItemsDialog(Gtk::Window& parent, const std::str
     show_all_children();
 }
 
-void CDirectoryItemsDialog::AddEntry(const char* label, Gtk::Entry& entry, const std::string& text, int row) {
+void DirectoryItemsDialog::AddEntry(const char* label, Gtk::Entry& entry, const std::string& text, int row) {
     auto* caption = Gtk::manage(new Gtk::Label(label, true));
     caption->set_xalign(0);
     caption->set_mnemonic_widget(entry);
@@ -94,7 +94,7 @@ void CDirectoryItemsDialog::AddEntry(const char* label, Gtk::Entry& entry, const
     m_fields.attach(entry, 1, row);
 }
 
-void CDirectoryItemsDialog::AddDirectoryFields(const OwnDirectory& directory) {
+void DirectoryItemsDialog::AddDirectoryFields(const OwnDirectory& directory) {
     m_fields.set_row_spacing(6);
     m_fields.set_column_spacing(12);
     AddEntry("_Name:", m_name, directory.name, 0);
@@ -102,11 +102,11 @@ void CDirectoryItemsDialog::AddDirectoryFields(const OwnDirectory& directory) {
     AddEntry("_Success text:", m_success, directory.onsubmit, 2);
 }
 
-bool CDirectoryItemsDialog::RunModal(const std::function<std::string()>& refusal) {
+bool DirectoryItemsDialog::RunModal(const std::function<std::string()>& refusal) {
     return RunUntilAccepted(*this, m_reason, refusal);
 }
 
-std::vector<OwnDirectoryItem> CDirectoryItemsDialog::IncludedItems() const {
+std::vector<OwnDirectoryItem> DirectoryItemsDialog::IncludedItems() const {
     std::vector<OwnDirectoryItem> items;
     for (const Gtk::TreeModel::Row& row : m_store->children()) {
         if (row[m_columns.include]) {
@@ -118,11 +118,11 @@ std::vector<OwnDirectoryItem> CDirectoryItemsDialog::IncludedItems() const {
     return items;
 }
 
-void CDirectoryItemsDialog::EditValue(int row, const std::string& value) {
+void DirectoryItemsDialog::EditValue(int row, const std::string& value) {
     (*m_store->children()[static_cast<unsigned>(row)])[m_columns.value] = value;
 }
 
-void CDirectoryItemsDialog::SetIncluded(int row, bool include) {
+void DirectoryItemsDialog::SetIncluded(int row, bool include) {
     (*m_store->children()[static_cast<unsigned>(row)])[m_columns.include] = include;
 }
 

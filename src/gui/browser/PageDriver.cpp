@@ -1,4 +1,4 @@
-#include "automation/PageDriver.h"
+#include "browser/PageDriver.h"
 
 #include <webkit2/webkit2.h>
 
@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-#include "automation/PageScripts.h"
+#include "browser/PageScripts.h"
 #include "platform/CallbackGuard.h"
 
 namespace vantorel {

@@ -28,11 +28,11 @@ struct ItemRow {
 // include check box and a note. Learn This Form shows it as a preview of what
 // was learned; Edit Own Directory shows it below the directory's name,
 // submission page and success text, which can be edited too.
-class CDirectoryItemsDialog : public Gtk::Dialog {
+class DirectoryItemsDialog : public Gtk::Dialog {
 public:
     // With directory, the dialog edits that directory's name, address and
     // success text as well; without, it shows the items only.
-    CDirectoryItemsDialog(Gtk::Window& parent, const std::string& title, const std::string& intro,
+    DirectoryItemsDialog(Gtk::Window& parent, const std::string& title, const std::string& intro,
                           const std::vector<ItemRow>& rows, const OwnDirectory* directory = nullptr);
 
     // Runs the dialog until it is cancelled or answered OK with what refusal

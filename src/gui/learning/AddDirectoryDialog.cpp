@@ -1,11 +1,11 @@
-#include "learning/CAddDirectoryDialog.h"
+#include "learning/AddDirectoryDialog.h"
 
 #include "directorydb/OwnDirectoryFile.h"
 #include "learning/RunUntilAccepted.h"
 
 namespace vantorel {
 
-CAddDirectoryDialog::CAddDirectoryDialog(Gtk::Window& parent, std::function<bool(const std::string&)> taken)
+AddDirectoryDialog::AddDirectoryDialog(Gtk::Window& parent, std::function<bool(const std::string&)> taken)
     : Gtk::Dialog("Add Directory", parent, true), m_taken(std::move(taken)) {
     set_default_size(480, -1);
     m_grid.set_row_spacing(6);
@@ -36,7 +36,7 @@ CAddDirectoryDialog::CAddDirectoryDialog(Gtk::Window& parent, std::function<bool
     show_all_children();
 }
 
-std::string CAddDirectoryDialog::Refusal() const {
+std::string AddDirectoryDialog::Refusal() const {
     const std::string name = Name();
     std::string reason = RefuseDirectoryName(name, m_taken && m_taken(name));
     if (!reason.empty()) {
@@ -46,7 +46,7 @@ std::string CAddDirectoryDialog::Refusal() const {
     return reason.empty() ? reason : "Submission page: " + reason;
 }
 
-bool CAddDirectoryDialog::RunModal() {
+bool AddDirectoryDialog::RunModal() {
     return RunUntilAccepted(*this, m_reason, [this] { return Refusal(); });
 }
 

@@ -1,4 +1,4 @@
-#include "mainwindow/CBrowserCtrl.h"
+#include "browser/CBrowserCtrl.h"
 
 #include "platform/Settings.h"
 #include "platform/AddressText.h"

@@ -1,4 +1,4 @@
-#include "listings/CListingResultsWindow.h"
+#include "listings/ListingResultsWindow.h"
 
 #include "history/HistoryExport.h"
 #include "history/HistoryReport.h"
@@ -22,7 +22,7 @@ std::string Robots(const ListingResult& result) {
 
 } // namespace
 
-CListingResultsWindow::CListingResultsWindow(Gtk::Window& parent, std::vector<ListingResult> results,
+ListingResultsWindow::ListingResultsWindow(Gtk::Window& parent, std::vector<ListingResult> results,
                                              ActivateHandler onActivate)
     : m_results(std::move(results)), m_onActivate(std::move(onActivate)) {
     set_title("Listing Check");
@@ -59,14 +59,14 @@ CListingResultsWindow::CListingResultsWindow(Gtk::Window& parent, std::vector<Li
     }
     m_view.set_search_column(m_columns.directory);
     m_view.get_accessible()->set_name("Listing check results");
-    m_view.signal_row_activated().connect(sigc::mem_fun(*this, &CListingResultsWindow::OnRowActivated));
+    m_view.signal_row_activated().connect(sigc::mem_fun(*this, &ListingResultsWindow::OnRowActivated));
 
     m_filter.append("all", "All directories");
     for (ListingStatus status : kStatuses) {
         m_filter.append(ListingStatusName(status), ListingStatusName(status));
     }
     m_filter.set_active_id("all");
-    m_filter.signal_changed().connect(sigc::mem_fun(*this, &CListingResultsWindow::OnFilterChanged));
+    m_filter.signal_changed().connect(sigc::mem_fun(*this, &ListingResultsWindow::OnFilterChanged));
     m_filterLabel.set_mnemonic_widget(m_filter);
     m_counts.set_text(std::to_string(counts[0]) + " live, " + std::to_string(counts[1]) + " not found, " +
                       std::to_string(counts[2]) + " could not check");
@@ -74,7 +74,7 @@ CListingResultsWindow::CListingResultsWindow(Gtk::Window& parent, std::vector<Li
         ExportThroughChooser(*this, "Export Listing Check", "listings.csv", "The results could not be exported",
                              [this](const std::string& path, std::string& error) { return ExportCsv(path, error); });
     });
-    m_closeButton.signal_clicked().connect(sigc::mem_fun(*this, &CListingResultsWindow::hide));
+    m_closeButton.signal_clicked().connect(sigc::mem_fun(*this, &ListingResultsWindow::hide));
 
     LayOutTableWindow(m_layout, m_toolbar, {&m_filterLabel, &m_filter, &m_counts}, {&m_exportButton, &m_closeButton},
                       m_scroller, m_view);
@@ -83,11 +83,11 @@ CListingResultsWindow::CListingResultsWindow(Gtk::Window& parent, std::vector<Li
     m_view.grab_focus();
 }
 
-void CListingResultsWindow::SetStatusFilter(std::optional<ListingStatus> status) {
+void ListingResultsWindow::SetStatusFilter(std::optional<ListingStatus> status) {
     m_filter.set_active_id(status ? ListingStatusName(*status) : "all");
 }
 
-void CListingResultsWindow::OnFilterChanged() {
+void ListingResultsWindow::OnFilterChanged() {
     const Glib::ustring id = m_filter.get_active_id();
     m_shown.reset();
     for (ListingStatus status : kStatuses) {
@@ -98,7 +98,7 @@ void CListingResultsWindow::OnFilterChanged() {
     m_filtered->refilter();
 }
 
-std::vector<std::vector<std::string>> CListingResultsWindow::ShownRows() const {
+std::vector<std::vector<std::string>> ListingResultsWindow::ShownRows() const {
     std::vector<std::vector<std::string>> rows;
     for (const Gtk::TreeModel::Row& row : m_sorted->children()) {
         rows.push_back({Glib::ustring(row[m_columns.status]), Glib::ustring(row[m_columns.directory]),
@@ -108,14 +108,14 @@ std::vector<std::vector<std::string>> CListingResultsWindow::ShownRows() const {
     return rows;
 }
 
-void CListingResultsWindow::OnRowActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn*) {
+void ListingResultsWindow::OnRowActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn*) {
     Gtk::TreeModel::iterator it = m_sorted->get_iter(path);
     if (it && m_onActivate) {
         m_onActivate(Glib::ustring((*it)[m_columns.directory]));
     }
 }
 
-bool CListingResultsWindow::ExportCsv(const std::string& path, std::string& error) const {
+bool ListingResultsWindow::ExportCsv(const std::string& path, std::string& error) const {
     return WriteExportFile(path, FormatListingsCsv(m_results), error);
 }
 

@@ -23,11 +23,11 @@ namespace vantorel {
 // (status, directory, details, address), a filter by status, and CSV export.
 // Activating a row (double click, Enter) hands its directory's name to the
 // activation handler, which opens it as choosing it in the list would.
-class CPageCheckResultsWindow : public Gtk::Window {
+class PageCheckResultsWindow : public Gtk::Window {
 public:
     using ActivateHandler = std::function<void(const std::string& directoryName)>;
 
-    CPageCheckResultsWindow(Gtk::Window& parent, std::vector<PageCheckResult> results, ActivateHandler onActivate);
+    PageCheckResultsWindow(Gtk::Window& parent, std::vector<PageCheckResult> results, ActivateHandler onActivate);
 
     // Shows only the rows of this status; none: every row.
     void SetStatusFilter(std::optional<PageStatus> status);

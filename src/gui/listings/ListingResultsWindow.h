@@ -24,11 +24,11 @@ namespace vantorel {
 // directory, links' rel, the page's robots, listing address, details), a
 // filter by status, and CSV export. Activating a row (double click, Enter)
 // hands its directory's name to the activation handler.
-class CListingResultsWindow : public Gtk::Window {
+class ListingResultsWindow : public Gtk::Window {
 public:
     using ActivateHandler = std::function<void(const std::string& directoryName)>;
 
-    CListingResultsWindow(Gtk::Window& parent, std::vector<ListingResult> results, ActivateHandler onActivate);
+    ListingResultsWindow(Gtk::Window& parent, std::vector<ListingResult> results, ActivateHandler onActivate);
 
     // Shows only the rows of this status; none: every row.
     void SetStatusFilter(std::optional<ListingStatus> status);

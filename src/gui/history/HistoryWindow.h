@@ -26,11 +26,11 @@ namespace vantorel {
 // directory's name; a count of the rows shown; and a CSV export of what the
 // table shows. Activating a row (double click, Enter) hands its directory's
 // name to the activation handler.
-class CHistoryWindow : public Gtk::Window {
+class HistoryWindow : public Gtk::Window {
 public:
     using ActivateHandler = std::function<void(const std::string& directoryName)>;
 
-    CHistoryWindow(Gtk::Window& parent, ActivateHandler onActivate);
+    HistoryWindow(Gtk::Window& parent, ActivateHandler onActivate);
 
     // Shows these rows (BuildHistoryRows); note, when not empty, says why the
     // history itself could not be read. The profile filter offers the profiles

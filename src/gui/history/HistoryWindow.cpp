@@ -1,4 +1,4 @@
-#include "history/CHistoryWindow.h"
+#include "history/HistoryWindow.h"
 
 #include "history/HistoryExport.h"
 #include "widgets/TableWindow.h"
@@ -23,7 +23,7 @@ Glib::ustring Shown(const std::string& bytes) {
 
 } // namespace
 
-CHistoryWindow::CHistoryWindow(Gtk::Window& parent, ActivateHandler onActivate) : m_onActivate(std::move(onActivate)) {
+HistoryWindow::HistoryWindow(Gtk::Window& parent, ActivateHandler onActivate) : m_onActivate(std::move(onActivate)) {
     set_title("Submission History");
     set_transient_for(parent);
     set_default_size(900, 480);
@@ -39,7 +39,7 @@ CHistoryWindow::CHistoryWindow(Gtk::Window& parent, ActivateHandler onActivate) 
         AppendSortableColumn(m_view, title, *column, column->index());
     }
     m_view.set_search_column(m_columns.directory);
-    m_view.signal_row_activated().connect(sigc::mem_fun(*this, &CHistoryWindow::OnRowActivated));
+    m_view.signal_row_activated().connect(sigc::mem_fun(*this, &HistoryWindow::OnRowActivated));
 
     m_outcomeFilter.append(kAll, "All outcomes");
     for (const char* outcome : kOutcomes) {
@@ -49,15 +49,15 @@ CHistoryWindow::CHistoryWindow(Gtk::Window& parent, ActivateHandler onActivate) 
     m_profileFilter.append(kAll, "All profiles");
     m_profileFilter.set_active_id(kAll);
     for (Gtk::ComboBoxText* combo : {&m_profileFilter, &m_outcomeFilter}) {
-        combo->signal_changed().connect(sigc::mem_fun(*this, &CHistoryWindow::Refilter));
+        combo->signal_changed().connect(sigc::mem_fun(*this, &HistoryWindow::Refilter));
     }
     m_directoryFilter.set_placeholder_text("part of the name");
-    m_directoryFilter.signal_changed().connect(sigc::mem_fun(*this, &CHistoryWindow::Refilter));
+    m_directoryFilter.signal_changed().connect(sigc::mem_fun(*this, &HistoryWindow::Refilter));
     m_profileLabel.set_mnemonic_widget(m_profileFilter);
     m_outcomeLabel.set_mnemonic_widget(m_outcomeFilter);
     m_directoryLabel.set_mnemonic_widget(m_directoryFilter);
-    m_exportButton.signal_clicked().connect(sigc::mem_fun(*this, &CHistoryWindow::OnExport));
-    m_closeButton.signal_clicked().connect(sigc::mem_fun(*this, &CHistoryWindow::hide));
+    m_exportButton.signal_clicked().connect(sigc::mem_fun(*this, &HistoryWindow::OnExport));
+    m_closeButton.signal_clicked().connect(sigc::mem_fun(*this, &HistoryWindow::hide));
 
     LayOutTableWindow(m_layout, m_toolbar,
                       {&m_profileLabel, &m_profileFilter, &m_outcomeLabel, &m_outcomeFilter, &m_directoryLabel,
@@ -74,7 +74,7 @@ CHistoryWindow::CHistoryWindow(Gtk::Window& parent, ActivateHandler onActivate) 
     m_view.grab_focus();
 }
 
-void CHistoryWindow::SetRows(std::vector<HistoryRow> rows, const std::vector<std::string>& profileNames,
+void HistoryWindow::SetRows(std::vector<HistoryRow> rows, const std::vector<std::string>& profileNames,
                              const std::string& note) {
     m_rows = std::move(rows);
     // A new store, filled before anything watches it: filling the one the view
@@ -110,7 +110,7 @@ void CHistoryWindow::SetRows(std::vector<HistoryRow> rows, const std::vector<std
     CountShownRows();
 }
 
-void CHistoryWindow::StoreRows(const Glib::RefPtr<Gtk::ListStore>& store) const {
+void HistoryWindow::StoreRows(const Glib::RefPtr<Gtk::ListStore>& store) const {
     const Gtk::TreeModelColumnBase* columns[] = {&m_columns.index,   &m_columns.sortTime,  &m_columns.date,
                                                  &m_columns.profile, &m_columns.directory, &m_columns.outcome,
                                                  &m_columns.address, &m_columns.details};
@@ -154,7 +154,7 @@ void CHistoryWindow::StoreRows(const Glib::RefPtr<Gtk::ListStore>& store) const 
     }
 }
 
-void CHistoryWindow::AttachStore(const Glib::RefPtr<Gtk::ListStore>& store) {
+void HistoryWindow::AttachStore(const Glib::RefPtr<Gtk::ListStore>& store) {
     // The order the user chose by a column's header stays.
     int sortColumn = Gtk::TreeSortable::DEFAULT_UNSORTED_COLUMN_ID;
     Gtk::SortType order = Gtk::SORT_ASCENDING;
@@ -175,13 +175,13 @@ void CHistoryWindow::AttachStore(const Glib::RefPtr<Gtk::ListStore>& store) {
     m_view.set_model(m_sorted);
 }
 
-void CHistoryWindow::TakeFilters() {
+void HistoryWindow::TakeFilters() {
     m_shownProfile = m_profileFilter.get_active_id();
     m_shownOutcome = m_outcomeFilter.get_active_id();
     m_shownText = m_directoryFilter.get_text().casefold();
 }
 
-bool CHistoryWindow::IsShown(const HistoryRow& row) const {
+bool HistoryWindow::IsShown(const HistoryRow& row) const {
     if (!m_shownProfile.empty() && Shown(row.profile) != m_shownProfile) {
         return false;
     }
@@ -191,7 +191,7 @@ bool CHistoryWindow::IsShown(const HistoryRow& row) const {
     return m_shownText.empty() || Shown(row.directory).casefold().find(m_shownText) != Glib::ustring::npos;
 }
 
-void CHistoryWindow::Refilter() {
+void HistoryWindow::Refilter() {
     if (m_fillingFilters) {
         return;
     }
@@ -200,24 +200,24 @@ void CHistoryWindow::Refilter() {
     CountShownRows();
 }
 
-void CHistoryWindow::CountShownRows() {
+void HistoryWindow::CountShownRows() {
     const std::size_t shown = m_sorted->children().size();
     m_count.set_text(std::to_string(shown) + (shown == 1 ? " row" : " rows") + " of " + std::to_string(m_rows.size()));
 }
 
-void CHistoryWindow::SetProfileFilter(const std::string& profile) {
+void HistoryWindow::SetProfileFilter(const std::string& profile) {
     m_profileFilter.set_active_id(Shown(profile));
 }
 
-void CHistoryWindow::SetOutcomeFilter(const std::string& outcome) {
+void HistoryWindow::SetOutcomeFilter(const std::string& outcome) {
     m_outcomeFilter.set_active_id(outcome);
 }
 
-void CHistoryWindow::SetDirectoryFilter(const std::string& text) {
+void HistoryWindow::SetDirectoryFilter(const std::string& text) {
     m_directoryFilter.set_text(Shown(text));
 }
 
-std::vector<HistoryRow> CHistoryWindow::ShownRows() const {
+std::vector<HistoryRow> HistoryWindow::ShownRows() const {
     std::vector<HistoryRow> rows;
     for (const Gtk::TreeModel::Row& row : m_sorted->children()) {
         const int index = row[m_columns.index];
@@ -226,7 +226,7 @@ std::vector<HistoryRow> CHistoryWindow::ShownRows() const {
     return rows;
 }
 
-void CHistoryWindow::OnRowActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn*) {
+void HistoryWindow::OnRowActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn*) {
     Gtk::TreeModel::iterator it = m_sorted->get_iter(path);
     if (it && m_onActivate) {
         const int index = (*it)[m_columns.index];
@@ -234,11 +234,11 @@ void CHistoryWindow::OnRowActivated(const Gtk::TreeModel::Path& path, Gtk::TreeV
     }
 }
 
-bool CHistoryWindow::ExportCsv(const std::string& path, std::string& error) const {
+bool HistoryWindow::ExportCsv(const std::string& path, std::string& error) const {
     return WriteHistoryCsvFile(path, ShownRows(), error);
 }
 
-void CHistoryWindow::OnExport() {
+void HistoryWindow::OnExport() {
     ExportThroughChooser(*this, "Export Submission History", "submission-history.csv",
                          "The history could not be exported",
                          [this](const std::string& path, std::string& error) { return ExportCsv(path, error); });

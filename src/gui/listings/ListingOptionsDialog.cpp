@@ -1,10 +1,10 @@
-#include "listings/CListingOptionsDialog.h"
+#include "listings/ListingOptionsDialog.h"
 
 #include <gtkmm/box.h>
 
 namespace vantorel {
 
-CListingOptionsDialog::CListingOptionsDialog(Gtk::Window& parent, const std::string& profileName,
+ListingOptionsDialog::ListingOptionsDialog(Gtk::Window& parent, const std::string& profileName,
                                              std::size_t sentCount)
     : Gtk::Dialog("Check Listings", parent, true) {
     set_resizable(false);
@@ -34,7 +34,7 @@ CListingOptionsDialog::CListingOptionsDialog(Gtk::Window& parent, const std::str
     show_all_children();
 }
 
-std::optional<int> CListingOptionsDialog::DueDays() const {
+std::optional<int> ListingOptionsDialog::DueDays() const {
     if (!m_onlyDue.get_active()) {
         return std::nullopt;
     }

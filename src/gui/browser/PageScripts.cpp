@@ -1,4 +1,4 @@
-#include "automation/PageScripts.h"
+#include "browser/PageScripts.h"
 
 #include <gio/gio.h>
 

@@ -1,4 +1,4 @@
-#include "checks/CPageCheckDialog.h"
+#include "checks/PageCheckDialog.h"
 
 #include "platform/CallbackGuard.h"
 
@@ -10,15 +10,15 @@
 
 namespace vantorel {
 
-CPageCheckDialog::CPageCheckDialog(Gtk::Window& parent, std::vector<PageCheckTarget> targets, PageCheckOptions options)
-    : CPageCheckDialog(parent, "Check Submission Pages", "Fetching the submission page of every directory",
+PageCheckDialog::PageCheckDialog(Gtk::Window& parent, std::vector<PageCheckTarget> targets, PageCheckOptions options)
+    : PageCheckDialog(parent, "Check Submission Pages", "Fetching the submission page of every directory",
                        targets.size(), Work(), std::move(options)) {
     m_work = [this, targets = std::move(targets)](const PageCheckOptions& running) {
         m_results = RunPageChecks(targets, running);
     };
 }
 
-CPageCheckDialog::CPageCheckDialog(Gtk::Window& parent, const Glib::ustring& title, const Glib::ustring& text,
+PageCheckDialog::PageCheckDialog(Gtk::Window& parent, const Glib::ustring& title, const Glib::ustring& text,
                                    std::size_t total, Work work, PageCheckOptions options)
     : Gtk::Dialog(title, parent, true), m_total(total), m_work(std::move(work)), m_options(std::move(options)),
       m_text(text), m_parent(parent) {
@@ -34,32 +34,32 @@ CPageCheckDialog::CPageCheckDialog(Gtk::Window& parent, const Glib::ustring& tit
     area->pack_start(m_progress, Gtk::PACK_SHRINK);
     // A plain button, not a response: the dialog ends with its worker.
     get_action_area()->pack_end(m_cancelButton, Gtk::PACK_SHRINK);
-    m_cancelButton.signal_clicked().connect(sigc::mem_fun(*this, &CPageCheckDialog::Cancel));
+    m_cancelButton.signal_clicked().connect(sigc::mem_fun(*this, &PageCheckDialog::Cancel));
     show_all_children();
 
-    m_progressDispatcher.connect(sigc::mem_fun(*this, &CPageCheckDialog::OnWorkerProgress));
-    m_doneDispatcher.connect(sigc::mem_fun(*this, &CPageCheckDialog::OnWorkerDone));
+    m_progressDispatcher.connect(sigc::mem_fun(*this, &PageCheckDialog::OnWorkerProgress));
+    m_doneDispatcher.connect(sigc::mem_fun(*this, &PageCheckDialog::OnWorkerDone));
 }
 
-CPageCheckDialog::~CPageCheckDialog() {
+PageCheckDialog::~PageCheckDialog() {
     if (m_worker.joinable()) {
         m_cancel = true;
         m_worker.join();
     }
 }
 
-std::optional<std::vector<PageCheckResult>> CPageCheckDialog::RunCheck() {
+std::optional<std::vector<PageCheckResult>> PageCheckDialog::RunCheck() {
     if (!RunToEnd()) {
         return std::nullopt;
     }
     return std::move(m_results);
 }
 
-bool CPageCheckDialog::RunWork() {
+bool PageCheckDialog::RunWork() {
     return RunToEnd();
 }
 
-bool CPageCheckDialog::RunToEnd() {
+bool PageCheckDialog::RunToEnd() {
     const int response = run();
     if (!m_failure) {
         return response == Gtk::RESPONSE_OK;
@@ -71,13 +71,13 @@ bool CPageCheckDialog::RunToEnd() {
     return false;
 }
 
-void CPageCheckDialog::Cancel() {
+void PageCheckDialog::Cancel() {
     m_cancel = true;
     m_cancelButton.set_sensitive(false);
     m_text.set_text("Stopping…");
 }
 
-void CPageCheckDialog::on_map() {
+void PageCheckDialog::on_map() {
     Gtk::Dialog::on_map();
     if (!m_started) {
         m_started = true;
@@ -85,7 +85,7 @@ void CPageCheckDialog::on_map() {
     }
 }
 
-bool CPageCheckDialog::on_event(GdkEvent* event) {
+bool PageCheckDialog::on_event(GdkEvent* event) {
     // Escape and the close box arrive as a delete event: they cancel, and the
     // dialog ends when the worker has.
     if (event->type == GDK_DELETE) {
@@ -95,7 +95,7 @@ bool CPageCheckDialog::on_event(GdkEvent* event) {
     return Gtk::Dialog::on_event(event);
 }
 
-void CPageCheckDialog::StartWorker() {
+void PageCheckDialog::StartWorker() {
     m_options.cancel = &m_cancel;
     m_options.onProgress = [this](std::size_t done, std::size_t) {
         m_done = done;
@@ -114,7 +114,7 @@ void CPageCheckDialog::StartWorker() {
     }
 }
 
-void CPageCheckDialog::OnWorkerProgress() {
+void PageCheckDialog::OnWorkerProgress() {
     m_progressPending = false;
     const std::size_t done = m_done;
     const std::size_t total = m_total;
@@ -122,7 +122,7 @@ void CPageCheckDialog::OnWorkerProgress() {
     m_progress.set_text(std::to_string(done) + " of " + std::to_string(total) + " checked");
 }
 
-void CPageCheckDialog::OnWorkerDone() {
+void PageCheckDialog::OnWorkerDone() {
     if (m_worker.joinable()) {
         m_worker.join();
     }

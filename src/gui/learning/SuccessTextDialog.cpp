@@ -1,4 +1,4 @@
-#include "learning/CSuccessTextDialog.h"
+#include "learning/SuccessTextDialog.h"
 
 #include <gtkmm/box.h>
 
@@ -6,7 +6,7 @@
 
 namespace vantorel {
 
-CSuccessTextDialog::CSuccessTextDialog(Gtk::Window& parent, const std::string& directory, const std::string& profile,
+SuccessTextDialog::SuccessTextDialog(Gtk::Window& parent, const std::string& directory, const std::string& profile,
                                        const std::string& proposal)
     : Gtk::Dialog("Success Text", parent, true),
       m_wentThrough("The submission _went through: mark " + MnemonicSafe(directory) + " sent for " +
@@ -44,7 +44,7 @@ CSuccessTextDialog::CSuccessTextDialog(Gtk::Window& parent, const std::string& d
     show_all_children();
 }
 
-bool CSuccessTextDialog::RunModal() {
+bool SuccessTextDialog::RunModal() {
     return RunUntilAccepted(*this, m_reason, [this] {
         return SuccessText().empty() ? "The success text is empty: without one no answer page can be checked."
                                      : std::string();
