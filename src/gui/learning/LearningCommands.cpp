@@ -4,10 +4,10 @@
 
 namespace vantorel {
 
-LearningCommands::LearningCommands(Gtk::Window& parent, SubmissionSession& session, PageDriver& driver,
-                                   CBrowserCtrl& browser, UserMessages& messages, std::function<int()> selectedEntry)
+LearningCommands::LearningCommands(Gtk::Window& parent, SubmissionSession& session, BrowserPage& page,
+                                   UserMessages& messages, std::function<int()> selectedEntry)
     : m_parent(parent), m_session(session), m_messages(messages), m_selectedEntry(std::move(selectedEntry)),
-      m_learner(parent, session, driver, browser, messages) {}
+      m_learner(parent, session, page, messages) {}
 
 CommandTable LearningCommands::Commands() {
     return {

@@ -11,16 +11,15 @@
 
 namespace vantorel {
 
-class CBrowserCtrl;
-class PageDriver;
+class BrowserPage;
 
 // The user's own directories: Add Directory and Learn This Form (the learner
 // and its bar), Edit and Remove Own Directory.
 class LearningCommands {
 public:
     // selectedEntry gives the list's selection, which Edit and Remove act on.
-    LearningCommands(Gtk::Window& parent, SubmissionSession& session, PageDriver& driver, CBrowserCtrl& browser,
-                     UserMessages& messages, std::function<int()> selectedEntry);
+    LearningCommands(Gtk::Window& parent, SubmissionSession& session, BrowserPage& page, UserMessages& messages,
+                     std::function<int()> selectedEntry);
 
     CommandTable Commands();
 
