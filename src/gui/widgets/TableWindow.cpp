@@ -28,7 +28,7 @@ TableWindow::RowCells::~RowCells() {
 void TableWindow::RowCells::Clear(std::size_t row) {
     g_value_set_int(&m_values[static_cast<std::size_t>(m_table.m_index.index())], static_cast<int>(row));
     for (std::size_t column = 0; column < m_texts.size(); ++column) {
-        Text(column, {});
+        Text(column, "");
     }
     for (std::size_t column = 0; column < m_table.m_keyOf.size(); ++column) {
         if (m_table.m_keyOf[column] >= 0) {
