@@ -162,5 +162,11 @@ int ImportExitStatus(const std::vector<ImportResult>& results);
 std::string FormatImportText(const std::vector<ImportResult>& results);
 // {"addresses": [{...}], "counts": {...}}
 std::string FormatImportJson(const std::vector<ImportResult>& results);
+// One row per address (address, line, outcome, directory, submission page,
+// mapped by, details), fields as every export writes them.
+std::string FormatImportCsv(const std::vector<ImportResult>& results);
+// The CSV written to a file the user named, as every export is written
+// (WriteExportFile); false with a message for the user in error.
+bool WriteImportCsv(const std::string& path, const std::vector<ImportResult>& results, std::string& error);
 
 } // namespace vantorel

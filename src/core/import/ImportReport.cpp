@@ -1,6 +1,8 @@
 #include <cstdio>
 
 #include "automation/JsonString.h"
+#include "history/HistoryExport.h"
+#include "history/HistoryReport.h"
 #include "import/DirectoryImport.h"
 
 namespace vantorel {
@@ -81,6 +83,20 @@ std::string FormatImportJson(const std::vector<ImportResult>& results) {
     }
     json += "}}\n";
     return json;
+}
+
+std::string FormatImportCsv(const std::vector<ImportResult>& results) {
+    std::string csv = "Address,Line,Outcome,Directory,Submission page,Mapped by,Details\r\n";
+    for (const ImportResult& r : results) {
+        csv += CsvField(r.listed) + "," + std::to_string(r.line) + "," + CsvField(ImportOutcomeName(r.outcome)) + "," +
+               CsvField(r.directory) + "," + CsvField(r.submissionPage) + "," + CsvField(r.mapping.mappedBy) + "," +
+               CsvField(r.detail) + "\r\n";
+    }
+    return csv;
+}
+
+bool WriteImportCsv(const std::string& path, const std::vector<ImportResult>& results, std::string& error) {
+    return WriteExportFile(path, FormatImportCsv(results), error);
 }
 
 } // namespace vantorel
