@@ -174,8 +174,10 @@ TEST_F(ImportWindowTest, ImportsTheDemoListShowsEachOutcomeAndOpensAnImportedDir
         }
     }
     EXPECT_EQ(OwnDirectoryCount(), added);
-    EXPECT_NE(window->Summary().get_text().find(std::to_string(added) + " added"), Glib::ustring::npos)
-        << window->Summary().get_text().raw();
+    const std::string summary = window->Summary().get_text();
+    EXPECT_EQ(summary.rfind(std::to_string(added) + " added, 0 needs review, 1 already known, 1 no form, 1 dead", 0),
+              0u)
+        << summary;
 
     // The filter shows one outcome; the export writes every result.
     window->SetOutcomeFilter(ImportOutcome::Dead);
