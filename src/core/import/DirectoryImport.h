@@ -35,6 +35,10 @@ enum class ImportOutcome {
 
 // "added", "needs review", "already known", "no form", "dead", "not an address", "failed", "cancelled".
 const char* ImportOutcomeName(ImportOutcome outcome);
+// Every outcome, in the order the reports count them.
+inline constexpr ImportOutcome kImportOutcomes[] = {
+    ImportOutcome::Added,        ImportOutcome::NeedsReview, ImportOutcome::AlreadyKnown, ImportOutcome::NoForm,
+    ImportOutcome::Dead,         ImportOutcome::NotAnAddress, ImportOutcome::Failed,      ImportOutcome::Cancelled};
 
 struct ImportResult {
     std::string listed;      // the entry as the list has it

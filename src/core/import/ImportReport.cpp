@@ -8,10 +8,6 @@
 namespace vantorel {
 namespace {
 
-constexpr ImportOutcome kOutcomes[] = {ImportOutcome::Added,        ImportOutcome::NeedsReview, ImportOutcome::AlreadyKnown,
-                                       ImportOutcome::NoForm,       ImportOutcome::Dead,        ImportOutcome::NotAnAddress,
-                                       ImportOutcome::Failed,       ImportOutcome::Cancelled};
-
 std::size_t Count(const std::vector<ImportResult>& results, ImportOutcome outcome) {
     std::size_t count = 0;
     for (const ImportResult& result : results) {
@@ -49,7 +45,7 @@ std::string FormatImportText(const std::vector<ImportResult>& results) {
     text += std::to_string(Count(results, ImportOutcome::Added)) + " of " + std::to_string(results.size()) +
             " addresses added";
     std::string rest;
-    for (const ImportOutcome outcome : kOutcomes) {
+    for (const ImportOutcome outcome : kImportOutcomes) {
         const std::size_t count = Count(results, outcome);
         if (outcome != ImportOutcome::Added && count != 0) {
             rest += (rest.empty() ? "" : ", ") + std::to_string(count) + " " + ImportOutcomeName(outcome);
@@ -77,9 +73,9 @@ std::string FormatImportJson(const std::vector<ImportResult>& results) {
         json += "]}";
     }
     json += "],\"counts\":{";
-    for (std::size_t i = 0; i < std::size(kOutcomes); ++i) {
-        json += (i == 0 ? "" : ",") + ToJsonString(ImportOutcomeName(kOutcomes[i])) + ":" +
-                std::to_string(Count(results, kOutcomes[i]));
+    for (std::size_t i = 0; i < std::size(kImportOutcomes); ++i) {
+        json += (i == 0 ? "" : ",") + ToJsonString(ImportOutcomeName(kImportOutcomes[i])) + ":" +
+                std::to_string(Count(results, kImportOutcomes[i]));
     }
     json += "}}\n";
     return json;

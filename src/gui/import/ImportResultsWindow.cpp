@@ -3,11 +3,9 @@
 namespace vantorel {
 namespace {
 
-// In the filter's order, which is also the sort order of the outcome column.
-constexpr ImportOutcome kOutcomes[] = {ImportOutcome::Added,        ImportOutcome::NeedsReview, ImportOutcome::AlreadyKnown,
-                                       ImportOutcome::NoForm,       ImportOutcome::Dead,        ImportOutcome::NotAnAddress,
-                                       ImportOutcome::Failed,       ImportOutcome::Cancelled};
-// Offered even when no row has them: what an import usually tells apart.
+// The filter offers the outcomes in the reports' order (kImportOutcomes),
+// which is also the outcome column's sort order. The first five are offered
+// even when no row has them: they are what an import usually tells apart.
 constexpr std::size_t kAlwaysOffered = 5;
 
 enum Column : std::size_t { kOutcome, kDirectory, kAddress, kDetails };
@@ -21,24 +19,24 @@ const TableDescription kTable{
     {"_Export CSV…", "Export Import Results", "directory-import.csv", "The results could not be exported"}};
 
 int Rank(ImportOutcome outcome) {
-    for (std::size_t i = 0; i < std::size(kOutcomes); ++i) {
-        if (kOutcomes[i] == outcome) {
+    for (std::size_t i = 0; i < std::size(kImportOutcomes); ++i) {
+        if (kImportOutcomes[i] == outcome) {
             return static_cast<int>(i);
         }
     }
-    return static_cast<int>(std::size(kOutcomes));
+    return static_cast<int>(std::size(kImportOutcomes));
 }
 
 // Each outcome's name with its count: the usual ones always, the rare ones when a row has them.
 std::vector<std::pair<Glib::ustring, std::size_t>> CountOutcomes(const std::vector<ImportResult>& results) {
     std::vector<std::pair<Glib::ustring, std::size_t>> counts;
-    for (std::size_t i = 0; i < std::size(kOutcomes); ++i) {
+    for (std::size_t i = 0; i < std::size(kImportOutcomes); ++i) {
         std::size_t count = 0;
         for (const ImportResult& result : results) {
-            count += result.outcome == kOutcomes[i] ? 1 : 0;
+            count += result.outcome == kImportOutcomes[i] ? 1 : 0;
         }
         if (i < kAlwaysOffered || count != 0) {
-            counts.emplace_back(ImportOutcomeName(kOutcomes[i]), count);
+            counts.emplace_back(ImportOutcomeName(kImportOutcomes[i]), count);
         }
     }
     return counts;
