@@ -16,6 +16,7 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <climits>
 #include <condition_variable>
 #include <map>
@@ -39,6 +40,21 @@ const char* ExpectedOutcome(demo::ImportDemoKind kind) {
         return "already known";
     }
     return "";
+}
+
+// The first text view inside widget, or nullptr.
+Gtk::TextView* FindTextView(Gtk::Widget& widget) {
+    if (auto* text = dynamic_cast<Gtk::TextView*>(&widget)) {
+        return text;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (Gtk::TextView* text = FindTextView(*child)) {
+                return text;
+            }
+        }
+    }
+    return nullptr;
 }
 
 // The shown results window of the last import, or nullptr.
@@ -282,6 +298,29 @@ TEST_F(ImportWindowTest, AListThatCannotBeReadOrHoldsNothingIsToldAndChangesNoth
         EXPECT_FALSE(std::filesystem::exists(m_data / "mydirdata.xml"));
         EXPECT_EQ(ShownResults(), nullptr);
     }
+}
+
+TEST_F(ImportWindowTest, APastedListIsImportedAsAFileIs) {
+    StartWindow();
+    const demo::ImportDemoEntry& maple = *std::find_if(m_sites->Entries().begin(), m_sites->Entries().end(),
+                                                       [](const demo::ImportDemoEntry& e) { return e.name == "Maple Sites"; });
+    std::vector<std::string> titles;
+    DialogResponder responder([&](Gtk::Dialog& shown) {
+        titles.push_back(shown.get_title());
+        if (dynamic_cast<Gtk::FileChooserDialog*>(&shown) != nullptr) {
+            shown.response(1); // Paste a List…
+        } else if (auto* text = FindTextView(shown)) {
+            text->get_buffer()->set_text("# from a forum\n\n" + maple.address + "\n");
+            shown.response(Gtk::RESPONSE_OK);
+        }
+    });
+    ChooseCommand(*m_dialog, "_Directories", "_Import Directories…");
+    ASSERT_TRUE(PumpUntil([] { return ShownResults() != nullptr; }, 60s));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Import Directories", "Paste a List of Directories", "Import Directories"}));
+    EXPECT_EQ(ShownCells(ShownResults()->View()),
+              (std::vector<std::vector<std::string>>{{"added", "Maple Sites", maple.address, "family:link_ and your_ form"}}));
+    EXPECT_EQ(OwnDirectoryCount(), 1u);
+    EXPECT_GE(IndexOf("Maple Sites"), 0);
 }
 
 } // namespace

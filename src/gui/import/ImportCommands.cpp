@@ -7,9 +7,14 @@
 
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/textview.h>
 
 namespace vantorel {
 namespace {
+
+// The file chooser's answer that asks for a pasted list instead.
+constexpr int kPasteResponse = 1;
 
 // The progress of an import: the addresses decided of those listed. Cancel
 // stops the run, which keeps (and has written) what it had decided.
@@ -50,16 +55,12 @@ ImportCommands::ImportCommands(Gtk::Window& parent, SubmissionSession& session,
     : m_parent(parent), m_session(session), m_openDirectory(std::move(openDirectory)) {}
 
 CommandTable ImportCommands::Commands() {
-    return {{"_Directories", "_Import Directories…", "<Control><Shift>i", true, [this] {
-                 const std::string file = ChooseFile();
-                 if (!file.empty()) {
-                     ImportFile(file);
-                 }
-             }}};
+    return {{"_Directories", "_Import Directories…", "<Control><Shift>i", true, [this] { Run(); }}};
 }
 
-std::string ImportCommands::ChooseFile() {
+void ImportCommands::Run() {
     Gtk::FileChooserDialog chooser(m_parent, "Import Directories", Gtk::FILE_CHOOSER_ACTION_OPEN);
+    chooser.add_button("_Paste a List…", kPasteResponse);
     chooser.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
     chooser.add_button("_Import", Gtk::RESPONSE_ACCEPT);
     auto lists = Gtk::FileFilter::create();
@@ -73,10 +74,42 @@ std::string ImportCommands::ChooseFile() {
     all->set_name("All files");
     all->add_pattern("*");
     chooser.add_filter(all);
-    if (chooser.run() != Gtk::RESPONSE_ACCEPT) {
-        return "";
+    const int response = chooser.run();
+    const std::string file = chooser.get_filename();
+    chooser.hide();
+    if (response == Gtk::RESPONSE_ACCEPT && !file.empty()) {
+        ImportFile(file);
+    } else if (response == kPasteResponse) {
+        const std::optional<std::string> text = AskForText();
+        if (text) {
+            ImportList(ParseDirectoryList(*text), "The pasted text");
+        }
     }
-    return chooser.get_filename();
+}
+
+std::optional<std::string> ImportCommands::AskForText() {
+    Gtk::Dialog dialog("Paste a List of Directories", m_parent, true);
+    dialog.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
+    dialog.add_button("_Import", Gtk::RESPONSE_OK);
+    dialog.set_default_size(560, 360);
+    Gtk::Label intro("One address a line (lines starting with # are left out), or CSV with a url column:");
+    intro.set_xalign(0);
+    Gtk::ScrolledWindow scroller;
+    scroller.set_shadow_type(Gtk::SHADOW_IN);
+    Gtk::TextView text;
+    text.set_name("pasted-list");
+    text.set_monospace(true);
+    scroller.add(text);
+    Gtk::Box& content = *dialog.get_content_area();
+    content.set_spacing(6);
+    content.pack_start(intro, Gtk::PACK_SHRINK);
+    content.pack_start(scroller, Gtk::PACK_EXPAND_WIDGET);
+    dialog.show_all_children();
+    text.grab_focus();
+    if (dialog.run() != Gtk::RESPONSE_OK) {
+        return std::nullopt;
+    }
+    return text.get_buffer()->get_text().raw();
 }
 
 void ImportCommands::Tell(const Glib::ustring& text, const std::string& detail) {
@@ -92,10 +125,15 @@ void ImportCommands::ImportFile(const std::string& file) {
         Tell("The list of directories cannot be read", error);
         return;
     }
+    ImportList(std::move(list), file);
+}
+
+void ImportCommands::ImportList(DirectoryList list, const std::string& source) {
     if (list.addresses.empty()) {
-        Tell("The list holds no address", file + ": one address a line, or a CSV file with a url column.");
+        Tell("The list holds no address", source + ": one address a line, or a CSV file with a url column.");
         return;
     }
+    std::string error;
     ImportSetup setup;
     if (!PrepareImport(DatabasePath(), OwnDatabasePath(), FamiliesFilePath(), setup, error)) {
         Tell("Your own directories cannot be read, so nothing can be added to them", error);

@@ -3,8 +3,10 @@
 #include <gtkmm/window.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "import/DirectoryList.h"
 #include "import/ImportResultsWindow.h"
 #include "session/SubmissionSession.h"
 #include "widgets/Command.h"
@@ -12,7 +14,7 @@
 namespace vantorel {
 
 // "Import Directories…": a list of directory addresses, from a text or CSV
-// file, added to the user's own directories; and its results window while it
+// file or pasted, added to the user's own directories; and its results window while it
 // is kept.
 class ImportCommands {
 public:
@@ -30,9 +32,14 @@ public:
     // The last import's results window, while it is kept.
     ImportResultsWindow* Results() { return m_results.get(); }
 
+    // The same for a list already read; source names it in messages.
+    void ImportList(DirectoryList list, const std::string& source);
+
 private:
-    // Asks for the list's file; empty when the user cancelled.
-    std::string ChooseFile();
+    // Asks for the list's file, or for pasted text, and imports it.
+    void Run();
+    // The pasted list; nothing when the user cancelled.
+    std::optional<std::string> AskForText();
     void Tell(const Glib::ustring& text, const std::string& detail);
 
     Gtk::Window& m_parent;
