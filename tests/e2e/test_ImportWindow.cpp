@@ -302,8 +302,9 @@ TEST_F(ImportWindowTest, AListThatCannotBeReadOrHoldsNothingIsToldAndChangesNoth
 
 TEST_F(ImportWindowTest, APastedListIsImportedAsAFileIs) {
     StartWindow();
-    const demo::ImportDemoEntry& maple = *std::find_if(m_sites->Entries().begin(), m_sites->Entries().end(),
-                                                       [](const demo::ImportDemoEntry& e) { return e.name == "Maple Sites"; });
+    const demo::ImportDemoEntry& maple =
+        *std::find_if(m_sites->Entries().begin(), m_sites->Entries().end(),
+                      [](const demo::ImportDemoEntry& e) { return e.name == "Maple Sites"; });
     std::vector<std::string> titles;
     DialogResponder responder([&](Gtk::Dialog& shown) {
         titles.push_back(shown.get_title());
@@ -316,9 +317,11 @@ TEST_F(ImportWindowTest, APastedListIsImportedAsAFileIs) {
     });
     ChooseCommand(*m_dialog, "_Directories", "_Import Directories…");
     ASSERT_TRUE(PumpUntil([] { return ShownResults() != nullptr; }, 60s));
-    EXPECT_EQ(titles, (std::vector<std::string>{"Import Directories", "Paste a List of Directories", "Import Directories"}));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"Import Directories", "Paste a List of Directories", "Import Directories"}));
     EXPECT_EQ(ShownCells(ShownResults()->View()),
-              (std::vector<std::vector<std::string>>{{"added", "Maple Sites", maple.address, "family:link_ and your_ form"}}));
+              (std::vector<std::vector<std::string>>{
+                  {"added", "Maple Sites", maple.address, "family:link_ and your_ form"}}));
     EXPECT_EQ(OwnDirectoryCount(), 1u);
     EXPECT_GE(IndexOf("Maple Sites"), 0);
 }
