@@ -326,5 +326,18 @@ TEST_F(ImportWindowTest, APastedListIsImportedAsAFileIs) {
     EXPECT_GE(IndexOf("Maple Sites"), 0);
 }
 
+TEST_F(ImportWindowTest, CtrlShiftIAsksForTheList) {
+    StartWindow();
+    ASSERT_TRUE(Activate(*m_dialog));
+    std::vector<std::string> titles;
+    DialogResponder responder([&](Gtk::Dialog& shown) {
+        titles.push_back(shown.get_title());
+        shown.response(Gtk::RESPONSE_CANCEL);
+    });
+    SendKey(*m_dialog, GDK_KEY_I, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    EXPECT_EQ(titles, std::vector<std::string>{"Import Directories"});
+    EXPECT_FALSE(std::filesystem::exists(m_data / "mydirdata.xml"));
+}
+
 } // namespace
 } // namespace vantorel::test
