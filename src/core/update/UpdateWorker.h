@@ -12,9 +12,6 @@
 
 namespace vantorel {
 
-// The user agent every update request carries.
-inline constexpr const char* kUpdateUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; .NET CLR 1.1.4322)";
-
 // Called on the worker's thread whenever more of the document has arrived:
 // the bytes received so far and, when the server announced it, the size.
 using UpdateProgressCallback = std::function<void(std::uint64_t received, std::optional<std::uint64_t> total)>;
