@@ -237,6 +237,12 @@ bool WriteFileReplacing(const fs::path& file, std::string_view text, Replacement
     return false;
 }
 
+bool WriteExportFile(const fs::path& file, std::string_view text, const fs::path& dataFolder, std::string& error,
+                     ReplacementMode mode) {
+    error = dataFolder.empty() ? std::string() : RefuseExportTarget(file, dataFolder);
+    return error.empty() && WriteFileReplacing(file, text, mode, error);
+}
+
 bool WriteExportFile(const fs::path& file, std::string_view text, std::string& error, ReplacementMode mode) {
     error = RefuseExportTarget(file);
     return error.empty() && WriteFileReplacing(file, text, mode, error);

@@ -120,8 +120,12 @@ bool WriteFileReplacing(const std::filesystem::path& file, std::string_view text
 // Writes text to the file the user named through a replacement (the old file
 // stays whole until the new one is complete), a new file with the mode given
 // (by default what any program's new file gets, ExportFileMode). Refused when
-// the file is one of the data folder's own (RefuseExportTarget). False with a
-// message for the user in error.
+// the file is one of dataFolder's own (RefuseExportTarget; nothing is
+// refused when it is empty). False with a message for the user in error.
+bool WriteExportFile(const std::filesystem::path& file, std::string_view text, const std::filesystem::path& dataFolder,
+                     std::string& error, ReplacementMode mode = ExportFileMode());
+// The same, refused by the data folder this process's environment names
+// (RefuseExportTarget(file)): only for the results windows.
 bool WriteExportFile(const std::filesystem::path& file, std::string_view text, std::string& error,
                      ReplacementMode mode = ExportFileMode());
 

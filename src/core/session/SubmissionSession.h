@@ -13,6 +13,7 @@
 #include "automation/SubmitWatcher.h"
 #include "directorydb/CDirectoryDatabase.h"
 #include "platform/Clock.h"
+#include "platform/DataPaths.h"
 #include "platform/UserMessages.h"
 #include "profiles/CProfile.h"
 #include "profiles/ProfilesIni.h"
@@ -99,9 +100,8 @@ public:
 class SubmissionSession {
 public:
     // Messages go to messages; the submit watcher reads clock. The state file,
-    // profiles.ini beside it and the database are read by Start().
-    SubmissionSession(UserMessages& messages, const Clock& clock, SessionView& view,
-                      std::filesystem::path stateFilePath);
+    // profiles.ini beside it and the databases of paths are read by Start().
+    SubmissionSession(UserMessages& messages, const Clock& clock, SessionView& view, const DataPaths& paths);
     ~SubmissionSession();
     SubmissionSession(const SubmissionSession&) = delete;
     SubmissionSession& operator=(const SubmissionSession&) = delete;
@@ -216,6 +216,8 @@ public:
     CProfileList& Profiles() { return m_profiles; }
     const CProfileList& Profiles() const { return m_profiles; }
     CDirectoryDatabase& Database() { return m_database; }
+    // The data folder's files this session reads and writes, as it was given them.
+    const DataPaths& Paths() const { return m_paths; }
     bool HaveProfile() const { return m_bHaveProfile; }
     const CProfile& CurrentProfile() const { return m_currentProfile; }
     const std::string& CurrentDirectory() const { return m_strCurrentDirectory; }
@@ -256,6 +258,7 @@ private:
 
     UserMessages& m_messages;
     SessionView& m_view;
+    const DataPaths m_paths;
     StateFileKeeper m_stateFile;
     ProfilesIniKeeper m_profilesIni;
     bool m_profilesIniFaultTold = false;

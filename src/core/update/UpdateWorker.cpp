@@ -3,7 +3,6 @@
 #include "net/CurlHandles.h"
 #include "platform/CallbackGuard.h"
 #include "platform/Settings.h"
-#include "platform/DataFolder.h"
 #include "platform/ReplacementFile.h"
 #include "update/BackgroundDatabaseCheck.h"
 #include "update/HtmlMarkerScanner.h"
@@ -271,11 +270,11 @@ UpdateOutcome FetchSignature(const UpdateParameters& parameters, const MinisignP
 
 } // namespace
 
-UpdateParameters DefaultUpdateParameters() {
+UpdateParameters DefaultUpdateParameters(const std::filesystem::path& databasePath) {
     const Settings settings = Settings::Current();
     UpdateParameters parameters;
     parameters.updateUrl = settings.updateUrl;
-    parameters.databasePath = DatabasePath();
+    parameters.databasePath = databasePath;
     parameters.publicKey = settings.updatePublicKey;
     parameters.sizeLimit = settings.updateSizeLimit;
     parameters.timeLimit = settings.updateTimeLimit;

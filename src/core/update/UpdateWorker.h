@@ -34,9 +34,9 @@ struct UpdateParameters {
     std::chrono::seconds timeLimit{600};  // the longest the signature and the document may take together
 };
 
-// The update document address, key and limits of the program's settings and
-// the database of its data folder, with the default time-outs.
-UpdateParameters DefaultUpdateParameters();
+// The update document address, key and limits of the program's settings for
+// the database file given, with the default time-outs.
+UpdateParameters DefaultUpdateParameters(const std::filesystem::path& databasePath);
 
 // Downloads the update document and installs it over the database file when
 // it is a directory database signed with the update key. The signature is

@@ -40,8 +40,9 @@ bool HaveSessionBus() {
 
 } // namespace
 
-CMainApp::CMainApp(const std::string& applicationId)
-    : Gtk::Application(applicationId, HaveSessionBus() ? Gio::APPLICATION_FLAGS_NONE : Gio::APPLICATION_NON_UNIQUE) {
+CMainApp::CMainApp(const std::string& applicationId, const fs::path& dataFolder)
+    : Gtk::Application(applicationId, HaveSessionBus() ? Gio::APPLICATION_FLAGS_NONE : Gio::APPLICATION_NON_UNIQUE),
+      m_paths(DataPaths::In(dataFolder)) {
     g_set_application_name(kApplicationName);
 }
 
@@ -53,7 +54,7 @@ CMainApp::~CMainApp() {
 }
 
 Glib::RefPtr<CMainApp> CMainApp::create(const fs::path& dataFolder) {
-    return Glib::RefPtr<CMainApp>(new CMainApp(ApplicationIdFor(dataFolder)));
+    return Glib::RefPtr<CMainApp>(new CMainApp(ApplicationIdFor(dataFolder), dataFolder));
 }
 
 std::string CMainApp::ApplicationIdFor(const fs::path& dataFolder) {
@@ -200,7 +201,7 @@ void CMainApp::on_activate() {
         return;
     }
     m_messages = std::make_unique<GtkUserMessages>();
-    m_mainDialog = std::make_unique<CMainDialog>(*m_messages);
+    m_mainDialog = std::make_unique<CMainDialog>(*m_messages, m_paths);
     m_messages->SetParent(m_mainDialog.get());
     add_window(*m_mainDialog);
     m_mainDialog->show();

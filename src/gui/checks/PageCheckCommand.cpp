@@ -1,7 +1,6 @@
 #include "checks/PageCheckCommand.h"
 
 #include "checks/PageCheckDialog.h"
-#include "platform/DataFolder.h"
 
 #include <gtkmm/messagedialog.h>
 
@@ -29,11 +28,6 @@ std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const 
     auto window = std::make_unique<PageCheckResultsWindow>(parent, std::move(*results), std::move(onActivate));
     window->present();
     return window;
-}
-
-std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const CProfile& profile,
-                                                      PageCheckResultsWindow::ActivateHandler onActivate) {
-    return RunPageCheck(parent, DatabasePath().string(), profile, std::move(onActivate));
 }
 
 } // namespace vantorel

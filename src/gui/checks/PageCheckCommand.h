@@ -19,8 +19,4 @@ std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const 
                                                       PageCheckResultsWindow::ActivateHandler onActivate,
                                                       const PageCheckOptions& options = {});
 
-// The same for the data folder's database.
-std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const CProfile& profile,
-                                                      PageCheckResultsWindow::ActivateHandler onActivate);
-
 } // namespace vantorel

@@ -10,7 +10,6 @@
 #include "learning/SuccessTextProposal.h"
 #include "browser/CBrowserCtrl.h"
 #include "learning/RunUntilAccepted.h"
-#include "platform/DataFolder.h"
 #include "platform/Settings.h"
 
 namespace vantorel {
@@ -264,7 +263,7 @@ void DirectoryLearner::Save(const std::string& successText, bool wentThrough, co
     }
     const OwnDirectory directory{m_name, m_address, successText, m_items};
     std::string error;
-    if (!PutOwnDirectoryInFile(OwnDatabasePath(), directory, nullptr, error)) {
+    if (!PutOwnDirectoryInFile(m_session.Paths().ownDatabase, directory, nullptr, error)) {
         Tell("The directory could not be saved. " + error, MessageIcon::Error);
         return;
     }

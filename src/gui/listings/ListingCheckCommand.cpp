@@ -2,7 +2,6 @@
 
 #include "checks/PageCheckDialog.h"
 #include "listings/ListingOptionsDialog.h"
-#include "platform/DataFolder.h"
 
 #include <gtkmm/messagedialog.h>
 
@@ -28,8 +27,8 @@ void TellIfMovedAside(Gtk::Window& parent, const std::filesystem::path& movedAsi
 
 } // namespace
 
-ListingCheckFiles DataFolderListingFiles() {
-    return ListingCheckFiles{DatabasePath().string(), HistoryFilePath()};
+ListingCheckFiles DataFolderListingFiles(const DataPaths& paths) {
+    return ListingCheckFiles{paths.database.string(), paths.history};
 }
 
 std::unique_ptr<ListingResultsWindow> RunListingCheck(Gtk::Window& parent, const CProfile& profile,

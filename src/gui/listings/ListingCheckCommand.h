@@ -2,6 +2,7 @@
 
 #include "listings/ListingResultsWindow.h"
 #include "listings/ListingCheck.h"
+#include "platform/DataPaths.h"
 #include "profiles/CProfile.h"
 
 #include <filesystem>
@@ -15,7 +16,7 @@ struct ListingCheckFiles {
     std::string database;
     std::filesystem::path history;
 };
-ListingCheckFiles DataFolderListingFiles();
+ListingCheckFiles DataFolderListingFiles(const DataPaths& paths);
 
 // The "Check Listings…" command for one profile: asks which of its sent
 // directories to check (all, or those due: sent at least N days ago and not

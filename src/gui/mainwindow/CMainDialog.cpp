@@ -7,7 +7,6 @@
 #include "learning/OwnDirectoryCommands.h"
 #include "mainwindow/CAboutDialog.h"
 #include "platform/AddressText.h"
-#include "platform/DataFolder.h"
 #include "platform/GLibPointers.h"
 #include "platform/Settings.h"
 #include "session/SendProgress.h"
@@ -39,9 +38,9 @@ const Clock& CMainDialog::DefaultClock() {
     return clock;
 }
 
-CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
-    : m_messages(messages), m_history(messages, HistoryFilePath()),
-      m_session(messages, clock, *this, StateFilePath()),
+CMainDialog::CMainDialog(UserMessages& messages, const DataPaths& paths, const Clock& clock)
+    : m_messages(messages), m_history(messages, paths.history),
+      m_session(messages, clock, *this, paths),
       m_rowMenu(DirectoryRowMenu::Commands{
           [this](int row) { m_listDirectories.SelectAsUser(row); },
           [this](int row) { OpenInWebBrowser(row); },
@@ -53,7 +52,7 @@ CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
     // own work; the database is read on another thread meanwhile, and the
     // list is filled when it is in.
     m_session.BeginStart(Settings::Current().startPage);
-    m_databaseLoad.Start(DatabasePath().string());
+    m_databaseLoad.Start(paths.database.string());
     set_title(kTitle);
     std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons;
     for (const char* size : {"16", "32", "48", "64", "128"}) {
@@ -286,7 +285,7 @@ void CMainDialog::OnManageProfiles() {
 void CMainDialog::OnCheckSubmissionPages() {
     const CProfile profile = m_session.HaveProfile() ? m_session.CurrentProfile() : CProfile();
     // A result row opens its directory as a click on its list entry does.
-    m_pageCheckResults = RunPageCheck(*this, profile, [this](const std::string& name) { OpenDirectoryByName(name); });
+    m_pageCheckResults = RunPageCheck(*this, m_session.Paths().database.string(), profile, [this](const std::string& name) { OpenDirectoryByName(name); });
 }
 
 void CMainDialog::OnCheckListings() {
@@ -300,7 +299,7 @@ void CMainDialog::OnCheckListings() {
     // The marks live in the profile list; the current profile is a copy of its fields.
     CProfile profile = m_session.CurrentProfile();
     m_session.Profiles().FindProfile(profile.m_strName, profile);
-    m_listingResults = RunListingCheck(*this, profile, DataFolderListingFiles(),
+    m_listingResults = RunListingCheck(*this, profile, DataFolderListingFiles(m_session.Paths()),
                                        [this](const std::string& name) { OpenDirectoryByName(name); });
     // Live findings are new history records.
     if (m_historyWindow && m_historyWindow->get_visible()) {
@@ -411,7 +410,7 @@ void CMainDialog::UpdateStatusLine() {
 }
 
 void CMainDialog::OnUpdateDatabase() {
-    const UpdateOutcome outcome = RunDatabaseUpdate(*this, DefaultUpdateParameters());
+    const UpdateOutcome outcome = RunDatabaseUpdate(*this, DefaultUpdateParameters(m_session.Paths().database));
     if (outcome == UpdateOutcome::Cancelled) {
         m_statusLine.set_text(kUpdateCancelledStatus);
         return;

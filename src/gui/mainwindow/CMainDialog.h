@@ -40,7 +40,7 @@ public:
     // Messages from the window and the core go to messages; the submit watcher
     // reads clock. Start-up (reading the state file, loading the database,
     // filling the lists, opening the start page, starting the timer) runs here.
-    explicit CMainDialog(UserMessages& messages, const Clock& clock = DefaultClock());
+    CMainDialog(UserMessages& messages, const DataPaths& paths, const Clock& clock = DefaultClock());
     ~CMainDialog() override;
 
     // The menu commands.
