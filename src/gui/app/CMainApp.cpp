@@ -9,7 +9,6 @@
 
 #include <glib-unix.h>
 #include <gtkmm/dialog.h>
-#include <gtkmm/messagedialog.h>
 
 #include <glibmm/main.h>
 
@@ -113,12 +112,13 @@ void CMainApp::ReportFolderInUse(const fs::path& dataFolder) {
     const std::string text = AlreadyRunningText(dataFolder);
     std::fprintf(stderr, "vantorel: %s\n", text.c_str());
     std::fflush(stderr);
-    Gtk::MessageDialog message(text, false, Gtk::MESSAGE_ERROR);
-    message.set_title(kApplicationName);
-    message.set_secondary_text("That window may belong to another desktop session or to another computer that "
-                               "shares the folder. Close it first, so that the two do not write over each other's "
-                               "sent marks.");
-    message.run();
+    if (!m_messages) {
+        m_messages = std::make_unique<GtkUserMessages>();
+    }
+    m_messages->ShowDetailed(text,
+                             "That window may belong to another desktop session or to another computer that shares "
+                             "the folder. Close it first, so that the two do not write over each other's sent marks.",
+                             kApplicationName, MessageIcon::Error);
 }
 
 void CMainApp::on_startup() {

@@ -3,6 +3,7 @@
 #include "listings/ListingResultsWindow.h"
 #include "listings/ListingCheck.h"
 #include "platform/DataPaths.h"
+#include "platform/UserMessages.h"
 #include "profiles/CProfile.h"
 
 #include <filesystem>
@@ -24,8 +25,9 @@ ListingCheckFiles DataFolderListingFiles(const DataPaths& paths);
 // listing pages are fetched, records what was found in the history (live
 // records, last-checked times), and shows the results window, handing it to
 // the caller. Nothing when the user cancelled, when nothing was due, or when
-// the database cannot be read (each said in a message).
-std::unique_ptr<ListingResultsWindow> RunListingCheck(Gtk::Window& parent, const CProfile& profile,
+// the database cannot be read (each said in a message, through messages).
+std::unique_ptr<ListingResultsWindow> RunListingCheck(Gtk::Window& parent, UserMessages& messages,
+                                                       const CProfile& profile,
                                                        const ListingCheckFiles& files,
                                                        ListingResultsWindow::ActivateHandler onActivate,
                                                        const PageCheckOptions& options = {});

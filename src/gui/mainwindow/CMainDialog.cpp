@@ -285,7 +285,8 @@ void CMainDialog::OnManageProfiles() {
 void CMainDialog::OnCheckSubmissionPages() {
     const CProfile profile = m_session.HaveProfile() ? m_session.CurrentProfile() : CProfile();
     // A result row opens its directory as a click on its list entry does.
-    m_pageCheckResults = RunPageCheck(*this, m_session.Paths().database.string(), profile, [this](const std::string& name) { OpenDirectoryByName(name); });
+    m_pageCheckResults = RunPageCheck(*this, m_messages, m_session.Paths().database.string(), profile,
+                                      [this](const std::string& name) { OpenDirectoryByName(name); });
 }
 
 void CMainDialog::OnCheckListings() {
@@ -299,7 +300,7 @@ void CMainDialog::OnCheckListings() {
     // The marks live in the profile list; the current profile is a copy of its fields.
     CProfile profile = m_session.CurrentProfile();
     m_session.Profiles().FindProfile(profile.m_strName, profile);
-    m_listingResults = RunListingCheck(*this, profile, DataFolderListingFiles(m_session.Paths()),
+    m_listingResults = RunListingCheck(*this, m_messages, profile, DataFolderListingFiles(m_session.Paths()),
                                        [this](const std::string& name) { OpenDirectoryByName(name); });
     // Live findings are new history records.
     if (m_historyWindow && m_historyWindow->get_visible()) {
