@@ -1,6 +1,7 @@
 # Holds the includes of src/ to the order of the subsystems that
-# docs/architecture.md states: a file of one subsystem includes only its own
-# subsystem's headers and those of subsystems below it in that list. The list
+# docs/architecture.md states: within a layer (the core, the GUI), a file of
+# one subsystem includes only its own subsystem's headers and those of
+# subsystems below it in that list; the core as a whole lies below the GUI. The list
 # is read from the document itself (the fenced block after the line that names
 # this script), so it is written in one place.
 #
@@ -66,8 +67,9 @@ foreach(source IN LISTS sources)
         continue()
     endif()
     file(RELATIVE_PATH relative "${SOURCE_DIR}" "${source}")
-    string(REGEX MATCH "^src/[a-z]+/([^/]+)/" ignored "${relative}")
-    set(own "${CMAKE_MATCH_1}")
+    string(REGEX MATCH "^src/([a-z]+)/([^/]+)/" ignored "${relative}")
+    set(layer "${CMAKE_MATCH_1}")
+    set(own "${CMAKE_MATCH_2}")
     list(FIND order "${own}" ownRank)
     if(ownRank EQUAL -1)
         continue() # told above
@@ -79,13 +81,19 @@ foreach(source IN LISTS sources)
             continue()
         endif()
         set(other "${CMAKE_MATCH_1}")
-        list(FIND subsystems "${other}" known)
-        if(known EQUAL -1)
+        list(FIND order "${other}" otherRank)
+        if(otherRank EQUAL -1)
             continue() # not a subsystem's header
         endif()
-        list(FIND order "${other}" otherRank)
-        if(otherRank GREATER ownRank)
-            string(APPEND problems "\n  ${relative} includes \"${header}\": ${own} is below ${other} in the order")
+        # The header is found as the compiler finds it: a GUI file sees the
+        # GUI's folders first, then the core's. A GUI file may include any
+        # core header (the core lies below the GUI); within one layer the
+        # order holds.
+        if(EXISTS "${SOURCE_DIR}/src/${layer}/${header}")
+            if(otherRank GREATER ownRank)
+                string(APPEND problems
+                       "\n  ${relative} includes \"${header}\": ${own} is below ${other} in the order")
+            endif()
         endif()
     endforeach()
 endforeach()
