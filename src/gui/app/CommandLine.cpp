@@ -8,6 +8,7 @@
 #include "listings/ListingCheck.h"
 #include "platform/DataFolder.h"
 #include "platform/DataFolderLock.h"
+#include "platform/DataPaths.h"
 #include "platform/Settings.h"
 #include "profiles/StateFile.h"
 #include "profiles/ProfilesIni.h"
@@ -64,6 +65,23 @@ struct Options {
     }
 };
 
+// The data folder's files for the command being run: resolved (and the
+// folder prepared) the first time the command needs one of them, then kept
+// for the rest of the run, so that a command on a named file alone never
+// makes a data folder.
+class CommandPaths {
+public:
+    const DataPaths& operator()() {
+        if (!m_paths) {
+            m_paths = DataPaths::In(DataFolder());
+        }
+        return *m_paths;
+    }
+
+private:
+    std::optional<DataPaths> m_paths;
+};
+
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "vantorel: %s\nTry 'vantorel --help'.\n", problem.c_str());
     return 2;
@@ -113,14 +131,14 @@ PageCheckOptions FetchOptions(bool json) {
     return options;
 }
 
-int CheckPages(const std::string& file, const char* profileName, bool json) {
+int CheckPages(const std::string& file, const char* profileName, bool json, CommandPaths& paths) {
     CProfile profile;
     if (profileName != nullptr) {
         std::string lastProfile;
         CProfileList profiles;
-        if (!ReadStateFile(StateFilePath(), lastProfile, profiles) || !profiles.FindProfile(profileName, profile)) {
+        if (!ReadStateFile(paths().stateFile, lastProfile, profiles) || !profiles.FindProfile(profileName, profile)) {
             std::fprintf(stderr, "vantorel: no profile named \"%s\" in %s\n", profileName,
-                         StateFilePath().string().c_str());
+                         paths().stateFile.string().c_str());
             return 2;
         }
     }
@@ -137,22 +155,22 @@ int CheckPages(const std::string& file, const char* profileName, bool json) {
 
 // Checks which of a profile's submissions went live and records what it found
 // in the history, as the window's command does.
-int CheckListings(const std::string& file, const char* profileName, bool json) {
+int CheckListings(const std::string& file, const char* profileName, bool json, CommandPaths& paths) {
     std::string lastProfile;
     CProfileList profiles;
     CProfile profile;
-    if (!ReadStateFile(StateFilePath(), lastProfile, profiles)) {
-        std::fprintf(stderr, "vantorel: %s cannot be read\n", StateFilePath().string().c_str());
+    if (!ReadStateFile(paths().stateFile, lastProfile, profiles)) {
+        std::fprintf(stderr, "vantorel: %s cannot be read\n", paths().stateFile.string().c_str());
         return 2;
     }
     const std::string name = profileName != nullptr ? profileName : lastProfile;
     if (!profiles.FindProfile(name, profile)) {
         if (profileName != nullptr) {
             std::fprintf(stderr, "vantorel: no profile named \"%s\" in %s\n", profileName,
-                         StateFilePath().string().c_str());
+                         paths().stateFile.string().c_str());
         } else {
             std::fprintf(stderr, "vantorel: no current profile in %s; name one with --profile\n",
-                         StateFilePath().string().c_str());
+                         paths().stateFile.string().c_str());
         }
         return 2;
     }
@@ -165,7 +183,7 @@ int CheckListings(const std::string& file, const char* profileName, bool json) {
     const std::vector<ListingResult> results = RunListingChecks(*targets, profile.m_strUrl, options);
     std::string error;
     std::filesystem::path movedAside;
-    const bool recorded = RecordListingResultsInFile(HistoryFilePath(), profile.m_strName, results, std::time(nullptr),
+    const bool recorded = RecordListingResultsInFile(paths().history, profile.m_strName, results, std::time(nullptr),
                                                      error, &movedAside);
     if (!movedAside.empty()) {
         std::fprintf(stderr, "vantorel: %s\n", DamagedHistoryNotice(movedAside).c_str());
@@ -178,7 +196,7 @@ int CheckListings(const std::string& file, const char* profileName, bool json) {
     return ListingsExitStatus(results);
 }
 
-int ExportHistory(const std::vector<std::string>& files, const char* profileName) {
+int ExportHistory(const std::vector<std::string>& files, const char* profileName, CommandPaths& paths) {
     if (files.size() != 1) {
         return Usage("--export-history takes one output file (- for standard output)");
     }
@@ -189,7 +207,7 @@ int ExportHistory(const std::vector<std::string>& files, const char* profileName
     }
     if (files[0] != "-") {
         // Checked before anything is read: the command cannot run at all.
-        const std::string refusal = RefuseExportTarget(files[0]);
+        const std::string refusal = RefuseExportTarget(files[0], paths().folder);
         if (!refusal.empty()) {
             std::fprintf(stderr, "vantorel: %s\n", refusal.c_str());
             return 2;
@@ -198,9 +216,9 @@ int ExportHistory(const std::vector<std::string>& files, const char* profileName
     const std::string profile = profileName != nullptr ? profileName : "";
     std::string csv;
     std::string error;
-    if (!ExportHistoryCsv(HistoryFilePath(), StateFilePath(), profileName != nullptr ? &profile : nullptr, csv,
+    if (!ExportHistoryCsv(paths().history, paths().stateFile, profileName != nullptr ? &profile : nullptr, csv,
                           error) ||
-        (files[0] != "-" && !WriteExportFile(files[0], csv, error))) {
+        (files[0] != "-" && !WriteExportFile(files[0], csv, paths().folder, error))) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
         return 1;
     }
@@ -216,7 +234,8 @@ int ExportHistory(const std::vector<std::string>& files, const char* profileName
 // Writes a profile's report, made from the data folder's history, state file
 // and databases, to a file of the user's choosing (never one of the data
 // folder's own files).
-int WriteReport(const std::vector<std::string>& files, const char* profileName, const char* output) {
+int WriteReport(const std::vector<std::string>& files, const char* profileName, const char* output,
+                CommandPaths& paths) {
     if (!files.empty()) {
         return Usage("--report takes no file; name the output with --output");
     }
@@ -228,7 +247,7 @@ int WriteReport(const std::vector<std::string>& files, const char* profileName, 
         std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
         return 1;
     }
-    if (IsDataFolderOwnFile(output, DataFolder())) {
+    if (IsDataFolderOwnFile(output, paths().folder)) {
         std::fprintf(stderr, "vantorel: %s is one of Vantorel's own files in its data folder; choose another name\n",
                      output);
         return 1;
@@ -236,12 +255,12 @@ int WriteReport(const std::vector<std::string>& files, const char* profileName, 
     ClientReportInput input;
     std::vector<std::string> warnings;
     std::string error;
-    const bool made = MakeClientReport(HistoryFilePath(), StateFilePath(), {DatabasePath(), OwnDatabasePath()},
+    const bool made = MakeClientReport(paths().history, paths().stateFile, {paths().database, paths().ownDatabase},
                                        profileName, std::time(nullptr), input, warnings, error);
     for (const std::string& warning : warnings) {
         std::fprintf(stderr, "vantorel: %s\n", warning.c_str());
     }
-    if (!made || !WriteClientReportFile(output, FormatClientReport(input), error)) {
+    if (!made || !WriteClientReportFile(output, FormatClientReport(input), paths().folder, error)) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
         return 1;
     }
@@ -251,7 +270,7 @@ int WriteReport(const std::vector<std::string>& files, const char* profileName, 
 // Adds the directories of a list to the user's own: one line per address
 // with its outcome; 0 when all were added, 1 when some were not, 2 when the
 // list or the user's directories cannot be read.
-int ImportDirectories(const std::string& file, bool json) {
+int ImportDirectories(const std::string& file, bool json, CommandPaths& paths) {
     const std::string problem = DataFolderProblem();
     if (!problem.empty()) {
         std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
@@ -264,7 +283,7 @@ int ImportDirectories(const std::string& file, bool json) {
         return 2;
     }
     ImportSetup setup;
-    if (!PrepareImport(DatabasePath(), OwnDatabasePath(), FamiliesFilePath(), setup, error)) {
+    if (!PrepareImport(paths().database, paths().ownDatabase, paths().families, setup, error)) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
         return 2;
     }
@@ -275,7 +294,7 @@ int ImportDirectories(const std::string& file, bool json) {
         std::fprintf(stderr, "vantorel: %s\n", warning.c_str());
     }
     DirectoryImport run(std::move(list.addresses), std::move(setup.known), setup.families);
-    run.SetWriter(OwnDirectoryWriter(OwnDatabasePath()));
+    run.SetWriter(OwnDirectoryWriter(paths().ownDatabase));
     if (!json) {
         run.SetProgress([](std::size_t, const ImportResult&, std::size_t done, std::size_t total) {
             std::fprintf(stderr, "\rimported %zu of %zu", done, total);
@@ -298,7 +317,7 @@ std::string NameList(const std::vector<std::string>& names) {
     return text;
 }
 
-int ImportProfiles(const std::string& file, bool replace) {
+int ImportProfiles(const std::string& file, bool replace, CommandPaths& paths) {
     const std::string problem = DataFolderProblem();
     if (!problem.empty()) {
         std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
@@ -309,14 +328,14 @@ int ImportProfiles(const std::string& file, bool replace) {
     // takes the window's lock for as long as it writes.
     DataFolderLock lock;
     std::string lockProblem;
-    switch (lock.TryAcquire(DataFolder(), lockProblem)) {
+    switch (lock.TryAcquire(paths().folder, lockProblem)) {
     case DataFolderLock::Result::Acquired:
         break;
     case DataFolderLock::Result::HeldByOther:
         std::fprintf(stderr,
                      "vantorel: Vantorel is already running with the data folder %s. Close its window, then "
                      "import the profiles again: nothing was imported.\n",
-                     DataFolder().string().c_str());
+                     paths().folder.string().c_str());
         return 2;
     case DataFolderLock::Result::Failed:
         // A file system without locks: the import goes ahead, as a window would start.
@@ -326,7 +345,7 @@ int ImportProfiles(const std::string& file, bool replace) {
     ProfilesImportOutcome outcome;
     std::vector<CsvProblem> problems;
     std::string error;
-    if (!ImportProfilesFile(file, StateFilePath(), replace, outcome, problems, error)) {
+    if (!ImportProfilesFile(file, paths().stateFile, replace, outcome, problems, error)) {
         for (const CsvProblem& row : problems) {
             std::fprintf(stderr, "%s:%zu: %s\n", file.c_str(), row.line, row.reason.c_str());
         }
@@ -342,7 +361,7 @@ int ImportProfiles(const std::string& file, bool replace) {
     return outcome.skipped.empty() ? 0 : 1;
 }
 
-int ExportProfiles(const std::string& file) {
+int ExportProfiles(const std::string& file, CommandPaths& paths) {
     const std::string problem = DataFolderProblem();
     if (!problem.empty()) {
         std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
@@ -351,11 +370,11 @@ int ExportProfiles(const std::string& file) {
     std::string lastProfileName;
     CProfileList profiles;
     std::string error;
-    if (!ReadStateFile(StateFilePath(), lastProfileName, profiles, error) && !error.empty()) {
+    if (!ReadStateFile(paths().stateFile, lastProfileName, profiles, error) && !error.empty()) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
         return 2;
     }
-    ProfilesIniKeeper ini(StateFilePath().parent_path() / "profiles.ini");
+    ProfilesIniKeeper ini(paths().stateFile.parent_path() / "profiles.ini");
     if (!ini.Read(profiles, error) && !error.empty()) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
         return 2;
@@ -367,7 +386,7 @@ int ExportProfiles(const std::string& file) {
             std::fprintf(stderr, "vantorel: could not write the profiles to standard output\n");
             return 2;
         }
-    } else if (!WriteExportFile(file, csv, error, ExportFileMode())) {
+    } else if (!WriteExportFile(file, csv, paths().folder, error, ExportFileMode())) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
         return 2;
     }
@@ -449,6 +468,7 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (!parsed) {
         return Usage(error ? error->message : "cannot read the options");
     }
+    CommandPaths paths;
     if (options.version) {
         Print(std::string("vantorel ") + VANTOREL_VERSION + "\n");
         return 0;
@@ -469,8 +489,8 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
             options.output != nullptr) {
             return Usage("--import-profiles and --export-profiles take one file and no other argument");
         }
-        return options.importProfiles != nullptr ? ImportProfiles(options.importProfiles, options.replace)
-                                                 : ExportProfiles(options.exportProfiles);
+        return options.importProfiles != nullptr ? ImportProfiles(options.importProfiles, options.replace, paths)
+                                                 : ExportProfiles(options.exportProfiles, paths);
     }
     if (commands == 0) {
         return Usage("unexpected arguments; the window takes none");
@@ -491,16 +511,16 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
         files.emplace_back(*file);
     }
     if (options.exportHistory) {
-        return ExportHistory(files, options.profile);
+        return ExportHistory(files, options.profile, paths);
     }
     if (options.report) {
-        return WriteReport(files, options.profile, options.output);
+        return WriteReport(files, options.profile, options.output, paths);
     }
     if (options.importFile != nullptr) {
         if (!files.empty()) {
             return Usage("--import-directories takes one list file");
         }
-        return ImportDirectories(options.importFile, format == "json");
+        return ImportDirectories(options.importFile, format == "json", paths);
     }
     if (files.size() > 1) {
         return Usage("one database file at most");
@@ -512,13 +532,13 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
             std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
             return 2;
         }
-        files.push_back(DatabasePath().string());
+        files.push_back(paths().database.string());
     }
     const bool json = format == "json";
     if (options.checkListings) {
-        return CheckListings(files[0], options.profile, json);
+        return CheckListings(files[0], options.profile, json, paths);
     }
-    return options.checkDatabase ? CheckDatabase(files[0], named, json) : CheckPages(files[0], options.profile, json);
+    return options.checkDatabase ? CheckDatabase(files[0], named, json) : CheckPages(files[0], options.profile, json, paths);
 }
 
 } // namespace vantorel
