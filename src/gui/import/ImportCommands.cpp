@@ -135,7 +135,7 @@ void ImportCommands::ImportList(DirectoryList list, const std::string& source) {
     }
     std::string error;
     ImportSetup setup;
-    if (!PrepareImport(DatabasePath(), OwnDatabasePath(), FamiliesFilePath(), setup, error)) {
+    if (!PrepareImport(m_session.Paths().database, m_session.Paths().ownDatabase, m_session.Paths().families, setup, error)) {
         Tell("Your own directories cannot be read, so nothing can be added to them", error);
         return;
     }
@@ -144,7 +144,7 @@ void ImportCommands::ImportList(DirectoryList list, const std::string& source) {
 
     const std::size_t total = list.addresses.size();
     DirectoryImport run(std::move(list.addresses), std::move(setup.known), setup.families);
-    run.SetWriter(OwnDirectoryWriter(OwnDatabasePath()));
+    run.SetWriter(OwnDirectoryWriter(m_session.Paths().ownDatabase));
     std::vector<ImportResult> results;
     {
         ImportProgressDialog dialog(m_parent, run, total, results);
