@@ -15,9 +15,6 @@
 
 #include <gtkmm/messagedialog.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <functional>
 #include <sstream>
 
@@ -197,20 +194,19 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
 
     // The command line gives the same answer for the same data folder, and
     // records no second live row.
-    const std::filesystem::path out = m_data / "cli.txt";
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 VANTOREL_DATA_DIR='" +
-                                m_data.Path().string() + "' '" VANTOREL_BINARY_DIR
-                                "/src/vantorel' --check-listings --profile acme --format json >'" +
-                                out.string() + "' 2>/dev/null";
-    const int raw = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << ReadFileBytes(out);
-    EXPECT_NE(ReadFileBytes(out).find("{\"directory\": \"Demo Plain Directory\", \"status\": \"live\", "
+    // In a sanitizer build the commands report no leaks at exit: their exit
+    // status and output are what is tested.
+    const test::ProgramSetup noLeakCheck{{"ASAN_OPTIONS=detect_leaks=0"}};
+    const test::ProgramRun listings =
+        test::RunVantorel(m_data.Path(), {"--check-listings", "--profile", "acme", "--format", "json"}, noLeakCheck);
+    EXPECT_EQ(listings.status, 0) << listings.out << listings.err;
+    EXPECT_NE(listings.out.find("{\"directory\": \"Demo Plain Directory\", \"status\": \"live\", "
                                       "\"listingAddress\": \"" +
                                       ListingAddress() +
                                       "\", \"links\": [{\"address\": \"http://acme.example/tools?a=1&b=2\", "
                                       "\"rel\": \"follow\", \"redirect\": false}]"),
               std::string::npos)
-        << ReadFileBytes(out);
+        << listings.out;
     std::vector<AttemptRecord> records;
     ASSERT_TRUE(m_dialog->History().Store().ReadAll(records, error)) << error;
     EXPECT_EQ(std::count_if(records.begin(), records.end(),
@@ -220,8 +216,8 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
     // The client's report of the demo run, from the command line, while the
     // window holds the history: the directory is live with a followed link.
     const std::filesystem::path report = m_data / "report.html";
-    const test::ProgramRun run = test::RunVantorel(m_data.Path(), m_data.Path(),
-                                                   "--report --profile acme --output '" + report.string() + "'");
+    const test::ProgramRun run =
+        test::RunVantorel(m_data.Path(), {"--report", "--profile", "acme", "--output", report.string()}, noLeakCheck);
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string html = ReadFileBytes(report);
     EXPECT_NE(html.find("<td>Demo Plain Directory</td><td>live, follow</td>"), std::string::npos) << html;
