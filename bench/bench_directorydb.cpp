@@ -9,7 +9,7 @@
 //
 // Set VANTOREL_BENCH_DATABASE_DIR to keep the generated files in that folder.
 #include "directorydb/CDirectoryDatabase.h"
-#include "platform/UserMessages.h"
+#include "support/SilentUserMessages.h"
 #include "support/ProgramRun.h"
 
 #include "BenchMedian.h"
@@ -122,7 +122,7 @@ GeneratedDatabases& Databases() {
 
 // A database loaded from the generated file, kept across benchmarks.
 CDirectoryDatabase& LoadedDatabase(int count) {
-    static SilentUserMessages messages;
+    static test::SilentUserMessages messages;
     static std::map<int, std::unique_ptr<CDirectoryDatabase>> loaded;
     std::unique_ptr<CDirectoryDatabase>& db = loaded[count];
     if (!db) {
@@ -145,7 +145,7 @@ std::map<std::string, std::vector<double>>& Timings() {
 void BM_LoadFile(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const std::string& path = Databases().Path(count);
-    SilentUserMessages messages;
+    test::SilentUserMessages messages;
     CDirectoryDatabase db(messages);
     std::vector<double>& timings = Timings()["load " + std::to_string(count)];
     for (auto _ : state) {
@@ -180,7 +180,7 @@ long RunToEnd(const std::vector<std::string>& arguments, std::string* output = n
 void BM_LoadAgainstXmllint(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const std::string& path = Databases().Path(count);
-    SilentUserMessages messages;
+    test::SilentUserMessages messages;
     CDirectoryDatabase db(messages);
     std::vector<double>& loads = Timings()["load " + std::to_string(count)];
     std::vector<double>& xmllints = Timings()["xmllint " + std::to_string(count)];
@@ -237,7 +237,7 @@ long StatusKilobytes(const char* field) {
 // The child's side of BM_LoadPeakMemory: loads the file once and prints how
 // far the peak resident memory rose above the peak before the load.
 int LoadPeak(const char* path) {
-    SilentUserMessages messages;
+    test::SilentUserMessages messages;
     CDirectoryDatabase db(messages); // libxml2 set up, as in the program
     const long idle = StatusKilobytes("VmHWM");
     if (!db.LoadFile(path)) {

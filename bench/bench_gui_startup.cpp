@@ -10,7 +10,7 @@
 #include "mainwindow/CMainDialog.h"
 #include "mainwindow/DirectoryListBox.h"
 #include "profiles/StateFile.h"
-#include "platform/UserMessages.h"
+#include "support/SilentUserMessages.h"
 
 #include "BenchMedian.h"
 
@@ -117,7 +117,7 @@ struct ProgramStartup {
     bool listComplete = false;
 };
 
-ProgramStartup StartProgram(vantorel::SilentUserMessages& messages) {
+ProgramStartup StartProgram(vantorel::test::SilentUserMessages& messages) {
     ProgramStartup startup;
     const auto start = Clock::now();
     auto dialog = std::make_unique<vantorel::CMainDialog>(messages);
@@ -261,7 +261,7 @@ double ProgramEngineAlone() {
 // start-up to a usable window; the counters give the medians of all four and
 // the program's ratio to the bare window.
 void BM_StartupAgainstBareWebKit(benchmark::State& state) {
-    vantorel::SilentUserMessages messages;
+    vantorel::test::SilentUserMessages messages;
     const fs::path folder = std::getenv("VANTOREL_DATA_DIR");
     std::vector<double> builtMs, listMs, pageMs;
     std::size_t turn = 0;

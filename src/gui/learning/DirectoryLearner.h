@@ -52,9 +52,7 @@ public:
     void Cancel();
 
     Step CurrentStep() const { return m_step; }
-    const std::string& DirectoryName() const { return m_name; }
     const std::vector<OwnDirectoryItem>& LearnedItems() const { return m_items; }
-    const Gtk::Label& BarText() const { return m_barText; }
 
 private:
     // SessionObserver
