@@ -107,17 +107,17 @@ double StallOnDirectoryPage(const std::string& directory, bool filledBack) {
     test::SilentUserMessages messages;
     auto window = std::make_unique<CMainDialog>(messages);
     FillCounter counter;
-    window->Session().AddObserver(counter);
+    window->Parts().session.AddObserver(counter);
     window->show();
-    CBrowserCtrl& browser = window->Browser();
-    Pump([&] { return browser.GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE && window->DatabaseReady(); },
+    CBrowserCtrl& browser = window->Parts().page.Browser();
+    Pump([&] { return browser.GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE && window->Parts().session.DatabaseReady(); },
          "the start page did not load");
-    const std::optional<std::size_t> index = FindDirectoryEntry(window->DirectoryList().GetAllTexts(), directory);
+    const std::optional<std::size_t> index = FindDirectoryEntry(window->Parts().list.GetAllTexts(), directory);
     if (!index) {
         throw std::runtime_error("no entry for " + directory);
     }
-    window->DirectoryList().get_selection()->select(Gtk::TreeModel::Path(std::to_string(*index)));
-    Pump([&] { return !window->Session().FillPending(); }, "the directory's page did not load");
+    window->Parts().list.get_selection()->select(Gtk::TreeModel::Path(std::to_string(*index)));
+    Pump([&] { return !window->Parts().session.FillPending(); }, "the directory's page did not load");
     if (filledBack) {
         Pump([&] { return counter.fills > 0; }, "the quiet page was not filled");
     }
@@ -125,7 +125,7 @@ double StallOnDirectoryPage(const std::string& directory, bool filledBack) {
     if (!filledBack && counter.fills > 0) {
         throw std::runtime_error("the busy page answered its fill: it was not busy");
     }
-    window->Session().RemoveObserver(counter);
+    window->Parts().session.RemoveObserver(counter);
     window.reset();
     while (g_main_context_iteration(nullptr, FALSE)) {
     }

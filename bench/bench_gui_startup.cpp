@@ -127,11 +127,11 @@ ProgramStartup StartProgram(vantorel::test::SilentUserMessages& messages) {
     Clock::time_point pageLoaded{};
     while (listFilled == Clock::time_point{} || pageLoaded == Clock::time_point{}) {
         g_main_context_iteration(nullptr, TRUE);
-        if (listFilled == Clock::time_point{} && dialog->DatabaseReady()) {
+        if (listFilled == Clock::time_point{} && dialog->Parts().session.DatabaseReady()) {
             listFilled = Clock::now();
         }
         if (pageLoaded == Clock::time_point{} &&
-            dialog->Browser().GetReadyState() == vantorel::CBrowserCtrl::READYSTATE_COMPLETE) {
+            dialog->Parts().page.Browser().GetReadyState() == vantorel::CBrowserCtrl::READYSTATE_COMPLETE) {
             pageLoaded = Clock::now();
         }
     }
@@ -140,7 +140,7 @@ ProgramStartup StartProgram(vantorel::test::SilentUserMessages& messages) {
     startup.builtMs = MillisecondsSince(start, built);
     startup.listMs = MillisecondsSince(start, listFilled);
     startup.pageMs = MillisecondsSince(start, pageLoaded);
-    startup.listComplete = dialog->DirectoryList().GetCount() == kDirectories;
+    startup.listComplete = dialog->Parts().list.GetCount() == kDirectories;
     dialog.reset();
     RunPendingEvents();
     return startup;

@@ -188,7 +188,7 @@ protected:
 
 TEST_F(PageCheckWindowTest, TheCheckShowsEachStatusFiltersSortsOpensAndExports) {
     RunCheckByShortcut([&](PageCheckDialog&) { ReleaseHeldPages(); });
-    PageCheckResultsWindow* window = m_harness.window->PageCheckResults();
+    PageCheckResultsWindow* window = m_harness.window->Parts().pageCheck.Results();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->get_visible());
 
@@ -241,7 +241,7 @@ TEST_F(PageCheckWindowTest, TheCheckShowsEachStatusFiltersSortsOpensAndExports) 
     const int opened = m_harness.recorded.opened;
     const int fills = m_harness.recorded.fills;
     window->View().row_activated(Gtk::TreePath("0"), *statusColumn);
-    EXPECT_EQ(m_harness.window->DirectoryList().GetCurSel(), m_harness.IndexOf("Bravo Lost Field"));
+    EXPECT_EQ(m_harness.window->Parts().list.GetCurSel(), m_harness.IndexOf("Bravo Lost Field"));
     EXPECT_TRUE(m_harness.WaitForAddress(m_server.Url("/lost-field")));
     EXPECT_TRUE(m_harness.WaitForFills(fills + 1));
     EXPECT_EQ(m_harness.recorded.opened, opened + 1);
@@ -287,7 +287,7 @@ TEST_F(PageCheckWindowTest, TheCheckShowsEachStatusFiltersSortsOpensAndExports) 
 
 TEST_F(PageCheckWindowTest, TheExportButtonWritesTheFileTheChooserNames) {
     RunCheckByShortcut([&](PageCheckDialog&) { ReleaseHeldPages(); });
-    PageCheckResultsWindow* window = m_harness.window->PageCheckResults();
+    PageCheckResultsWindow* window = m_harness.window->Parts().pageCheck.Results();
     ASSERT_NE(window, nullptr);
     const std::filesystem::path chosen = m_data / "chosen.csv";
     const std::filesystem::path direct = m_data / "direct.csv";
@@ -339,7 +339,7 @@ TEST_F(PageCheckWindowTest, CancellingStopsTheCheckWithoutWaitingForThePage) {
             EXPECT_EQ(AnsweredCount(), way - 1);
         });
         EXPECT_TRUE(ended);
-        EXPECT_EQ(m_harness.window->PageCheckResults(), nullptr);
+        EXPECT_EQ(m_harness.window->Parts().pageCheck.Results(), nullptr);
         // Answered only now: the check did not wait for it.
         EXPECT_EQ(HeldCount(), way);
         ReleaseHeldPages();

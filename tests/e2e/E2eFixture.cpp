@@ -65,7 +65,7 @@ bool E2eTest::StateFileSays(const std::string& profile, const std::string& direc
 void E2eTest::StartWindow(const Clock& clock) {
     m_ticks.Follow(clock);
     ASSERT_TRUE(m_harness.Start(m_messages, m_ticks, m_site.Url(m_startPath)));
-    ASSERT_TRUE(m_dialog->Session().HaveProfile());
+    ASSERT_TRUE(m_dialog->Parts().session.HaveProfile());
 }
 
 int E2eTest::IndexOf(const std::string& directory) const {
@@ -78,7 +78,7 @@ int E2eTest::IndexOf(const std::string& directory) const {
 
 std::string E2eTest::EntryOf(const std::string& directory) const {
     const int index = IndexOf(directory);
-    return index < 0 ? std::string() : m_dialog->DirectoryList().GetText(index);
+    return index < 0 ? std::string() : m_dialog->Parts().list.GetText(index);
 }
 
 void E2eTest::ChooseDirectory(const std::string& directory) {
@@ -106,7 +106,7 @@ bool E2eTest::WaitForFills(int count) {
 }
 
 std::string E2eTest::RunPageScript(const std::string& script) {
-    return vantorel::test::RunPageScript(m_dialog->Browser().GetWebView(), script);
+    return vantorel::test::RunPageScript(m_dialog->Parts().page.Browser().GetWebView(), script);
 }
 
 std::string E2eTest::PageValue(const std::string& id) {
@@ -122,7 +122,7 @@ bool E2eTest::WaitForAddress(const std::string& address, std::chrono::millisecon
 }
 
 void E2eTest::GoBackAndRefill(const std::string& path) {
-    webkit_web_view_go_back(m_dialog->Browser().GetWebView());
+    webkit_web_view_go_back(m_dialog->Parts().page.Browser().GetWebView());
     ASSERT_TRUE(WaitForPage(path));
     const int fillsBefore = FinishedFillCount();
     PressFillButton();

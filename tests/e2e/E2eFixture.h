@@ -80,7 +80,7 @@ protected:
     int FinishedFillCount() const { return m_harness.recorded.fills; }
     const FillResult& LastFillResult() const { return m_harness.recorded.lastFill; }
     int FinishedCheckCount() const { return m_harness.recorded.checks; }
-    const SubmissionSession& Session() const { return m_dialog->Session(); }
+    const SubmissionSession& Session() const { return m_dialog->Parts().session; }
 
     TempDir m_data;
     demo::DemoSite m_site;

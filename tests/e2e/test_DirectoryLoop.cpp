@@ -5,7 +5,7 @@
 #include "E2eFixture.h"
 
 #include "automation/DirectoryListEntry.h"
-#include "MenuBarActions.h"
+#include "support/MenuBarActions.h"
 #include "support/GuiTestSupport.h"
 #include "support/ProfileDialogActions.h"
 
@@ -28,16 +28,16 @@ using demo::kPlainDirectory;
 
 class DirectoryLoopTest : public E2eTest {
 protected:
-    DirectoryListBox& List() { return m_dialog->DirectoryList(); }
+    DirectoryListBox& List() { return m_dialog->Parts().list; }
     int Count() { return List().GetCount(); }
-    std::string Status() { return m_dialog->StatusLine().get_text(); }
+    std::string Status() { return m_dialog->Parts().statusLine.get_text(); }
     std::string Progress(const std::string& profile, int sent) {
         return profile + ": " + std::to_string(sent) + " of " + std::to_string(Count()) + " directories sent";
     }
     // The user presses the next unsent directory's shortcut.
     void PressNextUnsent() { SendKey(*m_dialog, GDK_KEY_Page_Down, GDK_CONTROL_MASK); }
     // Marks an entry sent through the session, as the row menu does.
-    void MarkByHand(int index) { EXPECT_TRUE(m_dialog->Session().MarkSentByHand(index, List().GetCurSel())) << index; }
+    void MarkByHand(int index) { EXPECT_TRUE(m_dialog->Parts().session.MarkSentByHand(index, List().GetCurSel())) << index; }
 
     // The list's interactive search window while it is shown.
     Gtk::Window* SearchPopup() { return List().SearchWindow(); }
@@ -46,8 +46,8 @@ protected:
             SendKey(window, gdk_unicode_to_keyval(static_cast<unsigned char>(c)));
         }
     }
-    Gtk::Window& RowMenuWindow() { return *dynamic_cast<Gtk::Window*>(m_dialog->RowMenu().get_toplevel()); }
-    bool RowMenuShown() { return m_dialog->RowMenu().get_visible(); }
+    Gtk::Window& RowMenuWindow() { return *dynamic_cast<Gtk::Window*>(m_dialog->Parts().directories.RowMenu().get_toplevel()); }
+    bool RowMenuShown() { return m_dialog->Parts().directories.RowMenu().get_visible(); }
 };
 
 TEST_F(DirectoryLoopTest, NextUnsentFromNothingFromTheMiddleAndRoundTheEnd) {
@@ -88,21 +88,21 @@ TEST_F(DirectoryLoopTest, EverythingSentSaysSoAndChangesNothing) {
     }
     EXPECT_EQ(Status(), Progress("acme", Count()));
     List().SetCurSel(1);
-    const std::string before = m_dialog->Browser().GetUri();
+    const std::string before = m_dialog->Parts().page.Browser().GetUri();
     ASSERT_TRUE(Activate(*m_dialog));
     PressNextUnsent();
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_EQ(m_messages.Messages()[0].text, "Every directory is marked sent for acme.");
     EXPECT_EQ(List().GetCurSel(), 1);
     EXPECT_EQ(m_harness.recorded.opened, 0);
-    EXPECT_EQ(m_dialog->Browser().GetUri(), before);
+    EXPECT_EQ(m_dialog->Parts().page.Browser().GetUri(), before);
 }
 
 TEST_F(DirectoryLoopTest, SkippedDirectoriesArePassedOverCountedAndNamedInTheTooltip) {
     StartWindow();
     ASSERT_GE(Count(), 3);
     const std::string entry1 = List().GetText(1);
-    EXPECT_TRUE(m_dialog->Session().SetSkipped(1, true, 0));
+    EXPECT_TRUE(m_dialog->Parts().session.SetSkipped(1, true, 0));
     EXPECT_EQ(Status(), Progress("acme", 0) + ", 1 skipped");
     EXPECT_EQ(List().GetText(1), entry1); // the entry's text stays
     EXPECT_EQ(List().GetCurSel(), 0);
@@ -118,7 +118,7 @@ TEST_F(DirectoryLoopTest, SkippedDirectoriesArePassedOverCountedAndNamedInTheToo
     EXPECT_EQ(m_harness.recorded.opened, 1);
     EXPECT_NE(ReadFileBytes(m_data / "profiles.ini").find("skip="), std::string::npos);
 
-    EXPECT_TRUE(m_dialog->Session().SetSkipped(1, false, 2));
+    EXPECT_TRUE(m_dialog->Parts().session.SetSkipped(1, false, 2));
     EXPECT_EQ(Status(), Progress("acme", 0));
     EXPECT_EQ(List().TooltipText(1).find("skipped"), std::string::npos);
 }
@@ -263,7 +263,7 @@ TEST_F(DirectoryLoopTest, MarksByHandFromTheRowMenuAreKeptAtOnceAndSurviveAResta
     // Shift+F10 opens the row's menu; its mnemonic S marks the row sent.
     SendKey(*m_dialog, GDK_KEY_F10, GDK_SHIFT_MASK);
     ASSERT_TRUE(PumpUntil([&] { return RowMenuShown(); }, 5s));
-    EXPECT_EQ(m_dialog->RowMenu().Row(), plain);
+    EXPECT_EQ(m_dialog->Parts().directories.RowMenu().Row(), plain);
     SendKey(RowMenuWindow(), GDK_KEY_s);
     ASSERT_TRUE(PumpUntil([&] { return EntryOf(kPlainDirectory) == std::string(kPlainDirectory) + " [sent]"; }, 5s));
     EXPECT_TRUE(StateFileSays("acme", kPlainDirectory));
@@ -303,7 +303,7 @@ TEST_F(DirectoryLoopTest, RowMenuOpenCopyAndTheCutOffEntrysTooltip) {
     SendKey(RowMenuWindow(), GDK_KEY_c);
     ASSERT_TRUE(PumpUntil([&] { return !RowMenuShown(); }, 5s));
     const std::string address = Gtk::Clipboard::get()->wait_for_text();
-    EXPECT_EQ(address, m_dialog->Session().SubmissionAddress(plain));
+    EXPECT_EQ(address, m_dialog->Parts().session.SubmissionAddress(plain));
     EXPECT_EQ(address.rfind(m_site.Url("/"), 0), 0u) << address;
 
     SendKey(*m_dialog, GDK_KEY_Menu);
@@ -339,20 +339,20 @@ TEST_F(DirectoryLoopTest, CountsFollowADatabaseUpdateAndTheNewControlsAreNamed) 
         },
         5s))
         << area->get_allocated_width() << "x" << area->get_allocated_height();
-    EXPECT_GT(m_dialog->StatusLine().get_allocated_height(), 0);
+    EXPECT_GT(m_dialog->Parts().statusLine.get_allocated_height(), 0);
     MarkByHand(IndexOf(kPlainDirectory));
     EXPECT_EQ(Status(), Progress("acme", 1));
     // The database now lists only two directories, one of them sent.
     WriteDatabase("<r><directory name='" + std::string(kPlainDirectory) + "' submiturl='" + m_site.Url("/plain") +
                   "'/><directory name='Other' submiturl='" + m_site.Url("/other") + "'/></r>");
-    m_dialog->Session().OnDatabaseReplaced();
+    m_dialog->Parts().session.OnDatabaseReplaced();
     EXPECT_EQ(Count(), 2);
     EXPECT_EQ(Status(), "acme: 1 of 2 directories sent");
 
-    AtkObject* status = m_dialog->StatusLine().get_accessible()->gobj();
+    AtkObject* status = m_dialog->Parts().statusLine.get_accessible()->gobj();
     EXPECT_STREQ(atk_object_get_name(status), "Progress");
     EXPECT_EQ(atk_object_get_role(status), ATK_ROLE_STATUSBAR);
-    EXPECT_STREQ(atk_object_get_name(m_dialog->RowMenu().get_accessible()->gobj()), "Directory actions");
+    EXPECT_STREQ(atk_object_get_name(m_dialog->Parts().directories.RowMenu().get_accessible()->gobj()), "Directory actions");
 
     // The Directories menu shows the new commands with their shortcuts.
     auto* menuBar = dynamic_cast<Gtk::MenuBar*>(frame->get_children().front());

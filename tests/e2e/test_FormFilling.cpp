@@ -91,7 +91,7 @@ TEST_F(FormFillingTest, ChosenDirectoryPageIsFilledFromTheProfileAndSentAsFilled
     for (const Case& c : cases) {
         SCOPED_TRACE(c.directory);
         ChooseDirectory(c.directory);
-        EXPECT_EQ(m_dialog->Browser().GetUri(), m_site.Url(c.page));
+        EXPECT_EQ(m_dialog->Parts().page.Browser().GetUri(), m_site.Url(c.page));
         const FillResult& fill = LastFillResult();
         EXPECT_EQ(fill.filled, c.filled);
         EXPECT_EQ(fill.skipped, c.skipped);
@@ -127,7 +127,7 @@ TEST_F(FormFillingTest, OnlyTheFormOfTheLastFilledElementIsWatched) {
     ASSERT_TRUE(WaitForPage("/newsletter"));
     EXPECT_EQ(m_site.RequestCount("/newsletter"), 1u);
     EXPECT_EQ(SubmissionsReportedSoFar(), 0);
-    EXPECT_FALSE(m_dialog->Session().Submitted());
+    EXPECT_FALSE(m_dialog->Parts().session.Submitted());
     m_clock.Advance(10000);
     LetTimerRun();
     EXPECT_EQ(FinishedCheckCount(), 0);
@@ -151,7 +151,7 @@ TEST_F(FormFillingTest, FillingTwiceRestoresTheValuesAndWatchesTheFormOnce) {
     ASSERT_TRUE(WaitForFills(3));
     EXPECT_EQ(LastFillResult().filled, 8);
     EXPECT_TRUE(LastFillResult().hooked);
-    EXPECT_FALSE(m_dialog->Session().FillPending());
+    EXPECT_FALSE(m_dialog->Parts().session.FillPending());
     EXPECT_EQ(PageValue("url"), AcmeProfile().m_strUrl);
 
     // One submission is one report and one check.
@@ -168,9 +168,9 @@ TEST_F(FormFillingTest, FillingTwiceRestoresTheValuesAndWatchesTheFormOnce) {
 
 TEST_F(FormFillingTest, FillButtonWhileThePageLoadsAsksToWait) {
     StartWindow();
-    m_dialog->DirectoryList().get_selection()->select(
+    m_dialog->Parts().list.get_selection()->select(
         Gtk::TreeModel::Path(std::to_string(IndexOf(demo::kPlainDirectory))));
-    ASSERT_EQ(m_dialog->Browser().GetReadyState(), CBrowserCtrl::READYSTATE_LOADING);
+    ASSERT_EQ(m_dialog->Parts().page.Browser().GetReadyState(), CBrowserCtrl::READYSTATE_LOADING);
     PressFillButton();
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_EQ(m_messages.Messages()[0],
@@ -198,7 +198,7 @@ TEST_F(FormFillingTest, FillButtonBeforeAnyDirectoryFillsNothingAndWatchesNothin
     ClickInPage("send");
     ASSERT_TRUE(WaitForPage("/answer/ok"));
     EXPECT_EQ(SubmissionsReportedSoFar(), 0);
-    EXPECT_FALSE(m_dialog->Session().Submitted());
+    EXPECT_FALSE(m_dialog->Parts().session.Submitted());
     EXPECT_TRUE(m_messages.Messages().empty());
 }
 

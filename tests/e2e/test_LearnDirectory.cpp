@@ -10,7 +10,7 @@
 #include "learning/DirectoryItemsDialog.h"
 #include "learning/SuccessTextDialog.h"
 #include "support/GuiTestSupport.h"
-#include "MenuBarActions.h"
+#include "support/MenuBarActions.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -67,7 +67,7 @@ protected:
         unsetenv("VANTOREL_UPDATE_URL");
     }
 
-    WebKitWebView* View() { return m_dialog->Browser().GetWebView(); }
+    WebKitWebView* View() { return m_dialog->Parts().page.Browser().GetWebView(); }
 
     // Types text into the page's field as the keyboard would: the field takes
     // the focus and the text goes in through the engine's editing.
@@ -131,8 +131,8 @@ protected:
         Command(keyboard, GDK_KEY_a, "_Add Directory…");
         ASSERT_TRUE(WaitForPage(kPage));
         EXPECT_NE(refusal.find("already listed"), std::string::npos) << refusal;
-        EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Filling);
-        EXPECT_TRUE(m_dialog->Learner().Bar().get_visible());
+        EXPECT_EQ(m_dialog->Parts().learning.Learner().CurrentStep(), DirectoryLearner::Step::Filling);
+        EXPECT_TRUE(m_dialog->Parts().learning.Learner().Bar().get_visible());
     }
 
     // Starts adding a directory whose submission page is at path, as the menu does.
@@ -160,7 +160,7 @@ protected:
             }
         });
         Command(keyboard, GDK_KEY_t, "Learn _This Form");
-        ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }))
+        ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().learning.Learner().CurrentStep() == DirectoryLearner::Step::Learned; }))
             << (m_messages.Messages().empty() ? "" : m_messages.Messages().back().text);
         // The submission form's text fields, in page order; the search form,
         // the hidden and the password field are left out.
@@ -199,7 +199,7 @@ protected:
             << "the learned form's submission was not reported";
         ASSERT_TRUE(WaitForPage(kAnswer));
         m_clock.Advance(3001);
-        ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Idle; }));
+        ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().learning.Learner().CurrentStep() == DirectoryLearner::Step::Idle; }));
         EXPECT_EQ(proposal, demo::kUnlistedSuccessText);
     }
 
@@ -209,9 +209,9 @@ protected:
         FillByHand(AcmeProfile());
         LearnForm(keyboard);
         SubmitAndConfirm(keyboard);
-        EXPECT_FALSE(m_dialog->Learner().Bar().get_visible());
+        EXPECT_FALSE(m_dialog->Parts().learning.Learner().Bar().get_visible());
         // Saved, listed last, marked sent for the profile, and kept at once.
-        const std::vector<std::string> entries = m_dialog->DirectoryList().GetAllTexts();
+        const std::vector<std::string> entries = m_dialog->Parts().list.GetAllTexts();
         ASSERT_FALSE(entries.empty());
         EXPECT_EQ(DirectoryNameOfEntry(entries.back()), kNewName);
         EXPECT_TRUE(EntryShowsSent(entries.back()));
@@ -309,7 +309,7 @@ TEST_F(LearnDirectoryTest, HostilePageCannotChangeWhatIsLearnedNorForgeTheSubmis
         dialog.response(Gtk::RESPONSE_OK);
     });
     LearnThisForm();
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().learning.Learner().CurrentStep() == DirectoryLearner::Step::Learned; }));
     ASSERT_EQ(previewed.size(), 3u);
     EXPECT_EQ(previewed[0].name, "url");
     EXPECT_EQ(previewed[0].value, "#url#");
@@ -323,7 +323,7 @@ TEST_F(LearnDirectoryTest, HostilePageCannotChangeWhatIsLearnedNorForgeTheSubmis
     ASSERT_TRUE(PumpUntil([&] { return std::atoi(RunPageScript("String(window.forged)").c_str()) >= 10; }));
     LetTimerRun();
     EXPECT_EQ(m_harness.recorded.submissions, before);
-    EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Learned);
+    EXPECT_EQ(m_dialog->Parts().learning.Learner().CurrentStep(), DirectoryLearner::Step::Learned);
 }
 
 // A form whose field name the file cannot hold, a value with a character it
@@ -359,8 +359,8 @@ TEST_F(LearnDirectoryTest, WhatTheFileCannotHoldIsRefusedOrDroppedAndAPlaceholde
                       preview->response(Gtk::RESPONSE_OK);
                   });
     });
-    m_dialog->OnLearnThisForm();
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }))
+    ChooseCommand(*m_dialog, "_Directories", "Learn _This Form");
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().learning.Learner().CurrentStep() == DirectoryLearner::Step::Learned; }))
         << (m_messages.Messages().empty() ? "" : m_messages.Messages().back().text);
     } // the preview's responder ends: the success text dialog has its own
     ASSERT_EQ(shown.size(), 4u);
@@ -390,7 +390,7 @@ TEST_F(LearnDirectoryTest, FormInAFrameIsSaidToBeUnsupported) {
     LearnThisForm();
     ASSERT_TRUE(PumpUntil([&] { return !m_messages.Messages().empty(); }));
     EXPECT_NE(m_messages.Messages()[0].text.find("inside a frame"), std::string::npos) << m_messages.Messages()[0].text;
-    EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Filling);
+    EXPECT_EQ(m_dialog->Parts().learning.Learner().CurrentStep(), DirectoryLearner::Step::Filling);
 }
 
 TEST_F(LearnDirectoryTest, PageThatGoesAwayWhileItIsReadIsReportedAndCanBeLearnedAgain) {
@@ -398,30 +398,30 @@ TEST_F(LearnDirectoryTest, PageThatGoesAwayWhileItIsReadIsReportedAndCanBeLearne
     AddDirectoryAt(kPage);
     TypeInto("site_url", AcmeProfile().m_strUrl);
     LearnThisForm();
-    m_dialog->Browser().Navigate(m_site.Url("/"));
+    m_dialog->Parts().page.Browser().Navigate(m_site.Url("/"));
     ASSERT_TRUE(PumpUntil([&] { return !m_messages.Messages().empty(); }));
     EXPECT_NE(m_messages.Messages()[0].text.find("The page changed"), std::string::npos)
         << m_messages.Messages()[0].text;
-    EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Filling);
+    EXPECT_EQ(m_dialog->Parts().learning.Learner().CurrentStep(), DirectoryLearner::Step::Filling);
     // Back on the page, the form is learned as usual.
     ASSERT_TRUE(WaitForPage("/"));
-    m_dialog->Browser().Navigate(m_site.Url(kPage));
+    m_dialog->Parts().page.Browser().Navigate(m_site.Url(kPage));
     ASSERT_TRUE(WaitForPage(kPage));
     TypeInto("contact", "Zo\xC3\xAB Lee");
     DialogResponder responder([](Gtk::Dialog& dialog) { dialog.response(Gtk::RESPONSE_OK); });
     LearnThisForm();
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }));
-    ASSERT_EQ(m_dialog->Learner().LearnedItems().size(), 1u);
-    EXPECT_EQ(m_dialog->Learner().LearnedItems()[0].value, "#fname# #lname#");
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().learning.Learner().CurrentStep() == DirectoryLearner::Step::Learned; }));
+    ASSERT_EQ(m_dialog->Parts().learning.Learner().LearnedItems().size(), 1u);
+    EXPECT_EQ(m_dialog->Parts().learning.Learner().LearnedItems()[0].value, "#fname# #lname#");
 }
 
 TEST_F(LearnDirectoryTest, ChoosingAnotherDirectoryEndsTheAdding) {
     StartWindow();
     AddDirectoryAt(kPage);
     ChooseDirectory(demo::kPlainDirectory);
-    EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Idle);
-    EXPECT_FALSE(m_dialog->Learner().Bar().get_visible());
-    EXPECT_FALSE(m_dialog->Session().Learning());
+    EXPECT_EQ(m_dialog->Parts().learning.Learner().CurrentStep(), DirectoryLearner::Step::Idle);
+    EXPECT_FALSE(m_dialog->Parts().learning.Learner().Bar().get_visible());
+    EXPECT_FALSE(m_dialog->Parts().session.Learning());
     EXPECT_FALSE(std::filesystem::exists(m_data / "mydirdata.xml"));
 }
 
@@ -436,14 +436,14 @@ TEST_F(LearnDirectoryTest, NothingFilledIsSaidAndStopAddingGivesUp) {
     ASSERT_TRUE(PumpUntil([&] { return !m_messages.Messages().empty(); }));
     EXPECT_EQ(m_messages.Messages()[0].text.rfind("No form on this page has a field filled in.", 0), 0u)
         << m_messages.Messages()[0].text;
-    EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Filling);
+    EXPECT_EQ(m_dialog->Parts().learning.Learner().CurrentStep(), DirectoryLearner::Step::Filling);
 
-    auto* stop = dynamic_cast<Gtk::Button*>(FindWidgetByName(m_dialog->Learner().Bar(), "Stop Adding"));
+    auto* stop = dynamic_cast<Gtk::Button*>(FindWidgetByName(m_dialog->Parts().learning.Learner().Bar(), "Stop Adding"));
     ASSERT_NE(stop, nullptr);
     stop->clicked();
-    EXPECT_EQ(m_dialog->Learner().CurrentStep(), DirectoryLearner::Step::Idle);
-    EXPECT_FALSE(m_dialog->Learner().Bar().get_visible());
-    EXPECT_FALSE(m_dialog->Session().Learning());
+    EXPECT_EQ(m_dialog->Parts().learning.Learner().CurrentStep(), DirectoryLearner::Step::Idle);
+    EXPECT_FALSE(m_dialog->Parts().learning.Learner().Bar().get_visible());
+    EXPECT_FALSE(m_dialog->Parts().session.Learning());
     EXPECT_FALSE(std::filesystem::exists(m_data / "mydirdata.xml"));
     EXPECT_FALSE(m_harness.IndexOf(kNewName).has_value());
 
@@ -473,7 +473,7 @@ TEST_F(LearnDirectoryTest, FocusOutsideAnyFormLearnsTheFullestFormAndALongValueI
         dialog.response(Gtk::RESPONSE_OK);
     });
     SendKey(*m_dialog, GDK_KEY_t, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }))
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().learning.Learner().CurrentStep() == DirectoryLearner::Step::Learned; }))
         << (m_messages.Messages().empty() ? "" : m_messages.Messages().back().text);
     ASSERT_EQ(previewed.size(), 3u);
     EXPECT_EQ(previewed[0].name, "site_url");
@@ -499,7 +499,7 @@ protected:
         ASSERT_TRUE(PutOwnDirectoryInFile(m_data / "mydirdata.xml", own, nullptr, error)) << error;
     }
 
-    void Select(const std::string& directory) { m_dialog->DirectoryList().SetCurSel(IndexOf(directory)); }
+    void Select(const std::string& directory) { m_dialog->Parts().list.SetCurSel(IndexOf(directory)); }
     // A command of the Directories menu, chosen as the user's click chooses it.
     void Choose(const std::string& item) {
         Gtk::MenuBar* bar = FindMenuBar(*m_dialog);
@@ -508,7 +508,7 @@ protected:
     }
     int EntriesNamed(const std::string& directory) {
         int count = 0;
-        for (const std::string& entry : m_dialog->DirectoryList().GetAllTexts()) {
+        for (const std::string& entry : m_dialog->Parts().list.GetAllTexts()) {
             count += DirectoryNameOfEntry(entry) == directory ? 1 : 0;
         }
         return count;
@@ -539,7 +539,7 @@ TEST_F(OwnDirectoryCommandsTest, EditChangesTheSelectedOwnDirectoryOnly) {
     EXPECT_EQ(shown, 1);
     ASSERT_GE(IndexOf(renamed), 0);
     EXPECT_FALSE(m_harness.IndexOf(kNewName).has_value());
-    EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), IndexOf(renamed));
+    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), IndexOf(renamed));
     RecordingUserMessages quiet;
     CDirectoryDatabase database(quiet);
     database.LoadOwnFile((m_data / "mydirdata.xml").string());
@@ -554,7 +554,7 @@ TEST_F(OwnDirectoryCommandsTest, EditChangesTheSelectedOwnDirectoryOnly) {
 TEST_F(OwnDirectoryCommandsTest, RemoveAsksFirstAndKeepsTheSentMarksForTheNameComingBack) {
     StartWindow();
     const int index = IndexOf(kNewName);
-    ASSERT_TRUE(m_dialog->Session().MarkSentByHand(index, index));
+    ASSERT_TRUE(m_dialog->Parts().session.MarkSentByHand(index, index));
     Select(kNewName);
     int answer = Gtk::RESPONSE_CANCEL;
     auto responder = std::make_unique<DialogResponder>([&](Gtk::Dialog& dialog) { dialog.response(answer); });
@@ -581,13 +581,13 @@ TEST_F(OwnDirectoryCommandsTest, RemoveAsksFirstAndKeepsTheSentMarksForTheNameCo
         dialog.response(Gtk::RESPONSE_OK);
     });
     SendKey(*m_dialog, GDK_KEY_t, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Learned; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().learning.Learner().CurrentStep() == DirectoryLearner::Step::Learned; }));
     const int submissions = m_harness.recorded.submissions;
     ClickInPage("send");
     ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.submissions > submissions; }));
     ASSERT_TRUE(WaitForPage(kAnswer));
     m_clock.Advance(3001);
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Learner().CurrentStep() == DirectoryLearner::Step::Idle; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().learning.Learner().CurrentStep() == DirectoryLearner::Step::Idle; }));
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_NE(m_messages.Messages()[0].text.find("does not hold the success text"), std::string::npos)
         << m_messages.Messages()[0].text;
@@ -601,7 +601,7 @@ TEST_F(OwnDirectoryCommandsTest, RemoveAsksFirstAndKeepsTheSentMarksForTheNameCo
     EXPECT_EQ(saved->onsubmit, "Not on this answer page");
     std::vector<AttemptRecord> records;
     std::string error;
-    ASSERT_TRUE(m_dialog->History().Store().ReadAll(records, error)) << error;
+    ASSERT_TRUE(m_dialog->Parts().history.Store().ReadAll(records, error)) << error;
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back().directory, kNewName);
     EXPECT_EQ(records.back().outcome, AttemptOutcome::NotConfirmed);
@@ -618,7 +618,7 @@ TEST_F(OwnDirectoryCommandsTest, AnUpdateThatBringsAnOwnNameListsItOnceAndTheOwn
     WriteDatabase("<r><directory name='Other' submiturl='" + m_site.Url("/plain") + "' onsubmit='x'/></r>");
     StartWindow();
     ASSERT_EQ(EntriesNamed(demo::kPlainDirectory), 1);
-    EXPECT_TRUE(m_dialog->Session().Database().IsOwnDirectory(demo::kPlainDirectory));
+    EXPECT_TRUE(m_dialog->Parts().session.Database().IsOwnDirectory(demo::kPlainDirectory));
 
     std::string editedAddress;
     int removeQuestions = 0;

@@ -4,7 +4,7 @@
 // the menus needs its row here: the walk over the menu bar fails without one.
 
 #include "E2eFixture.h"
-#include "MenuBarActions.h"
+#include "support/MenuBarActions.h"
 
 #include "automation/DirectoryListEntry.h"
 #include "support/GuiTestSupport.h"
@@ -119,7 +119,7 @@ const std::vector<MenuCase>& MenuCases() {
         {"_Settings", "Update Directory Database",
          [](MenuItemTest& t, const std::function<void()>& choose) {
              ::setenv("VANTOREL_UPDATE_URL", t.Site().Url("/dirdata.xml").c_str(), 1);
-             t.Window().Browser().Navigate(t.Site().Url("/twoforms/submit.html"));
+             t.Window().Parts().page.Browser().Navigate(t.Site().Url("/twoforms/submit.html"));
              ASSERT_TRUE(t.WaitForAddressOf(t.Site().Url("/twoforms/submit.html")));
              choose();
              EXPECT_EQ(t.Messages().Messages(),
@@ -129,10 +129,10 @@ const std::vector<MenuCase>& MenuCases() {
         {"_Directories", "_Next Unsent Directory",
          [](MenuItemTest& t, const std::function<void()>& choose) {
              choose();
-             EXPECT_EQ(t.Window().DirectoryList().GetCurSel(), 0);
-             EXPECT_EQ(t.Window().Session().CurrentDirectory(),
-                       DirectoryNameOfEntry(t.Window().DirectoryList().GetText(0)));
-             EXPECT_TRUE(t.Window().Session().FillPending());
+             EXPECT_EQ(t.Window().Parts().list.GetCurSel(), 0);
+             EXPECT_EQ(t.Window().Parts().session.CurrentDirectory(),
+                       DirectoryNameOfEntry(t.Window().Parts().list.GetText(0)));
+             EXPECT_TRUE(t.Window().Parts().session.FillPending());
          }},
         {"_Directories", "_Find…",
          [](MenuItemTest& t, const std::function<void()>& choose) {
@@ -140,7 +140,7 @@ const std::vector<MenuCase>& MenuCases() {
              choose();
              EXPECT_TRUE(PumpUntil([] { return ShownSearchField() != nullptr; }, 10s))
                  << "the list's search field did not open";
-             EXPECT_TRUE(t.Window().DirectoryList().has_focus());
+             EXPECT_TRUE(t.Window().Parts().list.has_focus());
          }},
         {"_Directories", "_Check Submission Pages…",
          [](MenuItemTest&, const std::function<void()>& choose) {

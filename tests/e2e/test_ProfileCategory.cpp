@@ -1,6 +1,7 @@
 // A profile's category chosen in "Profile Data" decides which submission page
 // a directory opens, through the real window and the demo site.
 
+#include "support/MenuBarActions.h"
 #include "E2eFixture.h"
 
 #include "profiles/CProfileData.h"
@@ -47,7 +48,7 @@ TEST_F(ProfileCategoryTest, CategoryPickedInTheDialogDecidesTheDirectoryAddress)
         ClickButton(dialog, "_Add");
         dialog.response(Gtk::RESPONSE_DELETE_EVENT);
     });
-    m_dialog->OnManageProfiles();
+    ChooseCommand(*m_dialog, "_Settings", "Manage Profiles");
     ASSERT_TRUE(dataAnswered);
     ASSERT_TRUE(categoryOffered);
     EXPECT_TRUE(categoryMatched);

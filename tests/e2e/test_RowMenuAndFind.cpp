@@ -45,21 +45,21 @@ protected:
         WriteDatabase(xml);
     }
 
-    DirectoryListBox& List() { return m_dialog->DirectoryList(); }
-    std::string Status() { return m_dialog->StatusLine().get_text(); }
+    DirectoryListBox& List() { return m_dialog->Parts().list; }
+    std::string Status() { return m_dialog->Parts().statusLine.get_text(); }
 
     // The row menu's items by their labels, and whether each can be chosen.
     std::map<std::string, bool> RowMenuItems() {
         std::map<std::string, bool> items;
-        for (Gtk::Widget* child : m_dialog->RowMenu().get_children()) {
+        for (Gtk::Widget* child : m_dialog->Parts().directories.RowMenu().get_children()) {
             if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item != nullptr && !item->get_label().empty()) {
                 items[item->get_label()] = item->is_sensitive();
             }
         }
         return items;
     }
-    bool RowMenuShown() { return m_dialog->RowMenu().get_visible(); }
-    Gtk::Window& RowMenuWindow() { return *dynamic_cast<Gtk::Window*>(m_dialog->RowMenu().get_toplevel()); }
+    bool RowMenuShown() { return m_dialog->Parts().directories.RowMenu().get_visible(); }
+    Gtk::Window& RowMenuWindow() { return *dynamic_cast<Gtk::Window*>(m_dialog->Parts().directories.RowMenu().get_toplevel()); }
 
     // The Menu key on the row the keyboard cursor is on.
     void OpenRowMenuFromKeyboard(int row) {
@@ -67,7 +67,7 @@ protected:
         List().SetCurSel(row);
         SendKey(*m_dialog, GDK_KEY_Menu);
         ASSERT_TRUE(PumpUntil([&] { return RowMenuShown(); }, 5s));
-        ASSERT_EQ(m_dialog->RowMenu().Row(), row);
+        ASSERT_EQ(m_dialog->Parts().directories.RowMenu().Row(), row);
     }
     void CloseRowMenu() {
         SendKey(RowMenuWindow(), GDK_KEY_Escape);

@@ -74,11 +74,11 @@ protected:
         std::filesystem::remove(Desktop().log);
     }
 
-    DirectoryListBox& List() { return m_dialog->DirectoryList(); }
-    bool RowMenuShown() { return m_dialog->RowMenu().get_visible(); }
-    Gtk::Window& RowMenuWindow() { return *dynamic_cast<Gtk::Window*>(m_dialog->RowMenu().get_toplevel()); }
+    DirectoryListBox& List() { return m_dialog->Parts().list; }
+    bool RowMenuShown() { return m_dialog->Parts().directories.RowMenu().get_visible(); }
+    Gtk::Window& RowMenuWindow() { return *dynamic_cast<Gtk::Window*>(m_dialog->Parts().directories.RowMenu().get_toplevel()); }
     bool ItemAvailable(const std::string& label) {
-        for (Gtk::Widget* child : m_dialog->RowMenu().get_children()) {
+        for (Gtk::Widget* child : m_dialog->Parts().directories.RowMenu().get_children()) {
             if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item != nullptr && item->get_label() == label) {
                 return item->is_sensitive();
             }
@@ -120,7 +120,7 @@ TEST_F(RowMenuDesktopTest, ARightClickOpensTheMenuAndOnlyWebAddressesGoToTheBrow
     // The right click opens the menu for the row under the pointer, which it
     // neither selects nor opens; a mail address cannot go to the browser.
     RightClick(mail);
-    EXPECT_EQ(m_dialog->RowMenu().Row(), mail);
+    EXPECT_EQ(m_dialog->Parts().directories.RowMenu().Row(), mail);
     EXPECT_FALSE(ItemAvailable("Open in _Web Browser"));
     EXPECT_FALSE(ItemAvailable("_Copy Submission Address"));
     EXPECT_TRUE(ItemAvailable("Mark as _Sent"));
@@ -135,10 +135,10 @@ TEST_F(RowMenuDesktopTest, ARightClickOpensTheMenuAndOnlyWebAddressesGoToTheBrow
 
     // A web address goes to the browser, the row's own one.
     RightClick(plain);
-    EXPECT_EQ(m_dialog->RowMenu().Row(), plain);
+    EXPECT_EQ(m_dialog->Parts().directories.RowMenu().Row(), plain);
     EXPECT_TRUE(ItemAvailable("Open in _Web Browser"));
     SendKey(RowMenuWindow(), GDK_KEY_w);
-    const std::string expected = m_dialog->Session().SubmissionAddress(plain) + "\n";
+    const std::string expected = m_dialog->Parts().session.SubmissionAddress(plain) + "\n";
     EXPECT_TRUE(PumpUntil([&] { return ReadFileBytes(Desktop().log) == expected; }, 10s))
         << ReadFileBytes(Desktop().log);
     EXPECT_EQ(expected.rfind(m_site.Url("/"), 0), 0u) << expected;

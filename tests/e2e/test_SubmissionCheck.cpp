@@ -34,29 +34,29 @@ protected:
 // On the real clock, as the user lives it.
 TEST_F(SubmissionCheckTest, AcceptedSubmissionIsMarkedSentAfterThreeSecondsSelectedAndKept) {
     StartWindow(m_steadyClock);
-    std::vector<std::string> entries = m_dialog->DirectoryList().GetAllTexts();
+    std::vector<std::string> entries = m_dialog->Parts().list.GetAllTexts();
     const int index = IndexOf(kPlainDirectory);
     ChooseDirectory(kPlainDirectory);
-    EXPECT_EQ(m_dialog->Browser().GetUri(), m_site.Url(kPlainPage));
+    EXPECT_EQ(m_dialog->Parts().page.Browser().GetUri(), m_site.Url(kPlainPage));
 
     SubmitAndWaitForAnswer();
-    const uint32_t submitTime = m_dialog->Session().SubmitTime();
+    const uint32_t submitTime = m_dialog->Parts().session.SubmitTime();
     ASSERT_EQ(m_site.Submissions().size(), 1u);
     ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() == 1; }, 15s));
     EXPECT_GT(m_steadyClock.NowMs() - submitTime, 3000u) << "checked before three seconds had passed";
-    EXPECT_FALSE(m_dialog->Session().Submitted());
+    EXPECT_FALSE(m_dialog->Parts().session.Submitted());
 
     // The entry is rewritten in place and selected; no other entry changes.
     entries[index] = WithMark(kPlainDirectory, true);
-    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), entries);
-    EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), index);
+    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), entries);
+    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), index);
     // The mark is on disk at once, for the profile that sent it.
     EXPECT_TRUE(StateFileSays("acme", kPlainDirectory));
     EXPECT_FALSE(StateFileSays("bravo", kPlainDirectory));
     EXPECT_EQ(StateFileBytes().substr(0, 5), "acme\n");
     // The selection opens nothing: the answer page stays.
     LetTimerRun();
-    EXPECT_EQ(m_dialog->Browser().GetUri(), m_site.Url("/answer/ok"));
+    EXPECT_EQ(m_dialog->Parts().page.Browser().GetUri(), m_site.Url("/answer/ok"));
     EXPECT_EQ(m_site.RequestCount(kPlainPage), 1u);
     EXPECT_EQ(FinishedCheckCount(), 1);
     EXPECT_TRUE(m_messages.Messages().empty());
@@ -68,7 +68,7 @@ TEST_F(SubmissionCheckTest, RejectedAnswerLeavesTheDirectoryNotSent) {
     SubmitAndWaitForAnswer("/answer/rejected");
     m_clock.Advance(3001);
     ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() == 1; }));
-    EXPECT_FALSE(m_dialog->Session().Submitted());
+    EXPECT_FALSE(m_dialog->Parts().session.Submitted());
     ExpectNothingMarked(demo::kRejectingDirectory);
     EXPECT_EQ(m_site.Submissions().size(), 1u);
 }
@@ -82,13 +82,13 @@ TEST_F(SubmissionCheckTest, CheckFollowsTheLastSubmissionByMoreThanThreeSeconds)
     // The user goes back and sends the form a second time, two seconds later.
     GoBackAndRefill(kPlainPage);
     SubmitAndWaitForAnswer();
-    EXPECT_EQ(m_dialog->Session().SubmitTime(), m_clock.NowMs());
+    EXPECT_EQ(m_dialog->Parts().session.SubmitTime(), m_clock.NowMs());
     EXPECT_EQ(m_site.Submissions().size(), 2u);
 
     m_clock.Advance(3000);
     LetTimerRun();
     EXPECT_EQ(FinishedCheckCount(), 0) << "three seconds after the second submission are not more than three";
-    EXPECT_TRUE(m_dialog->Session().Submitted());
+    EXPECT_TRUE(m_dialog->Parts().session.Submitted());
     EXPECT_EQ(EntryOf(kPlainDirectory), WithMark(kPlainDirectory, false));
 
     m_clock.Advance(1);
@@ -108,9 +108,9 @@ TEST_F(SubmissionCheckTest, ChoosingADirectoryDuringTheWaitCancelsTheCheck) {
         {"the same directory again, for another profile",
          [&] {
              UserSelectsProfile("bravo");
-             EXPECT_EQ(m_dialog->Session().CurrentDirectory(), kPlainDirectory);
+             EXPECT_EQ(m_dialog->Parts().session.CurrentDirectory(), kPlainDirectory);
              ASSERT_TRUE(WaitForFills(2));
-             EXPECT_EQ(m_dialog->Browser().GetUri(), m_site.Url("/plain/arts/submit.html"));
+             EXPECT_EQ(m_dialog->Parts().page.Browser().GetUri(), m_site.Url("/plain/arts/submit.html"));
          }},
     };
     for (const Case& c : cases) {
@@ -120,7 +120,7 @@ TEST_F(SubmissionCheckTest, ChoosingADirectoryDuringTheWaitCancelsTheCheck) {
         SubmitAndWaitForAnswer();
         m_clock.Advance(2000);
         c.choose();
-        EXPECT_FALSE(m_dialog->Session().Submitted());
+        EXPECT_FALSE(m_dialog->Parts().session.Submitted());
         m_clock.Advance(10000);
         LetTimerRun();
         EXPECT_EQ(FinishedCheckCount(), 0);
@@ -135,15 +135,15 @@ TEST_F(SubmissionCheckTest, ProfileChosenDuringTheWaitIsCreditedWithTheSubmissio
     SubmitAndWaitForAnswer();
     // The user clears the list's selection, so that choosing another profile
     // opens no page, and picks the other profile.
-    m_dialog->DirectoryList().get_selection()->unselect_all();
+    m_dialog->Parts().list.get_selection()->unselect_all();
     UserSelectsProfile("bravo");
-    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strName, "bravo");
-    EXPECT_TRUE(m_dialog->Session().Submitted()) << "a profile change alone does not end the wait";
+    EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strName, "bravo");
+    EXPECT_TRUE(m_dialog->Parts().session.Submitted()) << "a profile change alone does not end the wait";
 
     m_clock.Advance(3001);
     ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() == 1; }));
     EXPECT_EQ(EntryOf(kPlainDirectory), WithMark(kPlainDirectory, true));
-    EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), IndexOf(kPlainDirectory));
+    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), IndexOf(kPlainDirectory));
     EXPECT_TRUE(StateFileSays("bravo", kPlainDirectory));
     EXPECT_FALSE(StateFileSays("acme", kPlainDirectory));
     EXPECT_EQ(StateFileBytes().substr(0, 6), "bravo\n");
@@ -190,7 +190,7 @@ TEST_F(SubmissionCheckTest, AnswerThatIsNotHtmlIsNotChecked) {
     ASSERT_TRUE(WaitForAddress(server.Url("/answer")));
 
     m_clock.Advance(3001);
-    ASSERT_TRUE(PumpUntil([&] { return !m_dialog->Session().Submitted(); })) << "the wait did not end";
+    ASSERT_TRUE(PumpUntil([&] { return !m_dialog->Parts().session.Submitted(); })) << "the wait did not end";
     LetTimerRun();
     EXPECT_EQ(FinishedCheckCount(), 0);
     ExpectNothingMarked(name);
@@ -210,9 +210,9 @@ TEST_F(SubmissionCheckTest, SlowAnswerIsCheckedWhenItHasFinishedLoading) {
         return RunPageScript("document.getElementById('wait') !== null ? 'shown' : 'not yet'") == "shown";
     })) << "the answer's first part did not come";
     LetTimerRun();
-    EXPECT_EQ(m_dialog->Browser().GetReadyState(), CBrowserCtrl::READYSTATE_LOADING);
+    EXPECT_EQ(m_dialog->Parts().page.Browser().GetReadyState(), CBrowserCtrl::READYSTATE_LOADING);
     EXPECT_EQ(FinishedCheckCount(), 0) << "checked while the answer was still loading";
-    EXPECT_TRUE(m_dialog->Session().Submitted());
+    EXPECT_TRUE(m_dialog->Parts().session.Submitted());
 
     m_site.ReleaseHeldAnswers();
     ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() == 1; }, 30s));

@@ -7,7 +7,7 @@
 #include "history/HistoryWindow.h"
 #include "history/HistoryReport.h"
 #include "profiles/StateFile.h"
-#include "MenuBarActions.h"
+#include "support/MenuBarActions.h"
 #include "support/GuiTestSupport.h"
 #include "support/ProfileDialogActions.h"
 
@@ -41,7 +41,7 @@ protected:
     // check false, leaves the answer unchecked). Returns the page opened.
     std::string Attempt(const std::string& directory, const std::string& answer, bool check) {
         ChooseDirectory(directory);
-        const std::string opened = m_dialog->Browser().GetUri();
+        const std::string opened = m_dialog->Parts().page.Browser().GetUri();
         const int checks = FinishedCheckCount();
         SubmitAndWaitForAnswer(answer);
         if (check) {
@@ -79,7 +79,7 @@ protected:
     std::vector<AttemptRecord> Records() const {
         std::vector<AttemptRecord> records;
         std::string error;
-        EXPECT_TRUE(m_dialog->History().Store().ReadAll(records, error)) << error;
+        EXPECT_TRUE(m_dialog->Parts().history.Store().ReadAll(records, error)) << error;
         return records;
     }
 };
@@ -109,8 +109,8 @@ TEST_F(SubmissionHistoryTest, RecordsEachAttemptAndTheWindowFiltersActivatesAndE
 
     // The Directories menu's shortcut opens the window.
     SendKey(*m_dialog, GDK_KEY_H, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->OpenedHistoryWindow() && m_dialog->OpenedHistoryWindow()->get_visible(); }));
-    HistoryWindow& window = *m_dialog->OpenedHistoryWindow();
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().historyWindow.Window() && m_dialog->Parts().historyWindow.Window()->get_visible(); }));
+    HistoryWindow& window = *m_dialog->Parts().historyWindow.Window();
     ASSERT_TRUE(Activate(window));
     ASSERT_EQ(window.ShownRows().size(), 4u);
     EXPECT_EQ(window.ShownRows()[0], (HistoryRow{std::nullopt, "acme", "Gone Directory", kSentDateUnknown, ""}));
@@ -149,9 +149,9 @@ TEST_F(SubmissionHistoryTest, RecordsEachAttemptAndTheWindowFiltersActivatesAndE
     ASSERT_EQ(window.ShownRows().size(), 1u);
     const int fills = FinishedFillCount();
     window.View().row_activated(Gtk::TreePath("0"), *window.View().get_column(0));
-    EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), IndexOf(kRejectingDirectory));
+    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), IndexOf(kRejectingDirectory));
     EXPECT_TRUE(WaitForFills(fills + 1));
-    EXPECT_EQ(m_dialog->Browser().GetUri(), rejectingPage);
+    EXPECT_EQ(m_dialog->Parts().page.Browser().GetUri(), rejectingPage);
 }
 
 TEST_F(SubmissionHistoryTest, ClosingTheWindowAbandonsAnUncheckedSubmission) {
@@ -172,19 +172,19 @@ TEST_F(SubmissionHistoryTest, HandMarksFromTheRowMenuShowInTheOpenHistoryWindow)
     StartWindow();
     ASSERT_TRUE(Activate(*m_dialog));
     SendKey(*m_dialog, GDK_KEY_H, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->OpenedHistoryWindow() && m_dialog->OpenedHistoryWindow()->get_visible(); }));
-    HistoryWindow& window = *m_dialog->OpenedHistoryWindow();
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().historyWindow.Window() && m_dialog->Parts().historyWindow.Window()->get_visible(); }));
+    HistoryWindow& window = *m_dialog->Parts().historyWindow.Window();
     ASSERT_EQ(window.ShownRows().size(), 1u); // the mark from before the history
 
     const auto rowMenuKey = [&](guint key) {
         ASSERT_TRUE(Activate(*m_dialog));
-        DirectoryListBox& list = m_dialog->DirectoryList();
+        DirectoryListBox& list = m_dialog->Parts().list;
         list.grab_focus();
         list.SetCurSel(IndexOf(kPlainDirectory));
         SendKey(*m_dialog, GDK_KEY_Menu);
-        ASSERT_TRUE(PumpUntil([&] { return m_dialog->RowMenu().get_visible(); }));
-        SendKey(*dynamic_cast<Gtk::Window*>(m_dialog->RowMenu().get_toplevel()), key);
-        ASSERT_TRUE(PumpUntil([&] { return !m_dialog->RowMenu().get_visible(); }));
+        ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().directories.RowMenu().get_visible(); }));
+        SendKey(*dynamic_cast<Gtk::Window*>(m_dialog->Parts().directories.RowMenu().get_toplevel()), key);
+        ASSERT_TRUE(PumpUntil([&] { return !m_dialog->Parts().directories.RowMenu().get_visible(); }));
     };
     const auto outcomes = [&] {
         std::vector<std::string> shown;
@@ -205,7 +205,7 @@ TEST_F(SubmissionHistoryTest, HandMarksFromTheRowMenuShowInTheOpenHistoryWindow)
     EXPECT_EQ(window.Count().get_text(), "3 rows of 3");
 
     // A submission's record arrives in the open window too.
-    m_dialog->DirectoryList().SetCurSel(-1);
+    m_dialog->Parts().list.SetCurSel(-1);
     Attempt(kPlainDirectory, "/answer/ok", true);
     ASSERT_TRUE(PumpUntil([&] { return window.ShownRows().size() == 4u; }));
     EXPECT_EQ(outcomes(), (std::vector<std::string>{"marked by hand", "sent", "unmarked by hand"}));

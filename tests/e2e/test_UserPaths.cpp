@@ -5,7 +5,7 @@
 // stop signal arriving while a dialog is open.
 
 #include "E2eFixture.h"
-#include "MenuBarActions.h"
+#include "support/MenuBarActions.h"
 
 #include "app/CMainApp.h"
 #include "app/GtkUserMessages.h"
@@ -56,7 +56,7 @@ class UserPathTest : public E2eTest {
 protected:
     void TearDown() override {
         if (m_dialog) {
-            m_dialog->Session().RemoveObserver(m_checks);
+            m_dialog->Parts().session.RemoveObserver(m_checks);
         }
         E2eTest::TearDown();
         ::unsetenv("VANTOREL_UPDATE_URL");
@@ -85,7 +85,7 @@ protected:
 
     void StartAndFollowChecks() {
         StartWindow();
-        m_dialog->Session().AddObserver(m_checks);
+        m_dialog->Parts().session.AddObserver(m_checks);
     }
 
     Gtk::MenuBar& MenuBar() {
@@ -124,7 +124,7 @@ TEST_F(UserPathTest, DatabaseUpdateFromTheMenuRebuildsTheListWithItsMarksOnABlan
                   OldDirectory("Gone Directory", kGeneralPage, kSuccessText) + "</r>");
     WriteProfiles({kTextareaDirectory, "Gone Directory"});
     StartAndFollowChecks();
-    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(),
+    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(),
               (std::vector<std::string>{std::string(kPlainDirectory) + " [not sent]", "Gone Directory [sent]"}));
     ChooseDirectory(kPlainDirectory);
     const std::string stateBefore = StateFileBytes();
@@ -133,10 +133,10 @@ TEST_F(UserPathTest, DatabaseUpdateFromTheMenuRebuildsTheListWithItsMarksOnABlan
     EXPECT_EQ(m_messages.Messages(), (std::vector<ShownMessage>{{"Update successful", "Update", MessageIcon::None}}));
     EXPECT_TRUE(ReadFileBytes(m_data / "dirdata.xml") == m_site.DirdataXml()) << "the new database is in place";
     // The new list, marked for the current profile; nothing selected; the page blank.
-    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), DemoEntries({kTextareaDirectory}));
-    EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), -1);
+    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), DemoEntries({kTextareaDirectory}));
+    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), -1);
     EXPECT_TRUE(WaitForAddress("about:blank"));
-    EXPECT_EQ(m_dialog->StatusLine().get_text(),
+    EXPECT_EQ(m_dialog->Parts().statusLine.get_text(),
               "acme: 1 of " + std::to_string(demo::DemoDirectories().size()) + " directories sent");
     // The removed directory stays in the profile's marks: the state file is as it was.
     EXPECT_EQ(StateFileBytes(), stateBefore);
@@ -153,7 +153,7 @@ TEST_F(UserPathTest, AnUpdateSignedWithAnotherKeyIsRefusedWithItsReason) {
     WriteProfiles({kPlainDirectory});
     StartAndFollowChecks();
     const std::string databaseBefore = ReadFileBytes(m_data / "dirdata.xml");
-    const std::vector<std::string> entriesBefore = m_dialog->DirectoryList().GetAllTexts();
+    const std::vector<std::string> entriesBefore = m_dialog->Parts().list.GetAllTexts();
     const test::MinisignKey otherKey;
     ::setenv("VANTOREL_UPDATE_PUBLIC_KEY", otherKey.PublicKeyLine().c_str(), 1);
     UpdateFromTheMenu();
@@ -164,7 +164,7 @@ TEST_F(UserPathTest, AnUpdateSignedWithAnotherKeyIsRefusedWithItsReason) {
     const std::string expected = "The update could not be retrieved\nThe signature was made with another key";
     EXPECT_EQ(message.text.substr(0, expected.size()), expected) << message.text;
     EXPECT_EQ(ReadFileBytes(m_data / "dirdata.xml"), databaseBefore);
-    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), entriesBefore);
+    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), entriesBefore);
     EXPECT_EQ(m_site.RequestCount("/dirdata.xml"), 0u) << "the document is not fetched once the key does not match";
     EXPECT_EQ(m_site.RequestCount("/dirdata.xml.minisig"), 1u);
 }
@@ -176,7 +176,7 @@ TEST_F(UserPathTest, CancelledUpdateChangesNothingAndSaysSoInTheStatusLine) {
     WriteProfiles({kTextareaDirectory});
     StartAndFollowChecks();
     const std::string databaseBefore = ReadFileBytes(m_data / "dirdata.xml");
-    const std::vector<std::string> entriesBefore = m_dialog->DirectoryList().GetAllTexts();
+    const std::vector<std::string> entriesBefore = m_dialog->Parts().list.GetAllTexts();
     const std::string stateBefore = StateFileBytes();
     test::SilentListener silent;
     ::setenv("VANTOREL_UPDATE_URL", silent.Url("/dirdata.xml").c_str(), 1);
@@ -192,12 +192,12 @@ TEST_F(UserPathTest, CancelledUpdateChangesNothingAndSaysSoInTheStatusLine) {
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(responder.HandledCount(), 1);
     EXPECT_EQ(m_messages.Messages(), std::vector<ShownMessage>{});
-    EXPECT_EQ(m_dialog->StatusLine().get_text(), "Update cancelled: the directory database is unchanged");
+    EXPECT_EQ(m_dialog->Parts().statusLine.get_text(), "Update cancelled: the directory database is unchanged");
     EXPECT_EQ(ReadFileBytes(m_data / "dirdata.xml"), databaseBefore);
     for (const auto& entry : std::filesystem::directory_iterator(m_data.Path())) {
         EXPECT_NE(entry.path().filename().string().rfind(".dirdata.xml.", 0), 0u) << "left behind: " << entry.path();
     }
-    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), entriesBefore);
+    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), entriesBefore);
     EXPECT_EQ(StateFileBytes(), stateBefore);
 }
 
@@ -227,7 +227,7 @@ TEST_F(UserPathTest, ACheckStillWaitingForADirectoryTheUpdateRemovedMarksNothing
     EXPECT_EQ(m_harness.recorded.marks, 0);
     EXPECT_FALSE(StateFileSays("acme", "Gone Directory"));
     EXPECT_EQ(StateFileBytes(), InitialStateFile());
-    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), DemoEntries({}));
+    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), DemoEntries({}));
     EXPECT_EQ(m_messages.Messages().size(), 1u) << m_messages.Messages().back().text;
 }
 
@@ -245,7 +245,7 @@ TEST_F(UserPathTest, SubmittingToTheSecondOfTwoDirectoriesOfOneName) {
     m_harness.UserSelectsEntry(2);
     EXPECT_EQ(Session().CurrentDirectory(), "Twin");
     ASSERT_TRUE(WaitForFills(fills + 1));
-    EXPECT_EQ(m_dialog->Browser().GetUri(), m_site.Url(kGeneralPage));
+    EXPECT_EQ(m_dialog->Parts().page.Browser().GetUri(), m_site.Url(kGeneralPage));
     EXPECT_EQ(LastFillResult().filled, 3) << "url and title from the first, description from the second";
     EXPECT_EQ(PageValue("description"), AcmeProfile().m_strDescription);
 
@@ -254,13 +254,13 @@ TEST_F(UserPathTest, SubmittingToTheSecondOfTwoDirectoriesOfOneName) {
     ASSERT_EQ(m_checks.checks.size(), 1u);
     EXPECT_TRUE(m_checks.checks[0].found);
     EXPECT_TRUE(StateFileSays("acme", "Twin"));
-    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(),
+    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(),
               (std::vector<std::string>{"Twin [sent]", "Other [not sent]", "Twin [not sent]"}));
-    EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), 0);
+    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), 0);
     // Built again, the list marks both entries of the name.
     UserSelectsProfile("bravo");
     UserSelectsProfile("acme");
-    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(),
+    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(),
               (std::vector<std::string>{"Twin [sent]", "Other [not sent]", "Twin [sent]"}));
 }
 
@@ -288,7 +288,7 @@ TEST_F(UserPathTest, APageThatOpensALinkInANewWindowShowsItInTheWindowsBrowser) 
     for (const auto& [button, target] : {std::pair<std::string, std::string>{"link", "/textarea/submit.html"},
                                          std::pair<std::string, std::string>{"open", "/select/submit.html"}}) {
         SCOPED_TRACE(button);
-        m_dialog->Browser().Navigate(server.Url("/links"));
+        m_dialog->Parts().page.Browser().Navigate(server.Url("/links"));
         ASSERT_TRUE(WaitForAddress(server.Url("/links")));
         ClickInPage(button);
         EXPECT_TRUE(WaitForPage(target));
@@ -308,7 +308,7 @@ TEST_F(UserPathTest, AnAnswerWhoseSourceCannotBeReadIsToldAndMarksNothing) {
     StartAndFollowChecks();
     ChooseDirectory(kPlainDirectory);
     SubmitAndWaitForAnswer();
-    webkit_web_view_terminate_web_process(m_dialog->Browser().GetWebView());
+    webkit_web_view_terminate_web_process(m_dialog->Parts().page.Browser().GetWebView());
 
     RunTheCheck();
     ASSERT_EQ(m_checks.checks.size(), 1u);
@@ -348,7 +348,7 @@ TEST_F(UserPathTest, ARealMessageBoxFromTheFillButtonLetsTheTimerFillThePage) {
         dialog.response(Gtk::RESPONSE_OK);
     });
     m_harness.UserSelectsEntry(IndexOf(kPlainDirectory));
-    ASSERT_EQ(m_dialog->Browser().GetReadyState(), CBrowserCtrl::READYSTATE_LOADING);
+    ASSERT_EQ(m_dialog->Parts().page.Browser().GetReadyState(), CBrowserCtrl::READYSTATE_LOADING);
     dynamic_cast<Gtk::Button&>(*FindWidgetByName(*m_dialog, "Fill current page")).clicked();
 
     EXPECT_EQ(responder.HandledCount(), 1);
@@ -366,7 +366,7 @@ TEST_F(UserPathTest, ARealMessageBoxFromTheFillButtonLetsTheTimerFillThePage) {
 TEST_F(UserPathTest, AListEntryIsTheNameAndItsMarkAndOpensThatDirectory) {
     WriteProfiles({kPlainDirectory});
     StartWindow();
-    const std::vector<std::string> entries = m_dialog->DirectoryList().GetAllTexts();
+    const std::vector<std::string> entries = m_dialog->Parts().list.GetAllTexts();
     EXPECT_EQ(entries, DemoEntries({kPlainDirectory}));
     for (const auto& [directory, page] : {std::pair<std::string, std::string>{kPlainDirectory,
                                                                               "/plain/computers-software/submit.html"},
@@ -375,10 +375,10 @@ TEST_F(UserPathTest, AListEntryIsTheNameAndItsMarkAndOpensThatDirectory) {
         ChooseDirectory(directory);
         EXPECT_EQ(Session().CurrentDirectory(), directory);
         if (!page.empty()) {
-            EXPECT_EQ(m_dialog->Browser().GetUri(), m_site.Url(page));
+            EXPECT_EQ(m_dialog->Parts().page.Browser().GetUri(), m_site.Url(page));
         }
     }
-    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), entries) << "choosing changes no entry";
+    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), entries) << "choosing changes no entry";
 }
 
 // A profile edited in the Profile Data dialog and given up with Cancel stays

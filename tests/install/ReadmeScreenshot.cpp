@@ -38,7 +38,7 @@ int Fail(const std::string& what) {
 }
 
 int IndexOf(CMainDialog& dialog, const std::string& entry) {
-    const std::vector<std::string> entries = dialog.DirectoryList().GetAllTexts();
+    const std::vector<std::string> entries = dialog.Parts().list.GetAllTexts();
     for (size_t i = 0; i < entries.size(); ++i) {
         if (entries[i] == entry) {
             return static_cast<int>(i);
@@ -50,7 +50,7 @@ int IndexOf(CMainDialog& dialog, const std::string& entry) {
 // Clicks the page's button as the user's click would reach the page.
 void ClickInPage(CMainDialog& dialog, const std::string& id) {
     const std::string script = "document.getElementById('" + id + "').click();";
-    webkit_web_view_evaluate_javascript(dialog.Browser().GetWebView(), script.c_str(), -1, nullptr, nullptr, nullptr,
+    webkit_web_view_evaluate_javascript(dialog.Parts().page.Browser().GetWebView(), script.c_str(), -1, nullptr, nullptr, nullptr,
                                         nullptr, nullptr);
 }
 
@@ -85,10 +85,10 @@ int main(int argc, char** argv) {
     RecordingUserMessages messages;
     CMainDialog dialog(messages);
     test::SessionRecorder recorded;
-    dialog.Session().AddObserver(recorded);
+    dialog.Parts().session.AddObserver(recorded);
     dialog.show();
     if (!test::PumpUntil([&] {
-            return dialog.Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE && dialog.DatabaseReady();
+            return dialog.Parts().page.Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE && dialog.Parts().session.DatabaseReady();
         })) {
         return Fail("the start page did not load");
     }
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     if (index < 0) {
         return Fail("the demo directory is not in the list");
     }
-    dialog.DirectoryList().get_selection()->select(Gtk::TreeModel::Path(std::to_string(index)));
+    dialog.Parts().list.get_selection()->select(Gtk::TreeModel::Path(std::to_string(index)));
     if (!test::PumpUntil([&] { return recorded.fills == 1; })) {
         return Fail("the form was not filled");
     }

@@ -154,12 +154,12 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
         ASSERT_TRUE(answered) << responder.HandledCount() << " " << shown; // the options, then "No directory is due"
         ASSERT_TRUE(WaitUntilIdle());
         EXPECT_EQ(told, "No directory is due");
-        EXPECT_EQ(m_dialog->ListingResults(), nullptr);
+        EXPECT_EQ(m_dialog->Parts().listings.Results(), nullptr);
     }
 
     CheckListings(0);
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->ListingResults() && m_dialog->ListingResults()->get_visible(); }));
-    ListingResultsWindow& results = *m_dialog->ListingResults();
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().listings.Results() && m_dialog->Parts().listings.Results()->get_visible(); }));
+    ListingResultsWindow& results = *m_dialog->Parts().listings.Results();
     ASSERT_EQ(results.ShownRows().size(), 1u);
     const std::vector<std::string> row = results.ShownRows()[0];
     EXPECT_EQ(row[0], "live");
@@ -183,8 +183,8 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
 
     // The History window: sent, then live, with how long it took.
     SendKey(*m_dialog, GDK_KEY_H, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->OpenedHistoryWindow() && m_dialog->OpenedHistoryWindow()->get_visible(); }));
-    HistoryWindow& history = *m_dialog->OpenedHistoryWindow();
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().historyWindow.Window() && m_dialog->Parts().historyWindow.Window()->get_visible(); }));
+    HistoryWindow& history = *m_dialog->Parts().historyWindow.Window();
     ASSERT_TRUE(PickLabelled(history, "_Outcome:", "live"));
     ASSERT_EQ(history.ShownRows().size(), 1u);
     const HistoryRow live = history.ShownRows()[0];
@@ -208,7 +208,7 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
               std::string::npos)
         << listings.out;
     std::vector<AttemptRecord> records;
-    ASSERT_TRUE(m_dialog->History().Store().ReadAll(records, error)) << error;
+    ASSERT_TRUE(m_dialog->Parts().history.Store().ReadAll(records, error)) << error;
     EXPECT_EQ(std::count_if(records.begin(), records.end(),
                             [](const AttemptRecord& record) { return record.outcome == AttemptOutcome::Live; }),
               1);
@@ -235,7 +235,7 @@ TEST_F(ListingCheckWindowTest, CancelStopsTheCheckAndLeavesTheDirectoryDue) {
         EXPECT_TRUE(PumpUntil([&] { return m_site.RequestCount("/slow/answer") >= 1; }));
         EXPECT_TRUE(progress.IsWorking());
     });
-    EXPECT_EQ(m_dialog->ListingResults(), nullptr);
+    EXPECT_EQ(m_dialog->Parts().listings.Results(), nullptr);
     EXPECT_TRUE(RecordedChecks().empty());
     m_site.ReleaseHeldAnswers();
 }
@@ -258,7 +258,7 @@ TEST_F(ListingCheckWindowTest, CancelHalfWayKeepsAndRecordsWhatFinished) {
         doneAtCancel = progress.DoneCount();
     });
     EXPECT_EQ(doneAtCancel, 2u);
-    EXPECT_EQ(m_dialog->ListingResults(), nullptr);
+    EXPECT_EQ(m_dialog->Parts().listings.Results(), nullptr);
     const std::map<std::string, std::int64_t> checked = RecordedChecks();
     EXPECT_EQ(checked.size(), 2u);
     EXPECT_EQ(checked.count("Quick A"), 1u);

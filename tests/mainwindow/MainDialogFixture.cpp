@@ -79,8 +79,8 @@ void MainDialogFixture::UserSelectsProfile(const std::string& text) {
 bool MainDialogFixture::WaitForPage(const std::string& uri) {
     // The window is usable once the database read at start-up is in as well.
     return PumpUntil([&] {
-        return m_dialog->Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE &&
-               m_dialog->Browser().GetUri() == uri && m_dialog->DatabaseReady();
+        return m_dialog->Parts().page.Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE &&
+               m_dialog->Parts().page.Browser().GetUri() == uri && m_dialog->Parts().session.DatabaseReady();
     });
 }
 

@@ -1,3 +1,4 @@
+#include "support/MenuBarActions.h"
 #include "MainDialogFixture.h"
 
 #include "mainwindow/CAboutDialog.h"
@@ -40,14 +41,14 @@ std::string PageTitle(CBrowserCtrl& browser) {
 TEST_F(AboutAndHelpTest, HelpCommandsOpenTheirPagesAndKeepTheFillState) {
     ::setenv("VANTOREL_SUPPORT_URL", m_server.Url("/start?support").c_str(), 1);
     StartWindow();
-    m_dialog->OnHelpUserGuide();
+    ChooseCommand(*m_dialog, "_Help", "User Guide");
     ASSERT_TRUE(WaitForPage("vantorel://pages/guide.html"));
-    EXPECT_TRUE(PumpUntil([&] { return PageTitle(m_dialog->Browser()) == "Vantorel User Guide"; }))
-        << PageTitle(m_dialog->Browser());
-    m_dialog->OnHelpSupport();
+    EXPECT_TRUE(PumpUntil([&] { return PageTitle(m_dialog->Parts().page.Browser()) == "Vantorel User Guide"; }))
+        << PageTitle(m_dialog->Parts().page.Browser());
+    ChooseCommand(*m_dialog, "_Help", "Support");
     EXPECT_TRUE(WaitForPage(m_server.Url("/start?support")));
-    EXPECT_FALSE(m_dialog->Session().FillPending());
-    EXPECT_EQ(m_dialog->Session().CurrentDirectory(), "");
+    EXPECT_FALSE(m_dialog->Parts().session.FillPending());
+    EXPECT_EQ(m_dialog->Parts().session.CurrentDirectory(), "");
     ::unsetenv("VANTOREL_SUPPORT_URL");
 }
 
@@ -85,9 +86,9 @@ std::vector<std::string> MenuShortcuts(Gtk::Window& window) {
 // program's page style, and its shortcut table names every menu accelerator.
 TEST_F(AboutAndHelpTest, UserGuideIsTheRenderedGuideInThePageStyleAndListsEveryShortcut) {
     StartWindow();
-    m_dialog->OnHelpUserGuide();
+    ChooseCommand(*m_dialog, "_Help", "User Guide");
     ASSERT_TRUE(WaitForPage("vantorel://pages/guide.html"));
-    WebKitWebView* page = m_dialog->Browser().GetWebView();
+    WebKitWebView* page = m_dialog->Parts().page.Browser().GetWebView();
     ASSERT_TRUE(PumpUntil([&] { return RunPageScript(page, "document.readyState") == "complete"; }));
 
     // The frame's style: the headings' colour, the tables' borders.
@@ -115,8 +116,8 @@ TEST_F(AboutAndHelpTest, ShippedStartPageWorksOffline) {
     m_dialog->show();
     ASSERT_TRUE(WaitForPage("vantorel://pages/start.html"));
     EXPECT_TRUE(
-        PumpUntil([&] { return PageTitle(m_dialog->Browser()) == "Welcome to Vantorel"; }, std::chrono::seconds(5)))
-        << PageTitle(m_dialog->Browser());
+        PumpUntil([&] { return PageTitle(m_dialog->Parts().page.Browser()) == "Welcome to Vantorel"; }, std::chrono::seconds(5)))
+        << PageTitle(m_dialog->Parts().page.Browser());
 }
 
 TEST_F(AboutAndHelpTest, AboutBoxShowsItsPageAndSendsTheLinkToTheDesktopBrowser) {
@@ -156,7 +157,7 @@ TEST_F(AboutAndHelpTest, HelpMenuRunsTheAboutBox) {
         sawVersion = HasLabel(dialog, "Vantorel V1.0");
         dialog.response(Gtk::RESPONSE_OK);
     });
-    m_dialog->OnHelpAbout();
+    ChooseCommand(*m_dialog, "_Help", "_About Vantorel");
     EXPECT_EQ(responder.HandledCount(), 1);
     EXPECT_EQ(title, "About Vantorel");
     EXPECT_TRUE(sawVersion);

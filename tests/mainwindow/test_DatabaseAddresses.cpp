@@ -57,14 +57,14 @@ protected:
         ASSERT_TRUE(index) << directory;
         UserSelectsDirectory(*index);
         ASSERT_TRUE(PumpUntil([&] {
-            return m_dialog->Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE &&
-                   !m_dialog->Session().FillPending();
+            return m_dialog->Parts().page.Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE &&
+                   !m_dialog->Parts().session.FillPending();
         }));
         ASSERT_TRUE(WaitForTicks(m_ticks, 3));
     }
 
     std::string PageText() {
-        return RunPageScript(m_dialog->Browser().GetWebView(), "document.body ? document.body.textContent : ''");
+        return RunPageScript(m_dialog->Parts().page.Browser().GetWebView(), "document.body ? document.body.textContent : ''");
     }
 
     std::filesystem::path m_file;
@@ -86,8 +86,8 @@ TEST_F(DatabaseAddressTest, OnlyWebPagesOpenFromTheDatabaseEvenAfterARedirect) {
             << text;
         EXPECT_EQ(text.find("PRIVATE FILE"), std::string::npos) << text;
         // The made-up page's form is not there: its address is only named.
-        EXPECT_EQ(RunPageScript(m_dialog->Browser().GetWebView(), "String(document.forms.length)"), "0");
-        const std::string shown = m_dialog->Browser().GetUri();
+        EXPECT_EQ(RunPageScript(m_dialog->Parts().page.Browser().GetWebView(), "String(document.forms.length)"), "0");
+        const std::string shown = m_dialog->Parts().page.Browser().GetUri();
         EXPECT_EQ(shown.rfind("file:", 0), std::string::npos) << shown;
         EXPECT_EQ(shown.rfind("data:", 0), std::string::npos) << shown;
         EXPECT_EQ(m_harness.recorded.fills, 0);
@@ -110,9 +110,9 @@ TEST_F(DatabaseAddressTest, ABarePathIsNoAddressAndShowsNothingOfTheFile) {
 TEST_F(DatabaseAddressTest, TheAutomaticFillRunsOnlyOnTheSubmissionAddresssSite) {
     StartWindow();
     Open("Moved Away");
-    EXPECT_EQ(m_dialog->Browser().GetUri(), "http://localhost:" + std::to_string(m_server.Port()) + "/page/away");
+    EXPECT_EQ(m_dialog->Parts().page.Browser().GetUri(), "http://localhost:" + std::to_string(m_server.Port()) + "/page/away");
     EXPECT_EQ(m_harness.recorded.fills, 0);
-    const std::string status = m_dialog->StatusLine().get_text();
+    const std::string status = m_dialog->Parts().statusLine.get_text();
     EXPECT_NE(status.find("Nothing was filled: the page is on localhost, not on 127.0.0.1."), std::string::npos)
         << status;
 
@@ -120,11 +120,11 @@ TEST_F(DatabaseAddressTest, TheAutomaticFillRunsOnlyOnTheSubmissionAddresssSite)
     ASSERT_NE(fill, nullptr);
     fill->clicked();
     ASSERT_TRUE(m_harness.WaitForFills(1));
-    EXPECT_EQ(RunPageScript(m_dialog->Browser().GetWebView(), "document.forms[0].url.value"), "http://site.example/");
+    EXPECT_EQ(RunPageScript(m_dialog->Parts().page.Browser().GetWebView(), "document.forms[0].url.value"), "http://site.example/");
 
     Open("Moved At Home");
     ASSERT_TRUE(m_harness.WaitForFills(2));
-    const std::string after = m_dialog->StatusLine().get_text();
+    const std::string after = m_dialog->Parts().statusLine.get_text();
     EXPECT_EQ(after.find("Nothing was filled"), std::string::npos) << "the note goes with the next directory";
 }
 

@@ -1,3 +1,4 @@
+#include "support/MenuBarActions.h"
 #include "MainDialogFixture.h"
 
 #include "support/GuiTestSupport.h"
@@ -42,10 +43,10 @@ protected:
 
 TEST_F(MainDialogTest, FirstRunShowsBareNamesAndClosingCreatesTheStateFile) {
     StartWindow();
-    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A", "B c", "A"}));
-    EXPECT_TRUE(m_dialog->ProfileCombo().GetAllTexts().empty());
-    EXPECT_FALSE(m_dialog->Session().HaveProfile());
-    EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), -1);
+    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), (Entries{"A", "B c", "A"}));
+    EXPECT_TRUE(m_dialog->Parts().profileSelector.GetAllTexts().empty());
+    EXPECT_FALSE(m_dialog->Parts().session.HaveProfile());
+    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), -1);
     EXPECT_FALSE(StateFileExists());
 
     CloseByTitleBar();
@@ -61,32 +62,32 @@ TEST_F(MainDialogTest, FirstRunShowsBareNamesAndClosingCreatesTheStateFile) {
 TEST_F(MainDialogTest, LastProfileIsCurrentAndMarksTheList) {
     WriteStateFile(TwoProfiles("Site"));
     StartWindow();
-    EXPECT_TRUE(m_dialog->Session().HaveProfile());
-    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strName, "Site");
-    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strCategory, "Arts");
+    EXPECT_TRUE(m_dialog->Parts().session.HaveProfile());
+    EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strName, "Site");
+    EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strCategory, "Arts");
     // The selector sorts; the list keeps the database order.
-    EXPECT_EQ(m_dialog->ProfileCombo().GetAllTexts(), (Entries{"Site", "Site 2"}));
-    EXPECT_EQ(m_dialog->ProfileCombo().GetSelectedText(), "Site");
-    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A [sent]", "B c [not sent]", "A [sent]"}));
-    EXPECT_FALSE(m_dialog->Session().FillPending());
+    EXPECT_EQ(m_dialog->Parts().profileSelector.GetAllTexts(), (Entries{"Site", "Site 2"}));
+    EXPECT_EQ(m_dialog->Parts().profileSelector.GetSelectedText(), "Site");
+    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), (Entries{"A [sent]", "B c [not sent]", "A [sent]"}));
+    EXPECT_FALSE(m_dialog->Parts().session.FillPending());
 }
 
 TEST_F(MainDialogTest, EmptyFirstLineMeansNoProfileAndNoMarks) {
     WriteStateFile(TwoProfiles(""));
     StartWindow();
-    EXPECT_FALSE(m_dialog->Session().HaveProfile());
-    EXPECT_EQ(m_dialog->ProfileCombo().GetAllTexts(), (Entries{"Site", "Site 2"}));
-    EXPECT_EQ(m_dialog->ProfileCombo().GetCurSel(), -1);
-    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A", "B c", "A"}));
+    EXPECT_FALSE(m_dialog->Parts().session.HaveProfile());
+    EXPECT_EQ(m_dialog->Parts().profileSelector.GetAllTexts(), (Entries{"Site", "Site 2"}));
+    EXPECT_EQ(m_dialog->Parts().profileSelector.GetCurSel(), -1);
+    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), (Entries{"A", "B c", "A"}));
 }
 
 TEST_F(MainDialogTest, FirstLineNamingNoStoredProfile) {
     WriteStateFile(TwoProfiles("Gone"));
     StartWindow();
-    EXPECT_TRUE(m_dialog->Session().HaveProfile());
-    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strName, "");
-    EXPECT_EQ(m_dialog->ProfileCombo().GetCurSel(), -1);
-    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A [not sent]", "B c [not sent]", "A [not sent]"}));
+    EXPECT_TRUE(m_dialog->Parts().session.HaveProfile());
+    EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strName, "");
+    EXPECT_EQ(m_dialog->Parts().profileSelector.GetCurSel(), -1);
+    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), (Entries{"A [not sent]", "B c [not sent]", "A [not sent]"}));
     CloseByTitleBar();
     EXPECT_EQ(StateFileBytes().substr(0, 3), "\n2\n") << "the next start has no current profile";
 }
@@ -97,14 +98,14 @@ TEST_F(MainDialogTest, ChoosingADirectoryWithoutAProfileWarnsAndStaysPut) {
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_EQ(m_messages.Messages()[0],
               (ShownMessage{"Please create a profile first!", "Error", MessageIcon::Warning}));
-    EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), 1) << "the user's selection stays";
-    EXPECT_FALSE(m_dialog->Session().FillPending());
-    EXPECT_EQ(m_dialog->Session().CurrentDirectory(), "");
+    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), 1) << "the user's selection stays";
+    EXPECT_FALSE(m_dialog->Parts().session.FillPending());
+    EXPECT_EQ(m_dialog->Parts().session.CurrentDirectory(), "");
     // A navigation would have made the page a loading one at once.
-    EXPECT_EQ(m_dialog->Browser().GetReadyState(), CBrowserCtrl::READYSTATE_COMPLETE);
+    EXPECT_EQ(m_dialog->Parts().page.Browser().GetReadyState(), CBrowserCtrl::READYSTATE_COMPLETE);
     ASSERT_TRUE(WaitForTicks(m_ticks, 3));
-    EXPECT_EQ(m_dialog->Browser().GetReadyState(), CBrowserCtrl::READYSTATE_COMPLETE);
-    EXPECT_EQ(m_dialog->Browser().GetUri(), m_server.Url("/start"));
+    EXPECT_EQ(m_dialog->Parts().page.Browser().GetReadyState(), CBrowserCtrl::READYSTATE_COMPLETE);
+    EXPECT_EQ(m_dialog->Parts().page.Browser().GetUri(), m_server.Url("/start"));
     EXPECT_TRUE(RequestedPaths().empty());
 }
 
@@ -112,10 +113,10 @@ TEST_F(MainDialogTest, ChoosingADirectoryOpensItsPageForTheProfile) {
     WriteStateFile(TwoProfiles("Site"));
     StartWindow();
     UserSelectsDirectory(0);
-    EXPECT_EQ(m_dialog->Session().CurrentDirectory(), "A");
-    EXPECT_TRUE(m_dialog->Session().FillPending());
-    EXPECT_FALSE(m_dialog->Session().Submitted());
-    EXPECT_EQ(m_dialog->Browser().GetReadyState(), CBrowserCtrl::READYSTATE_LOADING)
+    EXPECT_EQ(m_dialog->Parts().session.CurrentDirectory(), "A");
+    EXPECT_TRUE(m_dialog->Parts().session.FillPending());
+    EXPECT_FALSE(m_dialog->Parts().session.Submitted());
+    EXPECT_EQ(m_dialog->Parts().page.Browser().GetReadyState(), CBrowserCtrl::READYSTATE_LOADING)
         << "the old page must not pass for the new one";
     ASSERT_TRUE(WaitForPage(m_server.Url("/submit/a/arts/painting")));
     EXPECT_EQ(RequestedPaths(), (Entries{"/submit/a/arts/painting"}));
@@ -129,11 +130,11 @@ TEST_F(MainDialogTest, ChoosingAnotherProfileRebuildsTheListAndReopensThePage) {
     ASSERT_TRUE(WaitForPage(m_server.Url("/submit/b/none/none")));
 
     UserSelectsProfile("Site 2");
-    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strName, "Site 2");
-    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A [not sent]", "B c [sent]", "A [not sent]"}));
-    EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), 1);
-    EXPECT_TRUE(m_dialog->Session().FillPending());
-    EXPECT_EQ(m_dialog->Session().CurrentDirectory(), "B c");
+    EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strName, "Site 2");
+    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), (Entries{"A [not sent]", "B c [sent]", "A [not sent]"}));
+    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), 1);
+    EXPECT_TRUE(m_dialog->Parts().session.FillPending());
+    EXPECT_EQ(m_dialog->Parts().session.CurrentDirectory(), "B c");
     ASSERT_TRUE(PumpUntil([&] { return RequestedPaths().size() == 2; }));
     EXPECT_EQ(RequestedPaths()[1], "/submit/b/none/none");
 }
@@ -142,13 +143,13 @@ TEST_F(MainDialogTest, ChoosingAProfileWithoutADirectoryLeavesTheBrowser) {
     WriteStateFile(TwoProfiles("Site"));
     StartWindow();
     UserSelectsProfile("Site 2");
-    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A [not sent]", "B c [sent]", "A [not sent]"}));
-    EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), -1);
-    EXPECT_FALSE(m_dialog->Session().FillPending());
-    EXPECT_EQ(m_dialog->Browser().GetReadyState(), CBrowserCtrl::READYSTATE_COMPLETE);
+    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), (Entries{"A [not sent]", "B c [sent]", "A [not sent]"}));
+    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), -1);
+    EXPECT_FALSE(m_dialog->Parts().session.FillPending());
+    EXPECT_EQ(m_dialog->Parts().page.Browser().GetReadyState(), CBrowserCtrl::READYSTATE_COMPLETE);
     ASSERT_TRUE(WaitForTicks(m_ticks, 3));
-    EXPECT_EQ(m_dialog->Browser().GetReadyState(), CBrowserCtrl::READYSTATE_COMPLETE);
-    EXPECT_EQ(m_dialog->Browser().GetUri(), m_server.Url("/start"));
+    EXPECT_EQ(m_dialog->Parts().page.Browser().GetReadyState(), CBrowserCtrl::READYSTATE_COMPLETE);
+    EXPECT_EQ(m_dialog->Parts().page.Browser().GetUri(), m_server.Url("/start"));
     EXPECT_TRUE(RequestedPaths().empty());
 }
 
@@ -160,8 +161,8 @@ TEST_F(MainDialogTest, AnUnknownDirectoryStillNavigatesAndArmsTheFill) {
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_EQ(m_messages.Messages()[0],
               (ShownMessage{"Error while GetDirectorySubmitPage", "Error", MessageIcon::Error}));
-    EXPECT_TRUE(m_dialog->Session().FillPending());
-    EXPECT_TRUE(PumpUntil([&] { return m_dialog->Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE; }));
+    EXPECT_TRUE(m_dialog->Parts().session.FillPending());
+    EXPECT_TRUE(PumpUntil([&] { return m_dialog->Parts().page.Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE; }));
 }
 
 TEST_F(MainDialogTest, FailingNavigationsEndInTheCompleteState) {
@@ -169,10 +170,10 @@ TEST_F(MainDialogTest, FailingNavigationsEndInTheCompleteState) {
     for (const std::string& address : {std::string(), std::string("not an address"),
                                        std::string("http://127.0.0.1:1/refused"), m_server.Url("/missing")}) {
         SCOPED_TRACE(address);
-        m_dialog->Browser().Navigate(address);
-        EXPECT_EQ(m_dialog->Browser().GetReadyState(), CBrowserCtrl::READYSTATE_LOADING);
+        m_dialog->Parts().page.Browser().Navigate(address);
+        EXPECT_EQ(m_dialog->Parts().page.Browser().GetReadyState(), CBrowserCtrl::READYSTATE_LOADING);
         EXPECT_TRUE(
-            PumpUntil([&] { return m_dialog->Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE; }));
+            PumpUntil([&] { return m_dialog->Parts().page.Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE; }));
     }
 }
 
@@ -186,8 +187,8 @@ TEST_F(MainDialogTest, LayoutFollowsTheClientAreaAndNoControlsOverlap) {
     WriteStateFile(TwoProfiles("Site"));
     StartWindow();
     // The list's rectangle is that of the scrolled window around it.
-    Gtk::Widget& list = *m_dialog->DirectoryList().get_parent();
-    Gtk::Widget& browser = m_dialog->Browser().Widget();
+    Gtk::Widget& list = *m_dialog->Parts().list.get_parent();
+    Gtk::Widget& browser = m_dialog->Parts().page.Browser().Widget();
     Gtk::Widget* area = list.get_parent();
     ASSERT_NE(area, nullptr);
     Gtk::Widget* label = FindWidgetByName(*m_dialog, "Profile:");
@@ -195,7 +196,7 @@ TEST_F(MainDialogTest, LayoutFollowsTheClientAreaAndNoControlsOverlap) {
     ASSERT_NE(label, nullptr);
     ASSERT_NE(button, nullptr);
     const std::vector<std::pair<const char*, Gtk::Widget*>> controls = {
-        {"list", &list},     {"browser", &browser}, {"selector", &m_dialog->ProfileCombo()},
+        {"list", &list},     {"browser", &browser}, {"selector", &m_dialog->Parts().profileSelector},
         {"label", label},    {"button", button}};
     const auto rectOf = [&](Gtk::Widget& widget) {
         int x = 0;
@@ -221,8 +222,8 @@ TEST_F(MainDialogTest, LayoutFollowsTheClientAreaAndNoControlsOverlap) {
 
         // The template's places: what GTK cannot make taller keeps its rectangle.
         EXPECT_EQ(rectOf(browser), expected.browser);
-        EXPECT_EQ(rectOf(m_dialog->ProfileCombo()).x, expected.profileSelector.x);
-        EXPECT_EQ(rectOf(m_dialog->ProfileCombo()).y, expected.profileSelector.y);
+        EXPECT_EQ(rectOf(m_dialog->Parts().profileSelector).x, expected.profileSelector.x);
+        EXPECT_EQ(rectOf(m_dialog->Parts().profileSelector).y, expected.profileSelector.y);
         EXPECT_EQ(rectOf(*label).y, expected.profileLabel.y);
         EXPECT_EQ(rectOf(*button).x, expected.fillButton.x);
         // The list keeps its column and its bottom edge.
@@ -246,7 +247,7 @@ TEST_F(MainDialogTest, ExitAndCloseBothWriteTheStateFile) {
     WriteStateFile(TwoProfiles("Site"));
     StartWindow();
     std::filesystem::remove(m_data / "sv.dat");
-    m_dialog->OnFileExit();
+    ChooseCommand(*m_dialog, "_File", "E_xit");
     EXPECT_FALSE(m_dialog->get_visible());
     EXPECT_EQ(StateFileBytes(), TwoProfiles("Site"));
 
@@ -270,7 +271,7 @@ TEST_F(MainDialogTest, AFailedStateFileWriteIsShown) {
     StartWindow();
     // A folder where the state file should be: it cannot be replaced.
     std::filesystem::create_directory(m_data / "sv.dat");
-    EXPECT_FALSE(m_dialog->SaveStateFile());
+    EXPECT_FALSE(m_dialog->Parts().session.SaveStateFile());
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_EQ(m_messages.Messages()[0].icon, MessageIcon::Error);
     EXPECT_NE(m_messages.Messages()[0].text.find("sv.dat"), std::string::npos) << m_messages.Messages()[0].text;
@@ -280,8 +281,8 @@ TEST_F(MainDialogTest, AFailedStateFileWriteIsShown) {
 TEST_F(MainDialogTest, TabFollowsTheTemplateOrder) {
     StartWindow();
     ASSERT_TRUE(Activate(*m_dialog));
-    m_dialog->DirectoryList().grab_focus();
-    const std::vector<Gtk::Widget*> order = {&m_dialog->DirectoryList(), &m_dialog->ProfileCombo(),
+    m_dialog->Parts().list.grab_focus();
+    const std::vector<Gtk::Widget*> order = {&m_dialog->Parts().list, &m_dialog->Parts().profileSelector,
                                              FindWidgetByName(*m_dialog, "Fill current page")};
     // The focus is on a control or inside it (the selector focuses its button).
     const auto focusIn = [&](Gtk::Widget* control) {
@@ -307,7 +308,7 @@ TEST_F(MainDialogTest, FocusAloneOpensNoDirectory) {
         m_messages.Clear();
         StartWindow();
         ASSERT_TRUE(Activate(*m_dialog));
-        DirectoryListBox& list = m_dialog->DirectoryList();
+        DirectoryListBox& list = m_dialog->Parts().list;
         // Back from the fill button by Shift+Tab: the selector, then the list.
         FindWidgetByName(*m_dialog, "Fill current page")->grab_focus();
         SendKey(*m_dialog, GDK_KEY_Tab, GDK_SHIFT_MASK);
@@ -315,11 +316,11 @@ TEST_F(MainDialogTest, FocusAloneOpensNoDirectory) {
         ASSERT_TRUE(PumpUntil([&] { return list.has_focus(); }, std::chrono::seconds(5)));
         EXPECT_EQ(list.GetCurSel(), -1);
         // The focus given by a mnemonic or by the program selects nothing either.
-        m_dialog->ProfileCombo().grab_focus();
+        m_dialog->Parts().profileSelector.grab_focus();
         list.grab_focus();
         EXPECT_EQ(list.GetCurSel(), -1);
-        EXPECT_EQ(m_dialog->Session().CurrentDirectory(), "");
-        EXPECT_FALSE(m_dialog->Session().FillPending());
+        EXPECT_EQ(m_dialog->Parts().session.CurrentDirectory(), "");
+        EXPECT_FALSE(m_dialog->Parts().session.FillPending());
         EXPECT_TRUE(m_messages.Messages().empty());
         EXPECT_TRUE(RequestedPaths().empty());
 
@@ -327,7 +328,7 @@ TEST_F(MainDialogTest, FocusAloneOpensNoDirectory) {
         SendKey(*m_dialog, GDK_KEY_space);
         EXPECT_EQ(list.GetCurSel(), 0);
         if (withProfile) {
-            EXPECT_EQ(m_dialog->Session().CurrentDirectory(), "A");
+            EXPECT_EQ(m_dialog->Parts().session.CurrentDirectory(), "A");
             EXPECT_TRUE(PumpUntil([&] { return RequestedPaths().size() == 1; }));
         } else {
             ASSERT_EQ(m_messages.Messages().size(), 1u);
@@ -378,8 +379,8 @@ TEST_F(MainDialogTest, AStateFileThatCannotBeReadIsNeverWrittenOver) {
     EXPECT_EQ(m_messages.Messages()[0].icon, MessageIcon::Error);
     EXPECT_NE(m_messages.Messages()[0].text.find("will not be saved until that file can be read"), std::string::npos)
         << m_messages.Messages()[0].text;
-    EXPECT_FALSE(m_dialog->SaveStateFile());
-    m_dialog->OnFileExit();
+    EXPECT_FALSE(m_dialog->Parts().session.SaveStateFile());
+    ChooseCommand(*m_dialog, "_File", "E_xit");
     // Said once, at start-up; the folder is as it was.
     EXPECT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_TRUE(std::filesystem::is_directory(m_data / "sv.dat"));

@@ -1,3 +1,4 @@
+#include "support/MenuBarActions.h"
 #include "MainDialogFixture.h"
 
 #include "profiles/CProfileData.h"
@@ -44,7 +45,7 @@ protected:
             inManager(dialog);
             dialog.response(Gtk::RESPONSE_DELETE_EVENT);
         });
-        m_dialog->OnManageProfiles();
+        ChooseCommand(*m_dialog, "_Settings", "Manage Profiles");
         EXPECT_EQ(next, answers.size()) << "Profile Data dialogs left unanswered";
     }
 
@@ -61,11 +62,11 @@ protected:
 TEST_F(ManageProfilesTest, AddingTheFirstProfileMakesItCurrent) {
     StartWindow();
     ManageProfiles([](Gtk::Dialog& manager) { ClickButton(manager, "_Add"); }, {Profile("Site", "Arts")});
-    EXPECT_TRUE(m_dialog->Session().HaveProfile());
-    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strName, "Site");
-    EXPECT_EQ(m_dialog->ProfileCombo().GetAllTexts(), (Entries{"Site"}));
-    EXPECT_EQ(m_dialog->ProfileCombo().GetSelectedText(), "Site");
-    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A [not sent]", "B c [not sent]", "A [not sent]"}));
+    EXPECT_TRUE(m_dialog->Parts().session.HaveProfile());
+    EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strName, "Site");
+    EXPECT_EQ(m_dialog->Parts().profileSelector.GetAllTexts(), (Entries{"Site"}));
+    EXPECT_EQ(m_dialog->Parts().profileSelector.GetSelectedText(), "Site");
+    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), (Entries{"A [not sent]", "B c [not sent]", "A [not sent]"}));
     EXPECT_EQ(FirstLine(), "Site");
     EXPECT_TRUE(m_messages.Messages().empty());
 }
@@ -78,7 +79,7 @@ TEST_F(ManageProfilesTest, CancelledAddKeepsOnlyWhatWasConfirmed) {
             ClickButton(manager, "_Add");
         },
         {Profile("Kept"), std::nullopt});
-    EXPECT_EQ(m_dialog->ProfileCombo().GetAllTexts(), (Entries{"Kept"}));
+    EXPECT_EQ(m_dialog->Parts().profileSelector.GetAllTexts(), (Entries{"Kept"}));
     EXPECT_NE(StateFileBytes().find("\n1\nKept\n"), std::string::npos) << StateFileBytes();
 }
 
@@ -90,25 +91,25 @@ TEST_F(ManageProfilesTest, RemovingTheCurrentProfileMakesTheFirstOneCurrent) {
             ClickButton(manager, "_Add");
         },
         {Profile("First"), Profile("Second")});
-    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strName, "First");
+    EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strName, "First");
     UserSelectsProfile("Second");
-    ASSERT_EQ(m_dialog->Session().CurrentProfile().m_strName, "Second");
+    ASSERT_EQ(m_dialog->Parts().session.CurrentProfile().m_strName, "Second");
 
     ManageProfiles([&](Gtk::Dialog& manager) {
         SelectInManager(manager, "Second");
         ClickButton(manager, "_Remove");
     });
-    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strName, "First");
-    EXPECT_EQ(m_dialog->ProfileCombo().GetSelectedText(), "First");
+    EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strName, "First");
+    EXPECT_EQ(m_dialog->Parts().profileSelector.GetSelectedText(), "First");
     EXPECT_EQ(FirstLine(), "First");
 
     ManageProfiles([&](Gtk::Dialog& manager) {
         SelectInManager(manager, "First");
         ClickButton(manager, "_Remove");
     });
-    EXPECT_FALSE(m_dialog->Session().HaveProfile());
-    EXPECT_TRUE(m_dialog->ProfileCombo().GetAllTexts().empty());
-    EXPECT_EQ(m_dialog->DirectoryList().GetAllTexts(), (Entries{"A", "B c", "A"}));
+    EXPECT_FALSE(m_dialog->Parts().session.HaveProfile());
+    EXPECT_TRUE(m_dialog->Parts().profileSelector.GetAllTexts().empty());
+    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), (Entries{"A", "B c", "A"}));
     EXPECT_EQ(StateFileBytes(), "\n0\n");
 }
 
@@ -128,9 +129,9 @@ TEST_F(ManageProfilesTest, RenamingTheCurrentProfileMakesTheFirstOneCurrent) {
         },
         {Profile("Amelia")});
     // The list's first profile is Zed, though the selector shows Amelia first.
-    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strName, "Zed");
-    EXPECT_EQ(m_dialog->ProfileCombo().GetAllTexts(), (Entries{"Amelia", "Zed"}));
-    EXPECT_EQ(m_dialog->ProfileCombo().GetSelectedText(), "Zed");
+    EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strName, "Zed");
+    EXPECT_EQ(m_dialog->Parts().profileSelector.GetAllTexts(), (Entries{"Amelia", "Zed"}));
+    EXPECT_EQ(m_dialog->Parts().profileSelector.GetSelectedText(), "Zed");
 }
 
 TEST_F(ManageProfilesTest, EditedValuesOfTheCurrentProfileTakeEffectAtOnce) {
@@ -144,8 +145,8 @@ TEST_F(ManageProfilesTest, EditedValuesOfTheCurrentProfileTakeEffectAtOnce) {
             ClickButton(manager, "_Edit");
         },
         {changed});
-    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strUrl, "http://changed.example/");
-    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strCategory, "Arts");
+    EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strUrl, "http://changed.example/");
+    EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strCategory, "Arts");
 }
 
 TEST_F(ManageProfilesTest, ClosingWithoutChangesRewritesTheFileAndReopensThePage) {
@@ -158,8 +159,8 @@ TEST_F(ManageProfilesTest, ClosingWithoutChangesRewritesTheFileAndReopensThePage
     ManageProfiles([](Gtk::Dialog&) {});
     EXPECT_TRUE(StateFileExists());
     EXPECT_EQ(FirstLine(), "Site");
-    EXPECT_EQ(m_dialog->DirectoryList().GetCurSel(), 0);
-    EXPECT_TRUE(m_dialog->Session().FillPending());
+    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), 0);
+    EXPECT_TRUE(m_dialog->Parts().session.FillPending());
     ASSERT_TRUE(PumpUntil([&] { return RequestedPaths().size() == 2; }));
     EXPECT_EQ(RequestedPaths()[1], "/submit/a/arts/none");
 }
@@ -172,8 +173,8 @@ TEST_F(ManageProfilesTest, TwoProfilesOfTheSameNameBothShow) {
             ClickButton(manager, "_Add");
         },
         {Profile("Site", "Arts"), Profile("Site", "Business")});
-    EXPECT_EQ(m_dialog->ProfileCombo().GetAllTexts(), (Entries{"Site", "Site"}));
-    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strCategory, "Arts") << "a name stands for its first profile";
+    EXPECT_EQ(m_dialog->Parts().profileSelector.GetAllTexts(), (Entries{"Site", "Site"}));
+    EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strCategory, "Arts") << "a name stands for its first profile";
 }
 
 } // namespace

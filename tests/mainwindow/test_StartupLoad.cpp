@@ -53,7 +53,7 @@ protected:
     // database cannot be in.
     void MakeWindow() {
         m_dialog = std::make_unique<CMainDialog>(m_messages, m_ticks);
-        m_dialog->Session().AddObserver(m_harness.recorded);
+        m_dialog->Parts().session.AddObserver(m_harness.recorded);
         m_dialog->show();
     }
 
@@ -81,7 +81,7 @@ protected:
     }
 
     bool WaitForDatabase() {
-        return PumpUntil([&] { return m_dialog->DatabaseReady(); });
+        return PumpUntil([&] { return m_dialog->Parts().session.DatabaseReady(); });
     }
 };
 
@@ -92,11 +92,11 @@ TEST_F(StartupLoadTest, TheWindowIsUpFirstAndTheCommandsThatNeedTheListWaitForIt
 
     // Up at once: the selector with its profiles, the start page on its way,
     // the list empty and saying why.
-    EXPECT_FALSE(m_dialog->DatabaseReady());
-    EXPECT_EQ(m_dialog->ProfileCombo().GetAllTexts(), (std::vector<std::string>{"Other", "Site"}));
-    EXPECT_EQ(m_dialog->ProfileCombo().GetSelectedText(), "Site");
-    EXPECT_EQ(m_dialog->DirectoryList().GetCount(), 0);
-    EXPECT_EQ(m_dialog->StatusLine().get_text(), "Loading the directory database\u2026");
+    EXPECT_FALSE(m_dialog->Parts().session.DatabaseReady());
+    EXPECT_EQ(m_dialog->Parts().profileSelector.GetAllTexts(), (std::vector<std::string>{"Other", "Site"}));
+    EXPECT_EQ(m_dialog->Parts().profileSelector.GetSelectedText(), "Site");
+    EXPECT_EQ(m_dialog->Parts().list.GetCount(), 0);
+    EXPECT_EQ(m_dialog->Parts().statusLine.get_text(), "Loading the directory database\u2026");
     const std::map<std::string, Gtk::Widget*> commands = Commands();
     const std::vector<std::string> waiting = {"_Next Unsent Directory",    "_Find…", "_Check Submission Pages…",
                                               "_History",                  "Manage Profiles",
@@ -110,18 +110,18 @@ TEST_F(StartupLoadTest, TheWindowIsUpFirstAndTheCommandsThatNeedTheListWaitForIt
     }
 
     // The user acts at once, in the list: the shortcut of Next Unsent does nothing yet.
-    m_dialog->DirectoryList().grab_focus();
+    m_dialog->Parts().list.grab_focus();
     SendKey(*m_dialog, GDK_KEY_Page_Down, GDK_CONTROL_MASK);
     EXPECT_EQ(m_harness.recorded.opened, 0);
     EXPECT_TRUE(m_messages.Messages().empty());
 
     // The whole list arrives in one step, with the current profile's marks.
     ASSERT_TRUE(WaitForDatabase());
-    ASSERT_EQ(m_dialog->DirectoryList().GetCount(), kDirectories);
-    EXPECT_EQ(m_dialog->DirectoryList().GetText(0), DirectoryName(0) + " [sent]");
-    EXPECT_EQ(m_dialog->DirectoryList().GetText(2), DirectoryName(2) + " [not sent]");
-    EXPECT_EQ(m_dialog->DirectoryList().GetText(kDirectories - 1), DirectoryName(kDirectories - 1) + " [not sent]");
-    EXPECT_EQ(m_dialog->StatusLine().get_text(), "Site: 2 of 20000 directories sent");
+    ASSERT_EQ(m_dialog->Parts().list.GetCount(), kDirectories);
+    EXPECT_EQ(m_dialog->Parts().list.GetText(0), DirectoryName(0) + " [sent]");
+    EXPECT_EQ(m_dialog->Parts().list.GetText(2), DirectoryName(2) + " [not sent]");
+    EXPECT_EQ(m_dialog->Parts().list.GetText(kDirectories - 1), DirectoryName(kDirectories - 1) + " [not sent]");
+    EXPECT_EQ(m_dialog->Parts().statusLine.get_text(), "Site: 2 of 20000 directories sent");
     for (const std::string& label : waiting) {
         EXPECT_TRUE(commands.at(label)->is_sensitive()) << label;
     }
@@ -130,8 +130,8 @@ TEST_F(StartupLoadTest, TheWindowIsUpFirstAndTheCommandsThatNeedTheListWaitForIt
 
     // Now the same shortcut opens the first directory not sent.
     SendKey(*m_dialog, GDK_KEY_Page_Down, GDK_CONTROL_MASK);
-    EXPECT_EQ(m_dialog->Session().CurrentDirectory(), DirectoryName(2));
-    EXPECT_TRUE(WaitForPage(m_server.Url("/submit/2"))) << m_dialog->Browser().GetUri();
+    EXPECT_EQ(m_dialog->Parts().session.CurrentDirectory(), DirectoryName(2));
+    EXPECT_TRUE(WaitForPage(m_server.Url("/submit/2"))) << m_dialog->Parts().page.Browser().GetUri();
     EXPECT_TRUE(m_harness.WaitForFills(1));
 }
 
@@ -139,17 +139,17 @@ TEST_F(StartupLoadTest, AProfileChosenWhileTheDatabaseIsReadDecidesTheMarksOfThe
     WriteLargeDatabase();
     WriteProfiles();
     MakeWindow();
-    ASSERT_FALSE(m_dialog->DatabaseReady());
+    ASSERT_FALSE(m_dialog->Parts().session.DatabaseReady());
     ASSERT_TRUE(m_harness.UserSelectsProfile("Other"));
-    EXPECT_EQ(m_dialog->Session().CurrentProfile().m_strName, "Other");
+    EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strName, "Other");
     // The list is still empty: the line says what is awaited, not a count of nothing.
-    EXPECT_EQ(m_dialog->StatusLine().get_text(), "Loading the directory database\u2026");
+    EXPECT_EQ(m_dialog->Parts().statusLine.get_text(), "Loading the directory database\u2026");
 
     ASSERT_TRUE(WaitForDatabase());
-    ASSERT_EQ(m_dialog->DirectoryList().GetCount(), kDirectories);
-    EXPECT_EQ(m_dialog->DirectoryList().GetText(0), DirectoryName(0) + " [not sent]");
-    EXPECT_EQ(m_dialog->DirectoryList().GetText(5), DirectoryName(5) + " [sent]");
-    EXPECT_EQ(m_dialog->StatusLine().get_text(), "Other: 1 of 20000 directories sent");
+    ASSERT_EQ(m_dialog->Parts().list.GetCount(), kDirectories);
+    EXPECT_EQ(m_dialog->Parts().list.GetText(0), DirectoryName(0) + " [not sent]");
+    EXPECT_EQ(m_dialog->Parts().list.GetText(5), DirectoryName(5) + " [sent]");
+    EXPECT_EQ(m_dialog->Parts().statusLine.get_text(), "Other: 1 of 20000 directories sent");
     EXPECT_EQ(m_harness.recorded.opened, 0) << "no directory was chosen, so none was opened";
     EXPECT_TRUE(m_messages.Messages().empty());
 }
@@ -158,7 +158,7 @@ TEST_F(StartupLoadTest, ClosingBeforeTheDatabaseIsInKeepsTheProfiles) {
     WriteLargeDatabase();
     WriteProfiles();
     MakeWindow();
-    ASSERT_FALSE(m_dialog->DatabaseReady());
+    ASSERT_FALSE(m_dialog->Parts().session.DatabaseReady());
     m_dialog->close();
     ASSERT_TRUE(PumpUntil([&] { return !m_dialog->get_visible(); }));
     m_dialog.reset();
@@ -183,7 +183,7 @@ TEST_F(StartupLoadTest, AStateFileMessageComesFirstAndTheDatabaseStillArrives) {
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_NE(m_messages.Messages()[0].text.find("will not be saved until that file can be read"), std::string::npos);
     ASSERT_TRUE(WaitForDatabase());
-    EXPECT_EQ(m_dialog->DirectoryList().GetCount(), kDirectories);
+    EXPECT_EQ(m_dialog->Parts().list.GetCount(), kDirectories);
     EXPECT_EQ(m_messages.Messages().size(), 1u);
 }
 
@@ -192,8 +192,8 @@ TEST_F(StartupLoadTest, ADamagedDatabaseGivesAnEmptyListAndUsableCommands) {
     WriteProfiles();
     MakeWindow();
     ASSERT_TRUE(WaitForDatabase());
-    EXPECT_EQ(m_dialog->DirectoryList().GetCount(), 0);
-    EXPECT_EQ(m_dialog->StatusLine().get_text(), "Site: 0 of 0 directories sent");
+    EXPECT_EQ(m_dialog->Parts().list.GetCount(), 0);
+    EXPECT_EQ(m_dialog->Parts().statusLine.get_text(), "Site: 0 of 0 directories sent");
     EXPECT_TRUE(Commands().at("_Next Unsent Directory")->is_sensitive());
     EXPECT_TRUE(m_messages.Messages().empty());
 }

@@ -33,14 +33,14 @@ void HostilePageTest::TearDown() {
 
 void HostilePageTest::StartWindow() {
     ASSERT_TRUE(m_harness.Start(m_messages, m_ticks, m_site.Url("/")));
-    ASSERT_TRUE(m_dialog->Session().HaveProfile());
+    ASSERT_TRUE(m_dialog->Parts().session.HaveProfile());
 }
 
 void HostilePageTest::ChooseDirectory(const std::string& directory) {
     const std::optional<int> index = m_harness.IndexOf(directory);
     ASSERT_TRUE(index.has_value()) << directory;
     m_harness.UserSelectsEntry(*index);
-    ASSERT_EQ(m_dialog->Session().CurrentDirectory(), directory);
+    ASSERT_EQ(m_dialog->Parts().session.CurrentDirectory(), directory);
 }
 
 void HostilePageTest::ChooseDirectoryAndWaitForFill(const std::string& directory) {
@@ -53,8 +53,8 @@ bool HostilePageTest::WaitForPage(const std::string& pathAndQuery, std::chrono::
     const std::string address = m_site.Url(pathAndQuery);
     return PumpUntil(
         [&] {
-            return m_dialog->Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE &&
-                   m_dialog->Browser().GetUri() == address;
+            return m_dialog->Parts().page.Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE &&
+                   m_dialog->Parts().page.Browser().GetUri() == address;
         },
         timeout);
 }
@@ -65,14 +65,14 @@ bool HostilePageTest::WaitForFills(int count, std::chrono::milliseconds timeout)
 
 std::optional<std::string> HostilePageTest::RunPageScript(const std::string& script,
                                                           std::chrono::milliseconds timeout) {
-    return TryRunPageScript(m_dialog->Browser().GetWebView(), script, timeout);
+    return TryRunPageScript(m_dialog->Parts().page.Browser().GetWebView(), script, timeout);
 }
 
 void HostilePageTest::UserSubmits() {
     // requestSubmit() sends a trusted submit event, as the user's click does.
     // The page may have replaced getElementById; document.forms it left alone.
     ASSERT_EQ(RunPageScript("document.forms[0].requestSubmit(); 'sent'"), std::optional<std::string>("sent"));
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Session().Submitted(); }))
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().session.Submitted(); }))
         << "the window did not hear of the submission";
 }
 
@@ -87,9 +87,9 @@ void HostilePageTest::LetTimerRun() {
 }
 
 bool HostilePageTest::MarkedSent(const std::string& directory) {
-    const bool sent = m_dialog->Session().Profiles().IsSent(kProfile, directory);
-    const auto index = FindDirectoryEntry(m_dialog->DirectoryList().GetAllTexts(), directory);
-    const bool shown = index && m_dialog->DirectoryList().GetText(static_cast<int>(*index)) == directory + " [sent]";
+    const bool sent = m_dialog->Parts().session.Profiles().IsSent(kProfile, directory);
+    const auto index = FindDirectoryEntry(m_dialog->Parts().list.GetAllTexts(), directory);
+    const bool shown = index && m_dialog->Parts().list.GetText(static_cast<int>(*index)) == directory + " [sent]";
     EXPECT_EQ(sent, shown) << directory;
     return sent;
 }

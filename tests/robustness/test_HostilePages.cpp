@@ -39,7 +39,7 @@ TEST_F(HostilePageTest, APageThatForgesReportsIsMarkedOnlyAfterTheRealSubmission
     ASSERT_TRUE(PumpUntil([&] { return RunPageScript("window.forged >= 20") == std::optional<std::string>("true"); }));
     m_clock.Advance(10000);
     LetTimerRun();
-    EXPECT_FALSE(m_dialog->Session().Submitted());
+    EXPECT_FALSE(m_dialog->Parts().session.Submitted());
     EXPECT_FALSE(MarkedSent(demo::kHostileDomDirectory));
     EXPECT_EQ(Posts(m_site).size(), 0u);
 
@@ -66,7 +66,7 @@ TEST_F(HostilePageTest, APageThatSendsItselfIsNeverMarkedSent) {
     const int checks = FinishedCheckCount();
     m_clock.Advance(10000);
     LetTimerRun();
-    EXPECT_FALSE(m_dialog->Session().Submitted());
+    EXPECT_FALSE(m_dialog->Parts().session.Submitted());
     EXPECT_EQ(FinishedCheckCount(), checks);
     EXPECT_FALSE(MarkedSent(demo::kSelfSubmittingDirectory));
 }
@@ -80,7 +80,7 @@ TEST_F(HostilePageTest, APageThatLeavesDuringTheFillIsNotMarkedAndTheWindowGoesO
     ASSERT_TRUE(WaitForFills(fills + 1));
     m_clock.Advance(10000);
     LetTimerRun();
-    EXPECT_FALSE(m_dialog->Session().Submitted());
+    EXPECT_FALSE(m_dialog->Parts().session.Submitted());
     EXPECT_FALSE(MarkedSent(demo::kNavigatingDirectory));
 
     ChooseDirectoryAndWaitForFill(demo::kPlainDirectory);
@@ -96,7 +96,7 @@ TEST_F(HostilePageTest, APageThatNeverYieldsLeavesTheWindowResponsive) {
     const int fills = FinishedFillCount();
     ChooseDirectory(demo::kLoopingDirectory);
     ASSERT_TRUE(WaitForPage("/hostile/loop/submit.html"));
-    ASSERT_TRUE(PumpUntil([&] { return !m_dialog->Session().FillPending(); })) << "the timer stopped";
+    ASSERT_TRUE(PumpUntil([&] { return !m_dialog->Parts().session.FillPending(); })) << "the timer stopped";
     // The fill has gone to the page, which does not answer; the window's timer
     // goes on ticking all the same.
     ASSERT_TRUE(WaitForTicks(m_ticks, 20)) << "the window stopped ticking with a busy page";
@@ -108,7 +108,7 @@ TEST_F(HostilePageTest, APageThatNeverYieldsLeavesTheWindowResponsive) {
     EXPECT_EQ(m_messages.Messages(), std::vector<ShownMessage>{});
 
     ChooseDirectory(demo::kPlainDirectory);
-    EXPECT_TRUE(m_dialog->Session().FillPending());
+    EXPECT_TRUE(m_dialog->Parts().session.FillPending());
     ASSERT_TRUE(WaitForPage("/plain/general/submit.html", 60s)) << "the next page did not load";
     ASSERT_TRUE(PumpUntil([&] { return FinishedFillCount() > fills && LastFillResult().ok; }, 30s))
         << "the next page was not filled";

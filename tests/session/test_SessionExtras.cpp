@@ -167,13 +167,11 @@ TEST_F(SessionExtras, ARenameInTheProfileManagerCarriesTheGroupToTheNextSave) {
     CProfile edited;
     ASSERT_TRUE(m_session->Profiles().FindProfile("Site", edited));
     edited.m_strName = "Site 2";
-    m_session->Profiles().UpdateProfile("Site", edited);
-    m_session->OnProfilesEdited(-1);
+    m_session->EditProfiles([&](CProfileList& profiles) { profiles.UpdateProfile("Site", edited); }, [] { return -1; });
     EXPECT_EQ(ReadFileBytes(Ini()), "[c]\nname=Site 2\nfield-phone=1\n\n[other]\nname=Nobody\n");
     EXPECT_EQ(m_session->CurrentProfile().Extras().Field("phone") != nullptr, true);
 
-    m_session->Profiles().RemoveProfile("Site 2");
-    m_session->OnProfilesEdited(-1);
+    m_session->EditProfiles([](CProfileList& profiles) { profiles.RemoveProfile("Site 2"); }, [] { return -1; });
     EXPECT_EQ(ReadFileBytes(Ini()), "[other]\nname=Nobody\n");
 }
 

@@ -24,18 +24,18 @@ bool MainWindowHarness::Start(UserMessages& messages, const Clock& clock, const 
     window = std::make_unique<CMainDialog>(messages, clock);
     // A new window: its counts start from nothing.
     recorded = SessionRecorder();
-    window->Session().AddObserver(recorded);
+    window->Parts().session.AddObserver(recorded);
     window->show();
     // Usable: the start page shown and the database read at start-up in.
-    return WaitForAddress(startPage) && PumpUntil([&] { return window->DatabaseReady(); });
+    return WaitForAddress(startPage) && PumpUntil([&] { return window->Parts().session.DatabaseReady(); });
 }
 
 bool MainWindowHarness::WaitForAddress(const std::string& address, std::chrono::milliseconds timeout) const {
     return PumpUntil(
         [&] {
-            const std::string uri = window->Browser().GetUri();
+            const std::string uri = window->Parts().page.Browser().GetUri();
             const bool there = uri == address || uri.rfind(address + "?", 0) == 0;
-            return there && window->Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE;
+            return there && window->Parts().page.Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE;
         },
         timeout);
 }
@@ -49,16 +49,16 @@ bool MainWindowHarness::WaitForChecks(int count, std::chrono::milliseconds timeo
 }
 
 std::optional<int> MainWindowHarness::IndexOf(const std::string& directory) const {
-    const std::optional<std::size_t> index = FindDirectoryEntry(window->DirectoryList().GetAllTexts(), directory);
+    const std::optional<std::size_t> index = FindDirectoryEntry(window->Parts().list.GetAllTexts(), directory);
     return index ? std::optional<int>(static_cast<int>(*index)) : std::nullopt;
 }
 
 void MainWindowHarness::UserSelectsEntry(int index) const {
-    window->DirectoryList().get_selection()->select(Gtk::TreeModel::Path(std::to_string(index)));
+    window->Parts().list.get_selection()->select(Gtk::TreeModel::Path(std::to_string(index)));
 }
 
 bool MainWindowHarness::UserSelectsProfile(const std::string& name) const {
-    ProfileSelector& combo = window->ProfileCombo();
+    ProfileSelector& combo = window->Parts().profileSelector;
     const int index = combo.FindStringExact(name);
     if (index < 0) {
         return false;

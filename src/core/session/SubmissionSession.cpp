@@ -16,9 +16,9 @@
 
 namespace vantorel {
 
-SubmissionSession::SubmissionSession(UserMessages& messages, const Clock& clock, SessionView& view,
-                                     std::filesystem::path stateFilePath)
-    : m_messages(messages), m_view(view), m_stateFile(stateFilePath),
+SubmissionSession::SubmissionSession(UserMessages& messages, const Clock& clock, SessionPage& page,
+                                     SessionDisplay& display, std::filesystem::path stateFilePath)
+    : m_messages(messages), m_page(page), m_display(display), m_stateFile(stateFilePath),
       m_profilesIni(stateFilePath.parent_path() / "profiles.ini"), m_database(messages), m_watcher(clock) {}
 
 SubmissionSession::~SubmissionSession() {
@@ -61,7 +61,7 @@ std::string SubmissionSession::ReadStateAndShowProfiles() {
     }
     std::vector<std::string> names;
     m_profiles.GetProfileNames(names);
-    m_view.ShowProfiles(names, m_bHaveProfile ? &lastProfileName : nullptr);
+    m_display.ShowProfiles(names, m_bHaveProfile ? &lastProfileName : nullptr);
     m_listProfileName = lastProfileName;
     return lastProfileName;
 }
@@ -71,12 +71,12 @@ void SubmissionSession::Start(const std::string& startPage) {
     m_database.Load();
     m_databaseReady = true;
     FillDirectoryList(lastProfileName);
-    m_view.Navigate(startPage);
+    m_page.Navigate(startPage);
 }
 
 void SubmissionSession::BeginStart(const std::string& startPage) {
     // The engine starts loading first: its start-up runs beside ours.
-    m_view.Navigate(startPage);
+    m_page.Navigate(startPage);
     ReadStateAndShowProfiles();
 }
 
@@ -108,7 +108,7 @@ void SubmissionSession::FillDirectoryList(const std::string& profileName) {
         m_entries.push_back(BuildDirectoryListEntry(names[i], m_bHaveProfile, sent));
         m_skipped[i] = !skip.empty() && skip.count(names[i]) != 0;
     }
-    m_view.ShowDirectoryEntries(m_entries);
+    m_display.ShowDirectoryEntries(m_entries);
 }
 
 void SubmissionSession::TellProfilesIniFault(const std::string& errorText) {
@@ -121,7 +121,7 @@ void SubmissionSession::TellProfilesIniFault(const std::string& errorText) {
 void SubmissionSession::ShowProfiles() {
     std::vector<std::string> names;
     m_profiles.GetProfileNames(names);
-    m_view.ShowProfiles(names, m_bHaveProfile ? &m_currentProfile.m_strName : nullptr);
+    m_display.ShowProfiles(names, m_bHaveProfile ? &m_currentProfile.m_strName : nullptr);
 }
 
 bool SubmissionSession::SaveStateFile() {
@@ -178,7 +178,7 @@ void SubmissionSession::OnSelchangeDirectoryList(int index) {
     m_learning = false;
     const std::string address = m_database.GetDirectorySubmitPage(
         m_strCurrentDirectory, m_currentProfile.m_strCategory, m_currentProfile.m_strSubcategory);
-    m_view.NavigateFromDatabase(address, m_strCurrentDirectory);
+    m_page.NavigateFromDatabase(address, m_strCurrentDirectory);
     m_watcher.OnDirectoryChosen();
     if (IsRefusedDatabaseAddress(address)) {
         // The browser shows why; nothing was opened and nothing is to be filled.
@@ -196,7 +196,7 @@ void SubmissionSession::OnSelchangeProfileCombo(bool selected, const std::string
     }
     m_profiles.FindProfile(name, m_currentProfile);
     FillDirectoryList(name);
-    m_view.SelectDirectoryEntry(selectedEntry);
+    m_display.SelectDirectoryEntry(selectedEntry);
     if (m_bHaveProfile) {
         OnSelchangeDirectoryList(selectedEntry);
     }
@@ -231,7 +231,7 @@ void SubmissionSession::OnProfilesEdited(int selectedEntry) {
 
 std::vector<std::string> SubmissionSession::OnDatabaseReplaced() {
     const std::vector<std::string> before = m_database.OwnNamesInDatabase();
-    m_view.Navigate("about:blank");
+    m_page.Navigate("about:blank");
     m_database.Load();
     FillDirectoryList(m_currentProfile.m_strName);
     std::vector<std::string> brought;
@@ -252,20 +252,20 @@ void SubmissionSession::OnTimer() {
 // tick that finds the page complete. The flag is cleared before anything can
 // show a message, so a tick that runs while a message box waits does not fill again.
 void SubmissionSession::FillBranch() {
-    if (!m_bFillPending || !m_view.PageComplete()) {
+    if (!m_bFillPending || !m_page.PageComplete()) {
         return;
     }
     m_bFillPending = false;
-    if (!m_view.PageIsHtml()) {
+    if (!m_page.PageIsHtml()) {
         return;
     }
     // The profile goes only to the site the user chose: a submission page
     // that now sends the browser elsewhere (a domain that changed hands) gets
     // nothing unless the user asks for the fill. (An address without a
     // scheme opens nothing but the program's page saying so.)
-    const std::string page = m_view.PageAddress();
+    const std::string page = m_page.PageAddress();
     if (!AddressScheme(m_fillAddress).empty() && !IsSubmissionSite(m_fillAddress, page)) {
-        m_view.ShowStatus(NotFilledNote(m_fillAddress, page));
+        m_display.ShowStatus(NotFilledNote(m_fillAddress, page));
         return;
     }
     FillForm();
@@ -274,10 +274,10 @@ void SubmissionSession::FillBranch() {
 // The outcome check: once, at the first tick more than three seconds after the
 // last submission at which the answer page is complete.
 void SubmissionSession::OutcomeBranch() {
-    if (!m_watcher.BeginCheck(m_view.PageComplete())) {
+    if (!m_watcher.BeginCheck(m_page.PageComplete())) {
         return;
     }
-    if (!m_view.PageIsHtml()) {
+    if (!m_page.PageIsHtml()) {
         return;
     }
     if (m_learning) {
@@ -288,18 +288,18 @@ void SubmissionSession::OutcomeBranch() {
 }
 
 void SubmissionSession::OnFillCurrentPage() {
-    if (!m_view.PageComplete()) {
+    if (!m_page.PageComplete()) {
         m_messages.Show("Please allow the page to load completly", kApplicationName, MessageIcon::None);
         return;
     }
-    if (m_view.PageIsHtml()) {
+    if (m_page.PageIsHtml()) {
         FillForm();
     }
 }
 
 void SubmissionSession::FillForm() {
     m_lastPlan = BuildFillPlan(m_database, m_strCurrentDirectory, m_currentProfile);
-    m_view.FillPage(FillPlanToJson(m_lastPlan));
+    m_page.FillPage(FillPlanToJson(m_lastPlan));
 }
 
 void SubmissionSession::OnPageFilled(const FillResult& result) {
@@ -319,7 +319,7 @@ void SubmissionSession::CheckSubmitResult() {
     const std::string directory = m_strCurrentDirectory;
     const std::string profileName = m_currentProfile.m_strName;
     std::weak_ptr<bool> alive = m_alive;
-    m_view.ReadAnswerPage([this, alive, directory, profileName](bool ok, const std::string& source,
+    m_page.ReadAnswerPage([this, alive, directory, profileName](bool ok, const std::string& source,
                                                                 const std::string& contentType,
                                                                 const std::string& address) {
         if (alive.expired()) {
@@ -343,7 +343,7 @@ void SubmissionSession::PassLearningAnswer() {
     const std::string directory = m_strCurrentDirectory;
     const std::string profileName = m_currentProfile.m_strName;
     std::weak_ptr<bool> alive = m_alive;
-    m_view.ReadAnswerPage([this, alive, directory, profileName](bool ok, const std::string& source,
+    m_page.ReadAnswerPage([this, alive, directory, profileName](bool ok, const std::string& source,
                                                                 const std::string& contentType,
                                                                 const std::string& address) {
         if (alive.expired()) {
@@ -361,7 +361,7 @@ bool SubmissionSession::OpenPageForLearning(const std::string& directory, const 
     m_strCurrentDirectory = directory;
     m_learning = true;
     m_bFillPending = false;
-    m_view.Navigate(address);
+    m_page.Navigate(address);
     m_watcher.OnDirectoryChosen();
     Tell([&](SessionObserver& o) { o.OnDirectoryOpened(m_currentProfile.m_strName, directory, address); });
     return true;
@@ -387,7 +387,7 @@ void SubmissionSession::OnOwnDirectoriesChanged(const std::string& selectedDirec
 
 void SubmissionSession::SelectDirectory(const std::string& directory) {
     const std::optional<std::size_t> index = directory.empty() ? std::nullopt : FindDirectoryEntry(m_entries, directory);
-    m_view.SelectDirectoryEntry(index ? static_cast<int>(*index) : -1);
+    m_display.SelectDirectoryEntry(index ? static_cast<int>(*index) : -1);
 }
 
 void SubmissionSession::MarkSent(const std::string& profileName, const std::string& directory) {
@@ -399,8 +399,8 @@ void SubmissionSession::MarkSent(const std::string& profileName, const std::stri
     m_profiles.MarkSent(profileName, directory);
     if (const std::optional<std::size_t> index = FindDirectoryEntry(m_entries, directory)) {
         m_entries[*index] = SentEntryText(m_entries[*index]);
-        m_view.ReplaceDirectoryEntry(*index, m_entries[*index]);
-        m_view.SelectDirectoryEntry(static_cast<int>(*index));
+        m_display.ReplaceDirectoryEntry(*index, m_entries[*index]);
+        m_display.SelectDirectoryEntry(static_cast<int>(*index));
     }
     // A new mark is kept at once, whatever way the program ends later.
     SaveStateFile();
@@ -424,8 +424,25 @@ void SubmissionSession::OpenNextUnsent(int selectedEntry) {
         return;
     }
     const int index = static_cast<int>(*next);
-    m_view.SelectDirectoryEntry(index);
+    m_display.SelectDirectoryEntry(index);
     OnSelchangeDirectoryList(index);
+}
+
+bool SubmissionSession::OpenDirectoryByName(const std::string& name) {
+    const std::optional<std::size_t> entry = FindDirectoryEntry(m_entries, name);
+    if (!entry) {
+        return false;
+    }
+    const int index = static_cast<int>(*entry);
+    m_display.SelectDirectoryEntry(index);
+    OnSelchangeDirectoryList(index);
+    return true;
+}
+
+void SubmissionSession::EditProfiles(const std::function<void(CProfileList&)>& edit,
+                                     const std::function<int()>& selectedEntry) {
+    edit(m_profiles);
+    OnProfilesEdited(selectedEntry());
 }
 
 bool SubmissionSession::CanMarkByHand() const {
@@ -447,8 +464,8 @@ std::optional<std::string> SubmissionSession::DirectoryForHandMark(int index) {
 
 void SubmissionSession::RewriteEntry(std::size_t index, std::string text, int selectedEntry) {
     m_entries[index] = std::move(text);
-    m_view.ReplaceDirectoryEntry(index, m_entries[index]);
-    m_view.SelectDirectoryEntry(selectedEntry);
+    m_display.ReplaceDirectoryEntry(index, m_entries[index]);
+    m_display.SelectDirectoryEntry(selectedEntry);
 }
 
 bool SubmissionSession::MarkSentByHand(int index, int selectedEntry) {

@@ -23,16 +23,16 @@ namespace vantorel {
 
 // What the session asks of the window. The window owns the browser, the list
 // and the selector; the session decides what they show and when.
-class SessionView {
+// The page the session works on: the embedded browser and its page driver.
+class SessionPage {
 public:
     // The answer page's bytes as the server sent them, its Content-Type and its
     // address; ok is false when the page's data could not be had.
     using AnswerPage = std::function<void(bool ok, const std::string& source, const std::string& contentType,
                                           const std::string& address)>;
 
-    virtual ~SessionView() = default;
+    virtual ~SessionPage() = default;
 
-    // The browser.
     virtual void Navigate(const std::string& address) = 0;
     // Opens a directory's submission address from the database. Only an
     // address that IsOpenableDatabaseAddress accepts is opened, and a redirect
@@ -41,19 +41,26 @@ public:
     virtual void NavigateFromDatabase(const std::string& address, const std::string& directory) = 0;
     // The address of the page shown.
     virtual std::string PageAddress() const = 0;
-    // Says on the status line why something the user may expect did not
-    // happen; the next directory opened takes it away.
-    virtual void ShowStatus(const std::string& note) = 0;
     // Whether the last navigation has finished and nothing is loading.
     virtual bool PageComplete() const = 0;
     // Whether the shown page is an HTML document.
     virtual bool PageIsHtml() const = 0;
     // Fills the shown page from a plan (JSON, see FillPlanToJson) and hooks its
-    // form; the window reports the result through SubmissionSession::OnPageFilled.
+    // form; the page reports the result through SubmissionSession::OnPageFilled.
     virtual void FillPage(const std::string& planJson) = 0;
-    // Reads the shown page; done may run later, or not at all once the window is gone.
+    // Reads the shown page; done may run later, or not at all once the page is gone.
     virtual void ReadAnswerPage(AnswerPage done) = 0;
+};
 
+// What the window shows of the session: the profile selector, the directory
+// list and the status line.
+class SessionDisplay {
+public:
+    virtual ~SessionDisplay() = default;
+
+    // Says on the status line why something the user may expect did not
+    // happen; the next directory opened takes it away.
+    virtual void ShowStatus(const std::string& note) = 0;
     // The profile selector: every name, and the one to select (none: nothing selected).
     virtual void ShowProfiles(const std::vector<std::string>& names, const std::string* selected) = 0;
     // The directory list: every entry at once, then changes of one entry. The
@@ -62,6 +69,12 @@ public:
     virtual void ReplaceDirectoryEntry(std::size_t index, const std::string& text) = 0;
     // Selects an entry (-1: none), without running the selection handler.
     virtual void SelectDirectoryEntry(int index) = 0;
+};
+
+// Both in one, for a view that is page and display at once (the tests' views).
+class SessionView : public SessionPage, public SessionDisplay {
+public:
+    using SessionPage::AnswerPage;
 };
 
 // Who else follows the submission flow (the tests, and features that keep a
@@ -100,8 +113,11 @@ class SubmissionSession {
 public:
     // Messages go to messages; the submit watcher reads clock. The state file,
     // profiles.ini beside it and the database are read by Start().
-    SubmissionSession(UserMessages& messages, const Clock& clock, SessionView& view,
+    SubmissionSession(UserMessages& messages, const Clock& clock, SessionPage& page, SessionDisplay& display,
                       std::filesystem::path stateFilePath);
+    SubmissionSession(UserMessages& messages, const Clock& clock, SessionView& view,
+                      std::filesystem::path stateFilePath)
+        : SubmissionSession(messages, clock, view, view, std::move(stateFilePath)) {}
     ~SubmissionSession();
     SubmissionSession(const SubmissionSession&) = delete;
     SubmissionSession& operator=(const SubmissionSession&) = delete;
@@ -133,6 +149,10 @@ public:
     // The profile list was edited (Manage Profiles closed): the current profile
     // is chosen again, the selector and the list rebuilt, the state file written.
     void OnProfilesEdited(int selectedEntry);
+    // Runs edit on the profile list (Manage Profiles), then does what
+    // OnProfilesEdited does with the entry selectedEntry gives once the edit
+    // is over. The only way the profiles change from outside.
+    void EditProfiles(const std::function<void(CProfileList&)>& edit, const std::function<int()>& selectedEntry);
     // The list's database file was replaced: the database is read again and
     // the list rebuilt. Returns the names of the user's own directories that
     // the database now holds and did not before (listed once from now on),
@@ -144,6 +164,10 @@ public:
     // end. It is selected and opened as the user's own choice would open it.
     // With every directory sent, the user is told so and nothing changes.
     void OpenNextUnsent(int selectedEntry);
+    // Selects the entry of the directory of this name and opens it, as the
+    // user's click on it does (a results window's row, a history record).
+    // False, and nothing changes, when the list has no such directory.
+    bool OpenDirectoryByName(const std::string& name);
     // The user marks the entry at index sent, or not sent, for the current
     // profile by hand: the entry is rewritten, selectedEntry stays selected and
     // the state file is written at once. The marks are those the list shows:
@@ -213,7 +237,6 @@ public:
     // bytes change; a fault in it is told once and does not stop the state file.
     bool SaveStateFile();
 
-    CProfileList& Profiles() { return m_profiles; }
     const CProfileList& Profiles() const { return m_profiles; }
     CDirectoryDatabase& Database() { return m_database; }
     bool HaveProfile() const { return m_bHaveProfile; }
@@ -255,7 +278,8 @@ private:
     template <typename Event> void Tell(Event event);
 
     UserMessages& m_messages;
-    SessionView& m_view;
+    SessionPage& m_page;
+    SessionDisplay& m_display;
     StateFileKeeper m_stateFile;
     ProfilesIniKeeper m_profilesIni;
     bool m_profilesIniFaultTold = false;

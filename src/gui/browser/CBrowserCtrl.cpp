@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "mainwindow/SignalGuard.h"
+#include "widgets/SignalGuard.h"
 
 namespace vantorel {
 

@@ -1,5 +1,6 @@
 #include "learning/DirectoryLearner.h"
 
+#include "browser/BrowserPage.h"
 #include "browser/PageDriver.h"
 #include "automation/Placeholders.h"
 #include "automation/SuccessSearch.h"
@@ -27,9 +28,9 @@ const char kLearnIntro[] =
 
 } // namespace
 
-DirectoryLearner::DirectoryLearner(Gtk::Window& parent, SubmissionSession& session, PageDriver& driver,
-                                   CBrowserCtrl& browser, UserMessages& messages)
-    : m_parent(parent), m_session(session), m_driver(driver), m_browser(browser), m_messages(messages) {
+DirectoryLearner::DirectoryLearner(Gtk::Window& parent, SubmissionSession& session, BrowserPage& page,
+                                   UserMessages& messages)
+    : m_parent(parent), m_session(session), m_driver(page.Driver()), m_browser(page.Browser()), m_messages(messages) {
     m_barText.set_xalign(0);
     m_barText.set_line_wrap(true);
     m_barText.get_accessible()->set_name("Adding a directory");

@@ -15,6 +15,7 @@
 
 namespace vantorel {
 
+class BrowserPage;
 class CBrowserCtrl;
 class PageDriver;
 
@@ -37,8 +38,7 @@ public:
         Learned,  // the form is learned and hooked; its submission is awaited
     };
 
-    DirectoryLearner(Gtk::Window& parent, SubmissionSession& session, PageDriver& driver, CBrowserCtrl& browser,
-                     UserMessages& messages);
+    DirectoryLearner(Gtk::Window& parent, SubmissionSession& session, BrowserPage& page, UserMessages& messages);
     ~DirectoryLearner() override;
     DirectoryLearner(const DirectoryLearner&) = delete;
     DirectoryLearner& operator=(const DirectoryLearner&) = delete;

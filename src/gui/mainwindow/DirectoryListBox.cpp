@@ -1,7 +1,7 @@
 #include "mainwindow/DirectoryListBox.h"
 
 #include "automation/DirectoryListEntry.h"
-#include "mainwindow/SignalGuard.h"
+#include "widgets/SignalGuard.h"
 #include "platform/GLibPointers.h"
 
 

@@ -1,6 +1,6 @@
 #include "mainwindow/ProfileSelector.h"
 
-#include "mainwindow/SignalGuard.h"
+#include "widgets/SignalGuard.h"
 
 #include <gtkmm/cellrenderertext.h>
 

@@ -24,5 +24,7 @@ std::vector<std::pair<std::string, std::string>> MenuBarItems(Gtk::MenuBar& bar)
 // before the command runs. A modal dialog the command shows runs inside this
 // call. False when there is no such menu or item, or it cannot be chosen.
 bool ChooseMenuItem(Gtk::MenuBar& bar, const std::string& menu, const std::string& item);
+// The same on the window's menu bar; the test fails when the item cannot be chosen.
+void ChooseCommand(Gtk::Window& window, const std::string& menu, const std::string& item);
 
 } // namespace vantorel::test

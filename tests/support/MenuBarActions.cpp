@@ -1,5 +1,6 @@
-#include "MenuBarActions.h"
+#include "support/MenuBarActions.h"
 
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -68,6 +69,11 @@ bool ChooseMenuItem(Gtk::MenuBar& bar, const std::string& menu, const std::strin
     gtk_menu_shell_activate_item(GTK_MENU_SHELL(submenu->gobj()), GTK_WIDGET(entry->gobj()), TRUE);
     gtk_menu_shell_deactivate(GTK_MENU_SHELL(bar.gobj()));
     return true;
+}
+
+void ChooseCommand(Gtk::Window& window, const std::string& menu, const std::string& item) {
+    Gtk::MenuBar* bar = FindMenuBar(window);
+    EXPECT_TRUE(bar != nullptr && ChooseMenuItem(*bar, menu, item)) << menu << " > " << item << " cannot be chosen";
 }
 
 } // namespace vantorel::test

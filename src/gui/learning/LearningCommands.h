@@ -1,0 +1,36 @@
+#pragma once
+
+#include <gtkmm/window.h>
+
+#include <functional>
+
+#include "learning/DirectoryLearner.h"
+#include "platform/UserMessages.h"
+#include "session/SubmissionSession.h"
+#include "widgets/Command.h"
+
+namespace vantorel {
+
+class BrowserPage;
+
+// The user's own directories: Add Directory and Learn This Form (the learner
+// and its bar), Edit and Remove Own Directory.
+class LearningCommands {
+public:
+    // selectedEntry gives the list's selection, which Edit and Remove act on.
+    LearningCommands(Gtk::Window& parent, SubmissionSession& session, BrowserPage& page, UserMessages& messages,
+                     std::function<int()> selectedEntry);
+
+    CommandTable Commands();
+
+    DirectoryLearner& Learner() { return m_learner; }
+
+private:
+    Gtk::Window& m_parent;
+    SubmissionSession& m_session;
+    UserMessages& m_messages;
+    std::function<int()> m_selectedEntry;
+    DirectoryLearner m_learner;
+};
+
+} // namespace vantorel

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <gtkmm/window.h>
+
+#include <functional>
+
+#include "session/SubmissionSession.h"
+#include "widgets/Command.h"
+
+namespace vantorel {
+
+// "Manage Profiles": the profiles dialog edits the session's profile list.
+class ProfileCommands {
+public:
+    // workingEntry says which list entry stays selected afterwards.
+    ProfileCommands(Gtk::Window& parent, SubmissionSession& session, std::function<int()> workingEntry);
+
+    CommandTable Commands();
+
+private:
+    void Manage();
+
+    Gtk::Window& m_parent;
+    SubmissionSession& m_session;
+    std::function<int()> m_workingEntry;
+    bool m_managing = false; // the dialog is shown
+};
+
+} // namespace vantorel
