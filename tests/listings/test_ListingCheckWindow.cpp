@@ -16,12 +16,27 @@
 #include <gtkmm/messagedialog.h>
 
 #include <functional>
+#include <optional>
 #include <sstream>
 
 namespace vantorel::test {
 namespace {
 
 using demo::kPlainDirectory;
+
+// The options dialog's choice of only the due directories, and their span in
+// days, found as the user finds them: by the box's label and the field's name.
+void ChooseOnlyDue(Gtk::Dialog& options, std::optional<int> days) {
+    auto* onlyDue = dynamic_cast<Gtk::CheckButton*>(
+        FindWidgetByName(options, "Only directories sent at least this many _days ago and not checked since:"));
+    ASSERT_NE(onlyDue, nullptr);
+    onlyDue->set_active(days.has_value());
+    if (days) {
+        auto* span = dynamic_cast<Gtk::SpinButton*>(FindWidgetByName(options, "Days"));
+        ASSERT_NE(span, nullptr);
+        span->set_value(*days);
+    }
+}
 
 // Whether a dialog a responder was handed is still there: the progress dialog
 // may have ended, and been destroyed, before its handler runs.
@@ -48,10 +63,7 @@ protected:
             if (options == nullptr) {
                 return; // the progress dialog ends by itself
             }
-            options->OnlyDue().set_active(days.has_value());
-            if (days) {
-                options->Days().set_value(*days);
-            }
+            ChooseOnlyDue(*options, days);
             options->response(Gtk::RESPONSE_OK);
         });
         SendKey(*m_dialog, GDK_KEY_L, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
@@ -89,7 +101,7 @@ protected:
                 return;
             }
             if (auto* options = dynamic_cast<ListingOptionsDialog*>(&dialog)) {
-                options->OnlyDue().set_active(false);
+                ChooseOnlyDue(*options, std::nullopt);
                 options->response(Gtk::RESPONSE_OK);
             } else if (auto* progress = dynamic_cast<PageCheckDialog*>(&dialog)) {
                 beforeCancel(*progress);
