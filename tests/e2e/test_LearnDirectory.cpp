@@ -131,7 +131,7 @@ protected:
         Command(keyboard, GDK_KEY_a, "_Add Directory…");
         ASSERT_TRUE(WaitForPage(kPage));
         EXPECT_NE(refusal.find("already listed"), std::string::npos) << refusal;
-        EXPECT_EQ(m_dialog->Parts().learning.Learner().CurrentStep(), DirectoryLearner::Step::Filling);
+        EXPECT_EQ(m_dialog->Parts().session.LearningFlow().CurrentStep(), DirectoryLearning::Step::Filling);
         EXPECT_TRUE(m_dialog->Parts().learning.Learner().Bar().get_visible());
     }
 
@@ -160,7 +160,7 @@ protected:
             }
         });
         Command(keyboard, GDK_KEY_t, "Learn _This Form");
-        ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().learning.Learner().CurrentStep() == DirectoryLearner::Step::Learned; }))
+        ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().session.LearningFlow().CurrentStep() == DirectoryLearning::Step::Learned; }))
             << (m_messages.Messages().empty() ? "" : m_messages.Messages().back().text);
         // The submission form's text fields, in page order; the search form,
         // the hidden and the password field are left out.
@@ -199,7 +199,7 @@ protected:
             << "the learned form's submission was not reported";
         ASSERT_TRUE(WaitForPage(kAnswer));
         m_clock.Advance(3001);
-        ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().learning.Learner().CurrentStep() == DirectoryLearner::Step::Idle; }));
+        ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().session.LearningFlow().CurrentStep() == DirectoryLearning::Step::Idle; }));
         EXPECT_EQ(proposal, demo::kUnlistedSuccessText);
     }
 
@@ -309,7 +309,7 @@ TEST_F(LearnDirectoryTest, HostilePageCannotChangeWhatIsLearnedNorForgeTheSubmis
         dialog.response(Gtk::RESPONSE_OK);
     });
     LearnThisForm();
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().learning.Learner().CurrentStep() == DirectoryLearner::Step::Learned; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().session.LearningFlow().CurrentStep() == DirectoryLearning::Step::Learned; }));
     ASSERT_EQ(previewed.size(), 3u);
     EXPECT_EQ(previewed[0].name, "url");
     EXPECT_EQ(previewed[0].value, "#url#");
@@ -323,7 +323,7 @@ TEST_F(LearnDirectoryTest, HostilePageCannotChangeWhatIsLearnedNorForgeTheSubmis
     ASSERT_TRUE(PumpUntil([&] { return std::atoi(RunPageScript("String(window.forged)").c_str()) >= 10; }));
     LetTimerRun();
     EXPECT_EQ(m_harness.recorded.submissions, before);
-    EXPECT_EQ(m_dialog->Parts().learning.Learner().CurrentStep(), DirectoryLearner::Step::Learned);
+    EXPECT_EQ(m_dialog->Parts().session.LearningFlow().CurrentStep(), DirectoryLearning::Step::Learned);
 }
 
 // A form whose field name the file cannot hold, a value with a character it
@@ -360,7 +360,7 @@ TEST_F(LearnDirectoryTest, WhatTheFileCannotHoldIsRefusedOrDroppedAndAPlaceholde
                   });
     });
     ChooseCommand(*m_dialog, "_Directories", "Learn _This Form");
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().learning.Learner().CurrentStep() == DirectoryLearner::Step::Learned; }))
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().session.LearningFlow().CurrentStep() == DirectoryLearning::Step::Learned; }))
         << (m_messages.Messages().empty() ? "" : m_messages.Messages().back().text);
     } // the preview's responder ends: the success text dialog has its own
     ASSERT_EQ(shown.size(), 4u);
@@ -390,7 +390,7 @@ TEST_F(LearnDirectoryTest, FormInAFrameIsSaidToBeUnsupported) {
     LearnThisForm();
     ASSERT_TRUE(PumpUntil([&] { return !m_messages.Messages().empty(); }));
     EXPECT_NE(m_messages.Messages()[0].text.find("inside a frame"), std::string::npos) << m_messages.Messages()[0].text;
-    EXPECT_EQ(m_dialog->Parts().learning.Learner().CurrentStep(), DirectoryLearner::Step::Filling);
+    EXPECT_EQ(m_dialog->Parts().session.LearningFlow().CurrentStep(), DirectoryLearning::Step::Filling);
 }
 
 TEST_F(LearnDirectoryTest, PageThatGoesAwayWhileItIsReadIsReportedAndCanBeLearnedAgain) {
@@ -402,7 +402,7 @@ TEST_F(LearnDirectoryTest, PageThatGoesAwayWhileItIsReadIsReportedAndCanBeLearne
     ASSERT_TRUE(PumpUntil([&] { return !m_messages.Messages().empty(); }));
     EXPECT_NE(m_messages.Messages()[0].text.find("The page changed"), std::string::npos)
         << m_messages.Messages()[0].text;
-    EXPECT_EQ(m_dialog->Parts().learning.Learner().CurrentStep(), DirectoryLearner::Step::Filling);
+    EXPECT_EQ(m_dialog->Parts().session.LearningFlow().CurrentStep(), DirectoryLearning::Step::Filling);
     // Back on the page, the form is learned as usual.
     ASSERT_TRUE(WaitForPage("/"));
     m_dialog->Parts().page.Browser().Navigate(m_site.Url(kPage));
@@ -410,16 +410,16 @@ TEST_F(LearnDirectoryTest, PageThatGoesAwayWhileItIsReadIsReportedAndCanBeLearne
     TypeInto("contact", "Zo\xC3\xAB Lee");
     DialogResponder responder([](Gtk::Dialog& dialog) { dialog.response(Gtk::RESPONSE_OK); });
     LearnThisForm();
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().learning.Learner().CurrentStep() == DirectoryLearner::Step::Learned; }));
-    ASSERT_EQ(m_dialog->Parts().learning.Learner().LearnedItems().size(), 1u);
-    EXPECT_EQ(m_dialog->Parts().learning.Learner().LearnedItems()[0].value, "#fname# #lname#");
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().session.LearningFlow().CurrentStep() == DirectoryLearning::Step::Learned; }));
+    ASSERT_EQ(m_dialog->Parts().session.LearningFlow().LearnedItems().size(), 1u);
+    EXPECT_EQ(m_dialog->Parts().session.LearningFlow().LearnedItems()[0].value, "#fname# #lname#");
 }
 
 TEST_F(LearnDirectoryTest, ChoosingAnotherDirectoryEndsTheAdding) {
     StartWindow();
     AddDirectoryAt(kPage);
     ChooseDirectory(demo::kPlainDirectory);
-    EXPECT_EQ(m_dialog->Parts().learning.Learner().CurrentStep(), DirectoryLearner::Step::Idle);
+    EXPECT_EQ(m_dialog->Parts().session.LearningFlow().CurrentStep(), DirectoryLearning::Step::Idle);
     EXPECT_FALSE(m_dialog->Parts().learning.Learner().Bar().get_visible());
     EXPECT_FALSE(m_dialog->Parts().session.Learning());
     EXPECT_FALSE(std::filesystem::exists(m_data / "mydirdata.xml"));
@@ -436,12 +436,12 @@ TEST_F(LearnDirectoryTest, NothingFilledIsSaidAndStopAddingGivesUp) {
     ASSERT_TRUE(PumpUntil([&] { return !m_messages.Messages().empty(); }));
     EXPECT_EQ(m_messages.Messages()[0].text.rfind("No form on this page has a field filled in.", 0), 0u)
         << m_messages.Messages()[0].text;
-    EXPECT_EQ(m_dialog->Parts().learning.Learner().CurrentStep(), DirectoryLearner::Step::Filling);
+    EXPECT_EQ(m_dialog->Parts().session.LearningFlow().CurrentStep(), DirectoryLearning::Step::Filling);
 
     auto* stop = dynamic_cast<Gtk::Button*>(FindWidgetByName(m_dialog->Parts().learning.Learner().Bar(), "Stop Adding"));
     ASSERT_NE(stop, nullptr);
     stop->clicked();
-    EXPECT_EQ(m_dialog->Parts().learning.Learner().CurrentStep(), DirectoryLearner::Step::Idle);
+    EXPECT_EQ(m_dialog->Parts().session.LearningFlow().CurrentStep(), DirectoryLearning::Step::Idle);
     EXPECT_FALSE(m_dialog->Parts().learning.Learner().Bar().get_visible());
     EXPECT_FALSE(m_dialog->Parts().session.Learning());
     EXPECT_FALSE(std::filesystem::exists(m_data / "mydirdata.xml"));
@@ -473,7 +473,7 @@ TEST_F(LearnDirectoryTest, FocusOutsideAnyFormLearnsTheFullestFormAndALongValueI
         dialog.response(Gtk::RESPONSE_OK);
     });
     SendKey(*m_dialog, GDK_KEY_t, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().learning.Learner().CurrentStep() == DirectoryLearner::Step::Learned; }))
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().session.LearningFlow().CurrentStep() == DirectoryLearning::Step::Learned; }))
         << (m_messages.Messages().empty() ? "" : m_messages.Messages().back().text);
     ASSERT_EQ(previewed.size(), 3u);
     EXPECT_EQ(previewed[0].name, "site_url");
@@ -581,13 +581,13 @@ TEST_F(OwnDirectoryCommandsTest, RemoveAsksFirstAndKeepsTheSentMarksForTheNameCo
         dialog.response(Gtk::RESPONSE_OK);
     });
     SendKey(*m_dialog, GDK_KEY_t, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().learning.Learner().CurrentStep() == DirectoryLearner::Step::Learned; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().session.LearningFlow().CurrentStep() == DirectoryLearning::Step::Learned; }));
     const int submissions = m_harness.recorded.submissions;
     ClickInPage("send");
     ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.submissions > submissions; }));
     ASSERT_TRUE(WaitForPage(kAnswer));
     m_clock.Advance(3001);
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().learning.Learner().CurrentStep() == DirectoryLearner::Step::Idle; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().session.LearningFlow().CurrentStep() == DirectoryLearning::Step::Idle; }));
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_NE(m_messages.Messages()[0].text.find("does not hold the success text"), std::string::npos)
         << m_messages.Messages()[0].text;

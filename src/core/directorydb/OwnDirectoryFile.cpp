@@ -180,8 +180,19 @@ bool ReadWholeFileOrNothing(const std::filesystem::path& file, std::string& byte
         bytes.clear();
         return true;
     }
+    // Something other than a file (a folder in its place) is refused before
+    // the stream reads it: reading a folder throws inside the standard library.
+    std::error_code kind;
+    if (!std::filesystem::is_regular_file(file, kind)) {
+        error = "Could not read " + file.string() + ": it is not a file.";
+        return false;
+    }
     std::ifstream in(file, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        in.setstate(std::ios::badbit);
+    }
     if (in.bad() || !in.is_open()) {
         error = "Could not read " + file.string() + ".";
         return false;

@@ -175,7 +175,7 @@ void SubmissionSession::OnSelchangeDirectoryList(int index) {
         return;
     }
     m_strCurrentDirectory = DirectoryNameOfEntry(m_entries[static_cast<std::size_t>(index)]);
-    m_learning = false;
+    m_learning.End();
     const std::string address = m_database.GetDirectorySubmitPage(
         m_strCurrentDirectory, m_currentProfile.m_strCategory, m_currentProfile.m_strSubcategory);
     m_page.NavigateFromDatabase(address, m_strCurrentDirectory);
@@ -280,7 +280,7 @@ void SubmissionSession::OutcomeBranch() {
     if (!m_page.PageIsHtml()) {
         return;
     }
-    if (m_learning) {
+    if (m_learning.Active()) {
         PassLearningAnswer();
     } else {
         CheckSubmitResult();
@@ -359,7 +359,7 @@ bool SubmissionSession::OpenPageForLearning(const std::string& directory, const 
         return false;
     }
     m_strCurrentDirectory = directory;
-    m_learning = true;
+    m_learning.Begin(directory, address);
     m_bFillPending = false;
     m_page.Navigate(address);
     m_watcher.OnDirectoryChosen();
@@ -367,8 +367,29 @@ bool SubmissionSession::OpenPageForLearning(const std::string& directory, const 
     return true;
 }
 
+std::string SubmissionSession::WhyNoLearning() const {
+    if (!m_bHaveProfile) {
+        return "Please create a profile first! Its values are what the new directory's form is learned from.";
+    }
+    if (m_database.OwnState() == CDirectoryDatabase::OwnFileState::Damaged) {
+        return "mydirdata.xml, which keeps your own directories, cannot be read. Mend it or move it away before "
+               "adding a directory, so that nothing in it is lost.";
+    }
+    return {};
+}
+
+std::string SubmissionSession::SaveLearnedDirectory(const std::string& successText, bool wentThrough,
+                                                    const std::string& answerAddress) {
+    const std::string name = m_learning.DirectoryName();
+    const std::string error = m_learning.Save(OwnDatabasePath(), successText, m_database.HasDirectory(name));
+    if (error.empty()) {
+        FinishLearning(name, wentThrough, answerAddress);
+    }
+    return error;
+}
+
 void SubmissionSession::FinishLearning(const std::string& directory, bool sent, const std::string& answerAddress) {
-    m_learning = false;
+    m_learning.End();
     m_database.Load();
     FillDirectoryList(m_currentProfile.m_strName);
     SelectDirectory(directory);

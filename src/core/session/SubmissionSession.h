@@ -12,6 +12,7 @@
 #include "automation/FillResult.h"
 #include "automation/SubmitWatcher.h"
 #include "directorydb/CDirectoryDatabase.h"
+#include "learning/DirectoryLearning.h"
 #include "platform/Clock.h"
 #include "platform/UserMessages.h"
 #include "profiles/CProfile.h"
@@ -208,9 +209,21 @@ public:
     // (OnLearningAnswer) instead of a success check. Choosing a directory
     // ends learning. False when no profile is current (the user is told).
     bool OpenPageForLearning(const std::string& directory, const std::string& address);
-    bool Learning() const { return m_learning; }
+    bool Learning() const { return m_learning.Active(); }
+    // The directory being learned: its step, and the rules that read its form
+    // and propose its success text.
+    DirectoryLearning& LearningFlow() { return m_learning; }
+    const DirectoryLearning& LearningFlow() const { return m_learning; }
+    // Why a directory cannot be added now (empty: it can): no profile is
+    // current, or the user's own file cannot be read.
+    std::string WhyNoLearning() const;
     // Learning ends without a directory.
-    void EndLearning() { m_learning = false; }
+    void EndLearning() { m_learning.End(); }
+    // Saves the learned directory with this success text among the user's
+    // own (mydirdata.xml), then FinishLearning. Empty when saved; otherwise the
+    // reason, and the directory is still being learned.
+    std::string SaveLearnedDirectory(const std::string& successText, bool wentThrough,
+                                     const std::string& answerAddress);
     // Learning ends with the directory saved among the user's own: the
     // database is read again and the list rebuilt; with sent, the directory
     // is marked sent for the current profile as a found success text marks it.
@@ -291,7 +304,7 @@ private:
     bool m_bFillPending = false;
     std::string m_fillAddress; // the submission address the armed fill belongs to
     SubmitWatcher m_watcher;
-    bool m_learning = false;
+    DirectoryLearning m_learning;
     std::vector<std::string> m_entries;
     std::vector<bool> m_skipped; // for each entry: skipped by the profile whose marks the list shows
     std::string m_listProfileName; // whose marks the list shows

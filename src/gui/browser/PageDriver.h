@@ -7,7 +7,7 @@
 #include <string>
 
 #include "automation/FillResult.h"
-#include "browser/LearnedForm.h"
+#include "learning/LearnedForm.h"
 #include "platform/GLibPointers.h"
 
 typedef struct _GCancellable GCancellable;

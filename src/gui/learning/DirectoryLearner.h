@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/LearnedForm.h"
+#include "learning/DirectoryLearning.h"
+#include "learning/LearnedForm.h"
 #include "directorydb/OwnDirectoryFile.h"
 #include "platform/UserMessages.h"
 #include "session/SubmissionSession.h"
@@ -32,12 +33,6 @@ class PageDriver;
 // adding, and the answer page of the learned form comes from the session.
 class DirectoryLearner : public SessionObserver {
 public:
-    enum class Step {
-        Idle,     // no directory is being added
-        Filling,  // the page is open; the user fills the form, then learns it
-        Learned,  // the form is learned and hooked; its submission is awaited
-    };
-
     DirectoryLearner(Gtk::Window& parent, SubmissionSession& session, BrowserPage& page, UserMessages& messages);
     ~DirectoryLearner() override;
     DirectoryLearner(const DirectoryLearner&) = delete;
@@ -51,9 +46,6 @@ public:
     void OnLearnThisForm();
     void Cancel();
 
-    Step CurrentStep() const { return m_step; }
-    const std::vector<OwnDirectoryItem>& LearnedItems() const { return m_items; }
-
 private:
     // SessionObserver
     void OnDirectoryOpened(const std::string& profile, const std::string& directory,
@@ -62,13 +54,13 @@ private:
                           const std::string& source, const std::string& contentType,
                           const std::string& answerAddress) override;
 
+    DirectoryLearning& Flow() { return m_session.LearningFlow(); }
     void ShowBar(const std::string& text);
     void HideBar();
     // The form has been read from the page shown at address.
     void OnFormRead(const LearnedForm& form, const std::string& address);
     // Shows what was learned; true when the user accepted it.
-    bool Preview(const LearnedForm& form);
-    void Save(const std::string& successText, bool wentThrough, const std::string& answerAddress);
+    bool Preview(const DirectoryLearning::FormReview& review);
     void Tell(const std::string& text, MessageIcon icon = MessageIcon::None);
 
     Gtk::Window& m_parent;
@@ -78,17 +70,6 @@ private:
     UserMessages& m_messages;
     Gtk::InfoBar m_bar;
     Gtk::Label m_barText;
-
-    Step m_step = Step::Idle;
-    bool m_opening = false; // the session is opening the new directory's page for us
-    // Counts the readings of a form: only the latest one's answer counts, so
-    // an answer that never comes (the page went away) blocks nothing.
-    unsigned m_reading = 0;
-    std::string m_name;
-    std::string m_address;
-    std::string m_submissionPage; // the source of the page whose form was learned
-    std::vector<OwnDirectoryItem> m_items;
-    std::vector<std::string> m_typedValues; // what the user typed, which an answer may repeat
     // Answers that arrive after the learner is gone find this false.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

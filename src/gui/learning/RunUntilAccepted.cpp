@@ -13,10 +13,6 @@ bool RunUntilAccepted(Gtk::Dialog& dialog, Gtk::Label& reason, const std::functi
     return accepted;
 }
 
-std::string QuotedName(const std::string& name) {
-    return "\xE2\x80\x9C" + name + "\xE2\x80\x9D";
-}
-
 std::string MnemonicSafe(const std::string& text) {
     std::string safe;
     for (const char c : text) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "learning/DirectoryLearning.h" // QuotedName
+
 namespace vantorel {
 
 // Runs a modal dialog until the user cancels it or answers OK with entries
@@ -13,9 +15,6 @@ namespace vantorel {
 // which reason then shows while the dialog stays open). True for an accepted
 // OK. The dialog is hidden afterwards.
 bool RunUntilAccepted(Gtk::Dialog& dialog, Gtk::Label& reason, const std::function<std::string()>& refusal);
-
-// A directory's name in quotation marks, for messages.
-std::string QuotedName(const std::string& name);
 
 // A text for a label with a mnemonic: underscores stand for themselves.
 std::string MnemonicSafe(const std::string& text);

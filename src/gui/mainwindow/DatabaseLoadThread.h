@@ -1,13 +1,10 @@
 #pragma once
 
-#include <glibmm/dispatcher.h>
+#include "directorydb/DirectoryModel.h"
+#include "widgets/WorkerThread.h"
 
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
-
-#include "directorydb/DirectoryModel.h"
 
 namespace vantorel {
 
@@ -24,11 +21,12 @@ public:
     // read as Failed, which the receiver reports, and nothing of it is kept.
     explicit DatabaseLoadThread(Reader reader = &DirectoryModel::ReadFile);
     // Waits for a read still running; its outcome is dropped.
-    ~DatabaseLoadThread();
+    ~DatabaseLoadThread() = default;
     DatabaseLoadThread(const DatabaseLoadThread&) = delete;
     DatabaseLoadThread& operator=(const DatabaseLoadThread&) = delete;
 
-    // Starts reading the file.
+    // Starts reading the file. When no thread can be made the read ends at
+    // once as Failed.
     void Start(std::string path);
     // done receives the outcome on the main loop, once: at once when the read
     // has finished already, else when it does. Until this is called an
@@ -39,17 +37,15 @@ public:
     bool Delivered() const { return m_delivered; }
 
 private:
-    void OnFinished();
+    void OnRead(bool failed);
     void Deliver();
 
     Reader m_reader;
-    Glib::Dispatcher m_finished;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    DirectoryModel::ReadOutcome m_outcome; // guarded by m_mutex until m_thread is joined
+    DirectoryModel::ReadOutcome m_outcome; // written by the read, taken once its thread has been joined
     bool m_read = false;                   // the thread has joined; the outcome is here
     bool m_delivered = false;
     Done m_done;
+    WorkerThread m_worker{"the directory database's load"}; // last: gone first, with the read
 };
 
 } // namespace vantorel

@@ -2,18 +2,9 @@
 
 #include "update/UpdateOutcome.h"
 #include "update/UpdateWorker.h"
+#include "widgets/WorkerDialog.h"
 
-#include <glibmm/dispatcher.h>
-#include <gtkmm/button.h>
-#include <gtkmm/buttonbox.h>
-#include <gtkmm/dialog.h>
-#include <gtkmm/label.h>
-#include <gtkmm/progressbar.h>
-
-#include <atomic>
-#include <cstdint>
 #include <functional>
-#include <thread>
 
 namespace vantorel {
 
@@ -31,7 +22,7 @@ namespace vantorel {
 // the download ends it as NotRetrieved with the failure Internal: the
 // database is replaced only by the download's last step, so it stays as it
 // was.
-class CUpdateDialog : public Gtk::Dialog {
+class CUpdateDialog : public WorkerDialog {
 public:
     // The download the worker runs: RunUpdate, or a stand-in in a test.
     using Download = std::function<UpdateOutcome(const UpdateParameters& parameters)>;
@@ -39,46 +30,15 @@ public:
     CUpdateDialog(Gtk::Window& parent, UpdateParameters parameters, Download download = &RunUpdate);
     ~CUpdateDialog() override;
 
-    // True from the start of the worker until its result has been taken.
-    bool IsWorking() const { return m_worker.joinable(); }
-
-    // What Cancel and Escape do: asks the worker to stop, or ends the dialog
-    // at once when the worker has not started.
-    void Cancel();
-
     // The worker's whole outcome, failure and detail included, once the
     // dialog has ended with the worker's result.
     const UpdateOutcome& Outcome() const { return m_outcome; }
 
 protected:
-    void on_map() override;
-    bool on_event(GdkEvent* event) override;
+    int EndResponse(const End& end) override;
 
 private:
-    bool OnTimer();
-    void StartWorker();
-    void OnWorkerProgress();
-    void OnWorkerDone();
-
-    UpdateParameters m_parameters;
-    Download m_download;
-    Gtk::Label m_text;
-    Gtk::ProgressBar m_progress;
-    Gtk::ButtonBox m_buttons;
-    Gtk::Button m_cancelButton;
-    sigc::connection m_startTimer;
-    bool m_started = false;
-    bool m_cancelled = false;
-
-    // Shared with the worker thread.
-    Glib::Dispatcher m_progressDispatcher;
-    Glib::Dispatcher m_doneDispatcher;
-    std::atomic<bool> m_cancel{false};
-    std::atomic<bool> m_progressPending{false};
-    std::atomic<std::uint64_t> m_received{0};
-    std::atomic<std::uint64_t> m_total{0}; // 0: not announced
-    UpdateOutcome m_outcome;               // written by the worker, read once it has been joined
-    std::thread m_worker;
+    UpdateOutcome m_outcome; // written by the worker, read once it has been joined
 };
 
 // The update command's dialog part: shows the wait dialog over parent, runs
