@@ -163,5 +163,5 @@ export VANTOREL_UPDATE_PUBLIC_KEY
 echo "Demo directory site: http://127.0.0.1:$port/ (process $site_pid)"
 echo "Data folder: $demo_dir"
 echo "Create a profile (Settings > Manage Profiles), choose a demo directory, submit its form."
-echo "Directories to import: $demo_dir/demo-directories.txt (vantorel --import-directories, in another terminal)"
+echo "Directories to import: $demo_dir/demo-directories.txt (Directories > Import Directories..., Ctrl+Shift+I)"
 run_program

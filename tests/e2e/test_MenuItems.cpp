@@ -194,6 +194,12 @@ const std::vector<MenuCase>& MenuCases() {
                        (std::vector<ShownMessage>{{"Select one of your own directories in the list first.",
                                                    "vantorel", MessageIcon::None}}));
          }},
+        {"_Directories", "_Import Directories…",
+         [](MenuItemTest& t, const std::function<void()>& choose) {
+             // The file chooser asks for the list; cancelled, nothing is imported.
+             EXPECT_EQ(t.TitleOfTheDialogShownBy(choose, Gtk::RESPONSE_CANCEL), "Import Directories");
+             EXPECT_FALSE(std::filesystem::exists(t.DataFolder() / "mydirdata.xml"));
+         }},
         {"_Help", "User Guide",
          [](MenuItemTest& t, const std::function<void()>& choose) {
              const std::string guide = t.Site().Url("/textarea/submit.html");

@@ -234,6 +234,39 @@ TEST_F(RowMenuAndFindTest, MarksByHandForAProfileTheStateFileNamesButDoesNotHold
     EXPECT_TRUE(m_messages.Messages().empty()) << m_messages.Messages().front().text;
 }
 
+TEST_F(RowMenuAndFindTest, SkipForThisProfileFromTheRowMenuIsKeptAndNextUnsentPassesOverIt) {
+    StartWindow();
+    ASSERT_TRUE(Activate(*m_dialog));
+    const int plain = IndexOf(kPlainDirectory);
+    const std::string before = Status();
+    OpenRowMenuFromKeyboard(plain);
+    EXPECT_TRUE(RowMenuItems().at("S_kip for This Profile"));
+    EXPECT_FALSE(RowMenuItems().at("_Don't Skip"));
+    SendKey(RowMenuWindow(), GDK_KEY_k);
+    ASSERT_TRUE(PumpUntil([&] { return Session().IsSkipped(plain); }, 5s));
+    EXPECT_EQ(List().GetText(plain), std::string(kPlainDirectory) + " [not sent]") << "the entry keeps its text";
+    EXPECT_NE(Status().find(", 1 skipped"), std::string::npos) << Status();
+    EXPECT_NE(List().TooltipText(plain).find("skipped"), std::string::npos) << List().TooltipText(plain);
+    EXPECT_NE(ReadFileBytes(m_data / "profiles.ini").find(std::string("skip=") + kPlainDirectory), std::string::npos)
+        << ReadFileBytes(m_data / "profiles.ini");
+    EXPECT_EQ(m_harness.recorded.opened, 0) << "skipping opens nothing";
+
+    // Next Unsent from the entry before it goes past it.
+    List().SetCurSel(plain - 1 >= 0 ? plain - 1 : 0);
+    SendKey(*m_dialog, GDK_KEY_Page_Down, GDK_CONTROL_MASK);
+    EXPECT_NE(Session().CurrentDirectory(), kPlainDirectory);
+
+    // And back: the row menu now offers Don't Skip only.
+    OpenRowMenuFromKeyboard(plain);
+    EXPECT_FALSE(RowMenuItems().at("S_kip for This Profile"));
+    EXPECT_TRUE(RowMenuItems().at("_Don't Skip"));
+    SendKey(RowMenuWindow(), GDK_KEY_d);
+    ASSERT_TRUE(PumpUntil([&] { return !Session().IsSkipped(plain); }, 5s));
+    EXPECT_EQ(Status().find("skipped"), std::string::npos) << Status();
+    EXPECT_EQ(ReadFileBytes(m_data / "profiles.ini").find(kPlainDirectory), std::string::npos);
+    EXPECT_TRUE(m_messages.Messages().empty()) << m_messages.Messages().front().text;
+}
+
 TEST_F(RowMenuAndFindTest, NotSentByHandTakesTheMarkFromEveryProfileOfTheName) {
     CProfile first = SampleProfile("Site");
     CProfile second = SampleProfile("Site");

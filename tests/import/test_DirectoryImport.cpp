@@ -293,6 +293,14 @@ TEST(ImportReport, PrintsOneLinePerAddressAndTheCounts) {
     EXPECT_NE(json.find("\"listed\":\"\\\"quoted\\\"\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"counts\":{\"added\":1,\"needs review\":0"), std::string::npos);
     EXPECT_EQ(ImportExitStatus(results), 1);
+
+    // The results window's export: one row per address, quoted and formula-safe as every export.
+    results[1].directory = "=HYPERLINK(\"x\")";
+    EXPECT_EQ(FormatImportCsv(results),
+              "Address,Line,Outcome,Directory,Submission page,Mapped by,Details\r\n"
+              "http://a.example/,0,added,A,,,rules\r\n"
+              "b.example,0,dead,\"'=HYPERLINK(\"\"x\"\")\",,,HTTP status 410\r\n"
+              "\"\"\"quoted\"\"\",0,not an address,,,,\r\n");
     results.resize(1);
     EXPECT_EQ(ImportExitStatus(results), 0);
 }

@@ -141,6 +141,46 @@ TEST_F(HandMarks, NextUnsentOpensAsAChoiceDoesAndSaysWhenAllAreSent) {
     EXPECT_EQ(m_view.navigations.size(), navigations);
 }
 
+TEST_F(HandMarks, OpeningByNameSelectsAndOpensAsAClickDoesAndAnUnknownNameChangesNothing) {
+    Start(kSiteWithGamma);
+    // A sent directory opens too: a results window or the history names it.
+    EXPECT_TRUE(m_session->OpenDirectoryByName("Gamma"));
+    EXPECT_EQ(m_view.selected, 2);
+    EXPECT_EQ(m_recorder.opened, std::vector<std::string>{"Gamma"});
+    EXPECT_EQ(m_view.navigations.back(), "http://gamma.test/");
+    EXPECT_TRUE(m_session->FillPending());
+
+    const std::size_t navigations = m_view.navigations.size();
+    EXPECT_FALSE(m_session->OpenDirectoryByName("Gamma [sent]")) << "a list text is no name";
+    EXPECT_FALSE(m_session->OpenDirectoryByName("Delta"));
+    EXPECT_EQ(m_view.selected, 2);
+    EXPECT_EQ(m_view.navigations.size(), navigations);
+    EXPECT_EQ(m_session->CurrentDirectory(), "Gamma");
+    EXPECT_TRUE(m_messages.Messages().empty());
+}
+
+TEST_F(HandMarks, EditingTheProfilesGoesThroughTheSessionAndReachesTheStateFile) {
+    Start(kSiteWithGamma);
+    m_session->OpenDirectoryByName("Beta");
+    bool edited = false;
+    m_session->EditProfiles(
+        [&](CProfileList& profiles) {
+            CProfile other;
+            other.m_strName = "Other";
+            profiles.AddProfile(other);
+            edited = true;
+        },
+        [&] {
+            // Asked once the edit is over, for the entry that stays selected.
+            EXPECT_TRUE(edited);
+            return 1;
+        });
+    EXPECT_TRUE(edited);
+    CProfile stored;
+    EXPECT_TRUE(StoredProfiles().FindProfile("Other", stored));
+    EXPECT_EQ(m_view.selected, 1);
+}
+
 TEST_F(HandMarks, SubmissionAddressAndItsHost) {
     Start(kSiteWithGamma);
     EXPECT_EQ(m_session->SubmissionAddress(1), "https://beta.test:8443/x");

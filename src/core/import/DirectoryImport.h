@@ -35,6 +35,10 @@ enum class ImportOutcome {
 
 // "added", "needs review", "already known", "no form", "dead", "not an address", "failed", "cancelled".
 const char* ImportOutcomeName(ImportOutcome outcome);
+// Every outcome, in the order the reports count them.
+inline constexpr ImportOutcome kImportOutcomes[] = {
+    ImportOutcome::Added,        ImportOutcome::NeedsReview, ImportOutcome::AlreadyKnown, ImportOutcome::NoForm,
+    ImportOutcome::Dead,         ImportOutcome::NotAnAddress, ImportOutcome::Failed,      ImportOutcome::Cancelled};
 
 struct ImportResult {
     std::string listed;      // the entry as the list has it
@@ -162,5 +166,11 @@ int ImportExitStatus(const std::vector<ImportResult>& results);
 std::string FormatImportText(const std::vector<ImportResult>& results);
 // {"addresses": [{...}], "counts": {...}}
 std::string FormatImportJson(const std::vector<ImportResult>& results);
+// One row per address (address, line, outcome, directory, submission page,
+// mapped by, details), fields as every export writes them.
+std::string FormatImportCsv(const std::vector<ImportResult>& results);
+// The CSV written to a file the user named, as every export is written
+// (WriteExportFile); false with a message for the user in error.
+bool WriteImportCsv(const std::string& path, const std::vector<ImportResult>& results, std::string& error);
 
 } // namespace vantorel

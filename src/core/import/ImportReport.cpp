@@ -1,14 +1,12 @@
 #include <cstdio>
 
 #include "automation/JsonString.h"
+#include "history/HistoryExport.h"
+#include "history/HistoryReport.h"
 #include "import/DirectoryImport.h"
 
 namespace vantorel {
 namespace {
-
-constexpr ImportOutcome kOutcomes[] = {ImportOutcome::Added,        ImportOutcome::NeedsReview, ImportOutcome::AlreadyKnown,
-                                       ImportOutcome::NoForm,       ImportOutcome::Dead,        ImportOutcome::NotAnAddress,
-                                       ImportOutcome::Failed,       ImportOutcome::Cancelled};
 
 std::size_t Count(const std::vector<ImportResult>& results, ImportOutcome outcome) {
     std::size_t count = 0;
@@ -47,7 +45,7 @@ std::string FormatImportText(const std::vector<ImportResult>& results) {
     text += std::to_string(Count(results, ImportOutcome::Added)) + " of " + std::to_string(results.size()) +
             " addresses added";
     std::string rest;
-    for (const ImportOutcome outcome : kOutcomes) {
+    for (const ImportOutcome outcome : kImportOutcomes) {
         const std::size_t count = Count(results, outcome);
         if (outcome != ImportOutcome::Added && count != 0) {
             rest += (rest.empty() ? "" : ", ") + std::to_string(count) + " " + ImportOutcomeName(outcome);
@@ -75,12 +73,26 @@ std::string FormatImportJson(const std::vector<ImportResult>& results) {
         json += "]}";
     }
     json += "],\"counts\":{";
-    for (std::size_t i = 0; i < std::size(kOutcomes); ++i) {
-        json += (i == 0 ? "" : ",") + ToJsonString(ImportOutcomeName(kOutcomes[i])) + ":" +
-                std::to_string(Count(results, kOutcomes[i]));
+    for (std::size_t i = 0; i < std::size(kImportOutcomes); ++i) {
+        json += (i == 0 ? "" : ",") + ToJsonString(ImportOutcomeName(kImportOutcomes[i])) + ":" +
+                std::to_string(Count(results, kImportOutcomes[i]));
     }
     json += "}}\n";
     return json;
+}
+
+std::string FormatImportCsv(const std::vector<ImportResult>& results) {
+    std::string csv = "Address,Line,Outcome,Directory,Submission page,Mapped by,Details\r\n";
+    for (const ImportResult& r : results) {
+        csv += CsvField(r.listed) + "," + std::to_string(r.line) + "," + CsvField(ImportOutcomeName(r.outcome)) + "," +
+               CsvField(r.directory) + "," + CsvField(r.submissionPage) + "," + CsvField(r.mapping.mappedBy) + "," +
+               CsvField(r.detail) + "\r\n";
+    }
+    return csv;
+}
+
+bool WriteImportCsv(const std::string& path, const std::vector<ImportResult>& results, std::string& error) {
+    return WriteExportFile(path, FormatImportCsv(results), error);
 }
 
 } // namespace vantorel

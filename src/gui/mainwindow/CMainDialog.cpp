@@ -94,6 +94,7 @@ CommandTable CMainDialog::Commands() {
     AddCommands(table, m_listings.Commands());
     AddCommands(table, m_historyWindow.Commands());
     AddCommands(table, m_learning.Commands());
+    AddCommands(table, m_import.Commands());
     AddCommands(table, m_help.Commands());
     return table;
 }

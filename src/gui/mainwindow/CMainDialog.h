@@ -13,6 +13,7 @@
 #include "browser/BrowserPage.h"
 #include "checks/PageCheckCommands.h"
 #include "history/HistoryCommands.h"
+#include "import/ImportCommands.h"
 #include "history/HistoryRecorder.h"
 #include "learning/LearningCommands.h"
 #include "listings/ListingCommands.h"
@@ -122,6 +123,7 @@ private:
     LearningCommands m_learning{*this, m_session, m_page, m_messages, [this] { return m_listDirectories.GetCurSel(); }};
     UpdateCommands m_update{*this, m_session, m_messages, m_statusLine};
     HelpCommands m_help{*this, m_page.Browser()};
+    ImportCommands m_import{*this, m_session, [this](const std::string& name) { OpenDirectoryByName(name); }};
     std::vector<Gtk::Widget*> m_waitForDatabase; // insensitive until the database is in
 };
 

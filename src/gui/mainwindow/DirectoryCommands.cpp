@@ -18,6 +18,8 @@ DirectoryCommands::DirectoryCommands(Gtk::Window& parent, SubmissionSession& ses
           [this](int row) { CopySubmissionAddress(row); },
           [this](int row) { m_session.MarkSentByHand(row, m_list.GetCurSel()); },
           [this](int row) { m_session.UnmarkByHand(row, m_list.GetCurSel()); },
+          [this](int row) { m_session.SetSkipped(row, true, m_list.GetCurSel()); },
+          [this](int row) { m_session.SetSkipped(row, false, m_list.GetCurSel()); },
       }) {
     m_list.SetRowMenuHandler([this](int row, const GdkEvent* event) { ShowRowMenu(row, event); });
     m_list.SetHostSource([this](int row) { return WebAddressHost(m_session.SubmissionAddress(row)); });
@@ -50,7 +52,7 @@ void DirectoryCommands::ShowRowMenu(int row, const GdkEvent* event) {
         return;
     }
     const bool sent = EntryShowsSent(entries[static_cast<std::size_t>(row)]);
-    m_rowMenu.PopupFor(m_list, row, event, m_session.CanMarkByHand(), sent,
+    m_rowMenu.PopupFor(m_list, row, event, m_session.CanMarkByHand(), sent, m_session.IsSkipped(row),
                        IsWebAddress(m_session.SubmissionAddress(row)));
 }
 

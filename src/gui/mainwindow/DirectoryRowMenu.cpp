@@ -11,6 +11,9 @@ DirectoryRowMenu::DirectoryRowMenu(Commands commands) : m_commands(std::move(com
     append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
     m_markSent = &AddItem("Mark as _Sent", m_commands.markSent);
     m_markNotSent = &AddItem("Mark as _Not Sent", m_commands.markNotSent);
+    append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
+    m_skip = &AddItem("S_kip for This Profile", m_commands.skip);
+    m_dontSkip = &AddItem("_Don't Skip", m_commands.dontSkip);
     get_accessible()->set_name("Directory actions");
     show_all_children();
 }
@@ -27,12 +30,14 @@ Gtk::MenuItem& DirectoryRowMenu::AddItem(const char* label, const std::function<
 }
 
 void DirectoryRowMenu::PopupFor(Gtk::Widget& list, int row, const GdkEvent* event, bool canMark, bool sent,
-                                bool hasWebAddress) {
+                                bool skipped, bool hasWebAddress) {
     m_row = row;
     m_openInBrowser->set_sensitive(hasWebAddress);
     m_copyAddress->set_sensitive(hasWebAddress);
     m_markSent->set_sensitive(canMark && !sent);
     m_markNotSent->set_sensitive(canMark && sent);
+    m_skip->set_sensitive(canMark && !skipped);
+    m_dontSkip->set_sensitive(canMark && skipped);
     if (get_attach_widget() == nullptr) {
         attach_to_widget(list);
     }

@@ -9,7 +9,7 @@ namespace vantorel {
 
 // The context menu of a directory list row: open it here, open it in the
 // desktop's web browser, copy its submission address, mark it sent or not
-// sent by hand. The owner says what each command does; the menu remembers
+// sent by hand, skip it for the current profile or no longer. The owner says what each command does; the menu remembers
 // the row it was opened for.
 class DirectoryRowMenu : public Gtk::Menu {
 public:
@@ -19,14 +19,18 @@ public:
         std::function<void(int row)> copyAddress;
         std::function<void(int row)> markSent;
         std::function<void(int row)> markNotSent;
+        std::function<void(int row)> skip;
+        std::function<void(int row)> dontSkip;
     };
 
     explicit DirectoryRowMenu(Commands commands);
 
     // Shows the menu for the row: under the pointer for a click (event), at the
     // row for the keyboard (event null). canMark and sent decide which marks
-    // can be set; hasWebAddress whether the browser and copy commands apply.
-    void PopupFor(Gtk::Widget& list, int row, const GdkEvent* event, bool canMark, bool sent, bool hasWebAddress);
+    // can be set, canMark and skipped whether the row can be skipped or no
+    // longer skipped; hasWebAddress whether the browser and copy commands apply.
+    void PopupFor(Gtk::Widget& list, int row, const GdkEvent* event, bool canMark, bool sent, bool skipped,
+                  bool hasWebAddress);
 
     int Row() const { return m_row; }
 
@@ -39,6 +43,8 @@ private:
     Gtk::MenuItem* m_copyAddress = nullptr;
     Gtk::MenuItem* m_markSent = nullptr;
     Gtk::MenuItem* m_markNotSent = nullptr;
+    Gtk::MenuItem* m_skip = nullptr;
+    Gtk::MenuItem* m_dontSkip = nullptr;
 };
 
 } // namespace vantorel
