@@ -105,7 +105,7 @@ double LongestStallMs() {
 // filledBack: whether the fill came back (the quiet page) or not (the busy page).
 double StallOnDirectoryPage(const std::string& directory, bool filledBack) {
     test::SilentUserMessages messages;
-    auto window = std::make_unique<CMainDialog>(messages);
+    auto window = std::make_unique<CMainDialog>(messages, DataPaths::In(TheSetting().folder.Path()));
     FillCounter counter;
     window->Parts().session.AddObserver(counter);
     window->show();

@@ -9,6 +9,7 @@
 #include "directorydb/DirectoryModel.h"
 #include "mainwindow/CMainDialog.h"
 #include "mainwindow/DirectoryListBox.h"
+#include "platform/DataFolder.h"
 #include "profiles/StateFile.h"
 #include "support/SilentUserMessages.h"
 
@@ -119,8 +120,10 @@ struct ProgramStartup {
 
 ProgramStartup StartProgram(vantorel::test::SilentUserMessages& messages) {
     ProgramStartup startup;
+    // Resolved before the clock starts, as the program does before it makes its window.
+    const vantorel::DataPaths paths = vantorel::DataPaths::In(vantorel::DataFolder());
     const auto start = Clock::now();
-    auto dialog = std::make_unique<vantorel::CMainDialog>(messages);
+    auto dialog = std::make_unique<vantorel::CMainDialog>(messages, paths);
     const auto built = Clock::now();
     dialog->show();
     Clock::time_point listFilled{};

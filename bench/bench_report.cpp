@@ -113,7 +113,7 @@ void BM_ReportAgainstCsvExport(benchmark::State& state) {
             throw std::runtime_error(error);
         }
         const std::string html = FormatClientReport(input);
-        if (!WriteClientReportFile(reportFile, html, error)) {
+        if (!WriteClientReportFile(reportFile, html, folder.Path(), error)) {
             throw std::runtime_error(error);
         }
         return html.size();

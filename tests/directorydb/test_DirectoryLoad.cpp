@@ -200,16 +200,7 @@ TEST_F(DirectoryDbTest, ReloadReflectsOnlyTheNewFile) {
 TEST_F(DirectoryDbTest, LoadReadsTheDatabaseOfTheDataFolder) {
     TempDir dir;
     test::WriteFileBytes(dir / "dirdata.xml", "<r><directory name='FromDataFolder'/></r>");
-    const char* previous = std::getenv("VANTOREL_DATA_DIR");
-    const std::string saved = previous != nullptr ? previous : "";
-    ::setenv("VANTOREL_DATA_DIR", dir.Path().c_str(), 1);
-    const bool loaded = db.Load();
-    if (previous != nullptr) {
-        ::setenv("VANTOREL_DATA_DIR", saved.c_str(), 1);
-    } else {
-        ::unsetenv("VANTOREL_DATA_DIR");
-    }
-    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(db.Load(DataPaths::In(dir.Path())));
     EXPECT_EQ(Names(), std::vector<std::string>{"FromDataFolder"});
 }
 

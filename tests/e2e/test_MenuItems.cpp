@@ -150,19 +150,18 @@ const std::vector<MenuCase>& MenuCases() {
                  << "no results window";
          }},
         {"_Directories", "Check _Listings…",
-         [](MenuItemTest&, const std::function<void()>& choose) {
+         [](MenuItemTest& t, const std::function<void()>& choose) {
              // Nothing is sent for the profile yet, so there is nothing to look for:
-             // a message box says so, where the options dialog would otherwise come.
-             std::string told;
-             DialogResponder responder([&told](Gtk::Dialog& dialog) {
-                 auto* message = dynamic_cast<Gtk::MessageDialog*>(&dialog);
-                 told = message != nullptr ? message->property_text().get_value()
-                                           : "not a message box: " + dialog.get_title();
-                 dialog.response(Gtk::RESPONSE_OK);
-             });
+             // the window's messages say so, where the options dialog would otherwise come.
+             DialogResponder responder([](Gtk::Dialog& dialog) { dialog.response(Gtk::RESPONSE_OK); });
+             const std::size_t before = t.Messages().Messages().size();
              choose();
-             EXPECT_EQ(responder.HandledCount(), 1) << "one modal dialog";
-             EXPECT_EQ(told, "No directory to check");
+             EXPECT_EQ(responder.HandledCount(), 0) << "no options dialog";
+             ASSERT_EQ(t.Messages().Messages().size(), before + 1);
+             const ShownMessage& told = t.Messages().Messages().back();
+             EXPECT_EQ(told.text.rfind("No directory to check\n\n", 0), 0u) << told.text;
+             EXPECT_EQ(told.caption, "Check Listings");
+             EXPECT_EQ(told.icon, MessageIcon::Information);
          }},
         {"_Directories", "_History",
          [](MenuItemTest&, const std::function<void()>& choose) {

@@ -198,14 +198,6 @@ public:
     void SelectDirectoryEntry(int) override {}
 };
 
-class ScopedDataFolder {
-public:
-    explicit ScopedDataFolder(const fs::path& folder) { ::setenv("VANTOREL_DATA_DIR", folder.c_str(), 1); }
-    ~ScopedDataFolder() { ::unsetenv("VANTOREL_DATA_DIR"); }
-    ScopedDataFolder(const ScopedDataFolder&) = delete;
-    ScopedDataFolder& operator=(const ScopedDataFolder&) = delete;
-};
-
 // Submits to the one directory with Acme current and waits out the check.
 void SubmitOnce(SubmissionSession& session, ManualClock& clock) {
     session.OnSelchangeDirectoryList(0);
@@ -219,7 +211,6 @@ TEST(HistoryRecorder, AHistoryFaultNeverStopsTheMarkOrTheStateFile) {
     enum class Fault { NoFolder, Locked };
     for (Fault fault : {Fault::NoFolder, Fault::Locked}) {
         TempDir dir;
-        ScopedDataFolder folder(dir.Path());
         test::WriteFileBytes(dir / "dirdata.xml", "<r><directory name=\"Dir\" submiturl=\"https://d.example/add\""
                                                   " onsubmit=\"Thanks for your link\"/></r>");
         CProfileList profiles;
@@ -232,7 +223,7 @@ TEST(HistoryRecorder, AHistoryFaultNeverStopsTheMarkOrTheStateFile) {
         RecordingUserMessages messages;
         ManualClock clock(1000);
         AnsweringView view;
-        SubmissionSession session(messages, clock, view, dir / "sv.dat");
+        SubmissionSession session(messages, clock, view, DataPaths::In(dir.Path()));
         const fs::path historyFile =
             fault == Fault::NoFolder ? dir / "missing" / "history.sqlite" : dir / "history.sqlite";
         HistoryRecorder recorder(messages, historyFile, [] { return kNow; });

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     ::setenv("VANTOREL_DATA_DIR", data.Path().c_str(), 1);
 
     RecordingUserMessages messages;
-    CMainDialog dialog(messages);
+    CMainDialog dialog(messages, DataPaths::In(data.Path()));
     test::SessionRecorder recorded;
     dialog.Parts().session.AddObserver(recorded);
     dialog.show();

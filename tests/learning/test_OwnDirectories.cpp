@@ -35,8 +35,8 @@ const char kOwn[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 class OwnDirectories : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("VANTOREL_DATA_DIR", m_data.Path().c_str(), 1); }
-    void TearDown() override { unsetenv("VANTOREL_DATA_DIR"); }
+    // The database and the user's own directories of the test's data folder.
+    bool LoadData() { return m_db.Load(DataPaths::In(m_data.Path())); }
 
     std::vector<std::string> Names() {
         std::vector<std::string> names;
@@ -52,7 +52,7 @@ protected:
 TEST_F(OwnDirectories, AreListedAfterTheDatabaseAndTheDatabaseAnswersFirst) {
     test::WriteFileBytes(m_data / "dirdata.xml", kDatabase);
     test::WriteFileBytes(m_data / "mydirdata.xml", kOwn);
-    ASSERT_TRUE(m_db.Load());
+    ASSERT_TRUE(LoadData());
     // A name in both files is listed once, at the database's place.
     EXPECT_EQ(Names(), (std::vector<std::string>{"Shared", "Only In Database", "Mine"}));
     EXPECT_EQ(m_db.OwnNamesInDatabase(), (std::vector<std::string>{"Shared"}));
@@ -90,7 +90,7 @@ TEST_F(OwnDirectories, AreListedAfterTheDatabaseAndTheDatabaseAnswersFirst) {
 
 TEST_F(OwnDirectories, MissingFileMeansNoneAndSaysNothing) {
     test::WriteFileBytes(m_data / "dirdata.xml", kDatabase);
-    ASSERT_TRUE(m_db.Load());
+    ASSERT_TRUE(LoadData());
     EXPECT_EQ(m_db.OwnState(), CDirectoryDatabase::OwnFileState::None);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Shared", "Only In Database"}));
     EXPECT_TRUE(m_messages.Messages().empty());
@@ -100,8 +100,8 @@ TEST_F(OwnDirectories, DamagedFileIsReportedOnceLeftAsItIsAndIgnored) {
     test::WriteFileBytes(m_data / "dirdata.xml", kDatabase);
     const std::string damaged = std::string(kOwn).substr(0, 200);
     test::WriteFileBytes(m_data / "mydirdata.xml", damaged);
-    ASSERT_TRUE(m_db.Load());
-    ASSERT_TRUE(m_db.Load()); // a reload, as after an update
+    ASSERT_TRUE(LoadData());
+    ASSERT_TRUE(LoadData()); // a reload, as after an update
     EXPECT_EQ(m_db.OwnState(), CDirectoryDatabase::OwnFileState::Damaged);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Shared", "Only In Database"}));
     ASSERT_EQ(m_messages.Messages().size(), 1u);
@@ -115,10 +115,10 @@ TEST_F(OwnDirectories, DamagedFileIsReportedOnceLeftAsItIsAndIgnored) {
     EXPECT_EQ(test::ReadFileBytes(m_data / "mydirdata.xml"), damaged);
     // Mended, it is read again; damaged anew, it is reported anew.
     test::WriteFileBytes(m_data / "mydirdata.xml", kOwn);
-    ASSERT_TRUE(m_db.Load());
+    ASSERT_TRUE(LoadData());
     EXPECT_EQ(m_db.OwnState(), CDirectoryDatabase::OwnFileState::Read);
     test::WriteFileBytes(m_data / "mydirdata.xml", "<r><directory");
-    ASSERT_TRUE(m_db.Load());
+    ASSERT_TRUE(LoadData());
     EXPECT_EQ(m_messages.Messages().size(), 2u);
 }
 

@@ -145,27 +145,28 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
 
     // Sent just now: with the default span of 7 days nothing is due.
     {
-        std::string told; // the message box's primary text
-        DialogResponder responder([&told](Gtk::Dialog& dialog) {
+        const std::size_t before = m_messages.Messages().size();
+        DialogResponder responder([](Gtk::Dialog& dialog) {
             if (!StillShown(dialog)) {
                 return;
             }
             if (dynamic_cast<ListingOptionsDialog*>(&dialog) != nullptr) {
                 EXPECT_EQ(dynamic_cast<ListingOptionsDialog&>(dialog).DueDays(), 7);
-            } else if (auto* message = dynamic_cast<Gtk::MessageDialog*>(&dialog)) {
-                told = message->property_text().get_value();
             }
             dialog.response(Gtk::RESPONSE_OK);
         });
         SendKey(*m_dialog, GDK_KEY_L, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
-        const bool answered = PumpUntil([&] { return responder.HandledCount() >= 2; });
+        // The options, then "No directory is due" through the window's messages.
+        const bool answered = PumpUntil([&] { return m_messages.Messages().size() > before; });
         std::string shown;
         for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
             shown += std::string(window->get_title()) + (window->get_visible() ? "+" : "-") + "; ";
         }
-        ASSERT_TRUE(answered) << responder.HandledCount() << " " << shown; // the options, then "No directory is due"
+        ASSERT_TRUE(answered) << responder.HandledCount() << " " << shown;
         ASSERT_TRUE(WaitUntilIdle());
-        EXPECT_EQ(told, "No directory is due");
+        EXPECT_EQ(responder.HandledCount(), 1) << "the options dialog only";
+        EXPECT_EQ(m_messages.Messages().back().text.rfind("No directory is due\n\n", 0), 0u)
+            << m_messages.Messages().back().text;
         EXPECT_EQ(m_dialog->Parts().listings.Results(), nullptr);
     }
 

@@ -112,7 +112,7 @@ TEST_F(AboutAndHelpTest, UserGuideIsTheRenderedGuideInThePageStyleAndListsEveryS
 
 TEST_F(AboutAndHelpTest, ShippedStartPageWorksOffline) {
     ::unsetenv("VANTOREL_START_PAGE");
-    m_dialog = std::make_unique<CMainDialog>(m_messages, m_clock);
+    m_dialog = std::make_unique<CMainDialog>(m_messages, DataPaths::In(m_data.Path()), m_clock);
     m_dialog->show();
     ASSERT_TRUE(WaitForPage("vantorel://pages/start.html"));
     EXPECT_TRUE(

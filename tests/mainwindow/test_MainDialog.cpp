@@ -345,7 +345,7 @@ TEST_F(MainDialogTest, TimerKeepsTickingUnderAMessageBoxShownFromATick) {
                   "' onsubmit='Thanks'><item name='url' type='Dial' value='x'/></directory></r>");
     WriteStateFile(TwoProfiles("Site"));
     GtkUserMessages boxes;
-    m_dialog = std::make_unique<CMainDialog>(boxes, m_ticks);
+    m_dialog = std::make_unique<CMainDialog>(boxes, DataPaths::In(m_data.Path()), m_ticks);
     boxes.SetParent(m_dialog.get());
     m_dialog->show();
     ASSERT_TRUE(WaitForPage(m_server.Url("/start")));

@@ -52,7 +52,7 @@ protected:
     // The window made and shown, and nothing of the main loop run yet: the
     // database cannot be in.
     void MakeWindow() {
-        m_dialog = std::make_unique<CMainDialog>(m_messages, m_ticks);
+        m_dialog = std::make_unique<CMainDialog>(m_messages, DataPaths::In(m_data.Path()), m_ticks);
         m_dialog->Parts().session.AddObserver(m_harness.recorded);
         m_dialog->show();
     }

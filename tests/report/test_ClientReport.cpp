@@ -247,19 +247,26 @@ TEST_F(ClientReport, MadeFromTheDataFolderFiles) {
 
 TEST_F(ClientReport, TheWrittenFileFollowsTheUmask) {
     test::TempDir dir;
+    const fs::path data = dir / "data";
     std::string error;
     for (const mode_t mask : {mode_t(022), mode_t(077)}) {
         const mode_t before = umask(mask);
         const fs::path file = dir / ("report-" + std::to_string(mask) + ".html");
-        ASSERT_TRUE(WriteClientReportFile(file, "<p>x</p>", error)) << error;
+        ASSERT_TRUE(WriteClientReportFile(file, "<p>x</p>", data, error)) << error;
         umask(before);
         struct stat info {};
         ASSERT_EQ(stat(file.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
         EXPECT_EQ(test::ReadFileBytes(file), "<p>x</p>");
     }
-    EXPECT_FALSE(WriteClientReportFile(dir / "no such folder" / "r.html", "x", error));
+    EXPECT_FALSE(WriteClientReportFile(dir / "no such folder" / "r.html", "x", data, error));
     EXPECT_NE(error.find("Could not write"), std::string::npos);
+    // Never over one of the data folder's own files.
+    fs::create_directory(data);
+    test::WriteFileBytes(data / "sv.dat", "state");
+    EXPECT_FALSE(WriteClientReportFile(data / "sv.dat", "x", data, error));
+    EXPECT_NE(error.find("an export never writes over it"), std::string::npos) << error;
+    EXPECT_EQ(test::ReadFileBytes(data / "sv.dat"), "state");
 }
 
 } // namespace

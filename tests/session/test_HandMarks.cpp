@@ -38,17 +38,15 @@ public:
 class HandMarks : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("VANTOREL_DATA_DIR", m_data.Path().c_str(), 1);
         WriteFileBytes(m_data / "dirdata.xml", "<r><directory name='Alpha' submiturl='http://alpha.test/add'/>"
                                                "<directory name='Beta' submiturl='https://beta.test:8443/x'/>"
                                                "<directory name='Gamma' submiturl='http://gamma.test/'/></r>");
     }
-    void TearDown() override { ::unsetenv("VANTOREL_DATA_DIR"); }
 
     // Starts a session on a state file holding the named profiles; the first is current.
     void Start(const std::string& stateFile) {
         WriteFileBytes(m_data / "sv.dat", stateFile);
-        m_session = std::make_unique<SubmissionSession>(m_messages, m_clock, m_view, m_data / "sv.dat");
+        m_session = std::make_unique<SubmissionSession>(m_messages, m_clock, m_view, DataPaths::In(m_data.Path()));
         m_session->AddObserver(m_recorder);
         m_session->Start("about:blank");
     }

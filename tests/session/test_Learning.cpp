@@ -49,15 +49,13 @@ const char kNew[] = "New & \"Own\"";
 class SessionLearning : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("VANTOREL_DATA_DIR", m_data.Path().c_str(), 1);
         WriteFileBytes(m_data / "dirdata.xml", "<r><directory name='Alpha' submiturl='http://alpha.test/add' "
                                                "onsubmit='thanks'/></r>");
     }
-    void TearDown() override { ::unsetenv("VANTOREL_DATA_DIR"); }
 
     void Start(const std::string& stateFile) {
         WriteFileBytes(m_data / "sv.dat", stateFile);
-        m_session = std::make_unique<SubmissionSession>(m_messages, m_clock, m_view, m_data / "sv.dat");
+        m_session = std::make_unique<SubmissionSession>(m_messages, m_clock, m_view, DataPaths::In(m_data.Path()));
         m_session->AddObserver(m_follower);
         m_session->Start("about:blank");
     }

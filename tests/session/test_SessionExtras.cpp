@@ -37,7 +37,6 @@ const char* const kSite = "Site\n1\nSite\nhttp://site.example/\nOwn title\nOwn d
 class SessionExtras : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("VANTOREL_DATA_DIR", m_data.Path().c_str(), 1);
         WriteFileBytes(m_data / "dirdata.xml",
                        "<r><directory name='Alpha' submiturl='http://alpha.test/'>"
                        "<item name='title' type='text' value='#title#'/>"
@@ -47,14 +46,13 @@ protected:
                        "<directory name='Gamma' submiturl='http://gamma.test/'/>"
                        "<directory name='Delta' submiturl='http://delta.test/'/></r>");
     }
-    void TearDown() override { ::unsetenv("VANTOREL_DATA_DIR"); }
 
     void Start(const std::string& stateFile, const std::string* ini = nullptr) {
         WriteFileBytes(m_data / "sv.dat", stateFile);
         if (ini != nullptr) {
             WriteFileBytes(Ini(), *ini);
         }
-        m_session = std::make_unique<SubmissionSession>(m_messages, m_clock, m_view, m_data / "sv.dat");
+        m_session = std::make_unique<SubmissionSession>(m_messages, m_clock, m_view, DataPaths::In(m_data.Path()));
         m_session->AddObserver(m_recorder);
         m_session->Start("about:blank");
     }

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "automation/JsonString.h"
-#include "history/HistoryExport.h"
 #include "history/HistoryReport.h"
+#include "platform/ReplacementFile.h"
 
 namespace vantorel {
 namespace {

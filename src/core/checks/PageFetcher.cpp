@@ -8,31 +8,15 @@
 #include <memory>
 #include <optional>
 
+#include "net/CurlHandles.h"
+#include "net/CurlUrl.h"
 #include "platform/CallbackGuard.h"
-#include "update/CurlHandles.h"
-#include "update/UpdateWorker.h"
 
 namespace vantorel {
 namespace {
 
 // How long the worker waits for the network before it looks at the cancel flag again.
-constexpr int kPollMs = 100;
-
-struct UrlCleanup {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct CurlFree {
-    void operator()(char* text) const { curl_free(text); }
-};
-
-std::optional<std::string> UrlPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
-    char* text = nullptr;
-    if (curl_url_get(url, part, &text, flags) != CURLUE_OK) {
-        return std::nullopt;
-    }
-    std::unique_ptr<char, CurlFree> owned(text);
-    return std::string(text);
-}
+constexpr std::chrono::milliseconds kPoll{100};
 
 // The host an address goes to ("name:port"), or why it is not one to fetch.
 struct AddressCheck {
@@ -49,12 +33,12 @@ AddressCheck CheckAddress(const std::string& address) {
         check.detail = address.empty() ? "no address" : "not an http or https address";
         return check;
     }
-    std::unique_ptr<CURLU, UrlCleanup> url(curl_url());
+    CurlUrl url;
     std::optional<std::string> host;
     std::optional<std::string> port;
-    if (url && curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) == CURLUE_OK) {
-        host = UrlPart(url.get(), CURLUPART_HOST);
-        port = UrlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (url.Set(address)) {
+        host = url.Get(CURLUPART_HOST);
+        port = url.Get(CURLUPART_PORT, CURLU_DEFAULT_PORT);
     }
     if (!host || !port) {
         check.failure = FetchFailure::Address;
@@ -126,10 +110,6 @@ void Judge(PageCheckResult& result, const FillPlan& plan, std::string_view body)
     }
 }
 
-CURLM* Multi(void* multi) {
-    return static_cast<CURLM*>(multi);
-}
-
 } // namespace
 
 // One page on its way in.
@@ -169,12 +149,9 @@ PageFetchQueue::PageFetchQueue(const PageCheckOptions& options, Handler onPage)
 
 PageFetchQueue::~PageFetchQueue() {
     for (auto& [handle, transfer] : m_active) {
-        curl_multi_remove_handle(Multi(m_multi), transfer->easy.Get());
+        m_multi->Remove(transfer->easy);
     }
     m_active.clear();
-    if (m_multi != nullptr) {
-        curl_multi_cleanup(Multi(m_multi));
-    }
 }
 
 void PageFetchQueue::Add(const std::string& address, std::size_t tag) {
@@ -191,15 +168,15 @@ void PageFetchQueue::Add(const std::string& address, std::size_t tag) {
 }
 
 bool PageFetchQueue::Run() {
-    if (m_multi == nullptr) {
-        m_multi = curl_multi_init();
-        if (m_multi == nullptr) {
+    if (!m_multi) {
+        m_multi = std::make_unique<CurlMulti>();
+        if (!*m_multi) {
+            m_multi.reset();
             StopAll(FetchFailure::Connection, "the HTTP client could not be set up");
             return true;
         }
         // libcurl's own limits stand behind ours, for redirects to other hosts.
-        curl_multi_setopt(Multi(m_multi), CURLMOPT_MAX_TOTAL_CONNECTIONS, m_options.maxTransfers);
-        curl_multi_setopt(Multi(m_multi), CURLMOPT_MAX_HOST_CONNECTIONS, m_options.maxPerHost);
+        m_multi->SetConnectionLimits(m_options.maxTransfers, m_options.maxPerHost);
     }
     while (!m_refused.empty() || !m_waiting.empty() || !m_active.empty()) {
         if (m_options.cancel != nullptr && m_options.cancel->load()) {
@@ -213,14 +190,14 @@ bool PageFetchQueue::Run() {
         }
         StartWaiting();
         int running = 0;
-        curl_multi_perform(Multi(m_multi), &running);
+        m_multi->Perform(running);
         // A page done frees a slot: the next one starts at once, not after
         // the poll below has waited for the others.
         if (CollectFinished() && (!m_waiting.empty() || !m_refused.empty())) {
             continue;
         }
         if (!m_active.empty()) {
-            curl_multi_poll(Multi(m_multi), nullptr, 0, kPollMs, nullptr);
+            m_multi->Poll(kPoll);
         }
         if (m_tick) {
             m_tick();
@@ -249,13 +226,13 @@ void PageFetchQueue::Start(Waiting waiting) {
     transfer->hostKey = waiting.hostKey;
     transfer->maxBytes = m_options.maxBytes;
     CurlEasy& easy = transfer->easy;
-    const WebRequestSettings request{waiting.address, kUpdateUserAgent, m_options.connectTimeout,
+    const WebRequestSettings request{waiting.address, kUserAgent, m_options.connectTimeout,
                                      m_options.maxRedirects, m_options.caFile};
     const bool ok = easy && ConfigureWebRequest(easy, request) &&
                     easy.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(m_options.transferTimeout.count())) &&
                     easy.Set(CURLOPT_ACCEPT_ENCODING, "") && easy.Set(CURLOPT_WRITEFUNCTION, &OnPageData) &&
                     easy.Set(CURLOPT_WRITEDATA, transfer.get());
-    if (!ok || curl_multi_add_handle(Multi(m_multi), easy.Get()) != CURLM_OK) {
+    if (!ok || !m_multi->Add(easy)) {
         FetchedPage page;
         page.address = waiting.address;
         page.failure = FetchFailure::Connection;
@@ -269,19 +246,16 @@ void PageFetchQueue::Start(Waiting waiting) {
 
 bool PageFetchQueue::CollectFinished() {
     bool finished = false;
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(Multi(m_multi), &queued)) {
-        if (message->msg != CURLMSG_DONE) {
-            continue;
-        }
-        const auto found = m_active.find(message->easy_handle);
+    CURL* done = nullptr;
+    CURLcode code = CURLE_OK;
+    while (m_multi->NextDone(done, code)) {
+        const auto found = m_active.find(done);
         if (found == m_active.end()) {
             continue;
         }
         std::unique_ptr<Transfer> transfer = std::move(found->second);
         m_active.erase(found);
-        const CURLcode code = message->data.result;
-        curl_multi_remove_handle(Multi(m_multi), transfer->easy.Get());
+        m_multi->Remove(transfer->easy);
         --m_perHost[transfer->hostKey];
         Finish(*transfer, code);
         finished = true;
@@ -293,13 +267,9 @@ void PageFetchQueue::Finish(Transfer& transfer, int result) {
     const auto code = static_cast<CURLcode>(result);
     FetchedPage page;
     page.address = transfer.address;
-    CURL* easy = transfer.easy.Get();
-    char* effective = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr) {
-        page.finalUrl = effective;
-    }
-    curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &page.redirects);
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &page.httpStatus);
+    page.finalUrl = transfer.easy.EffectiveUrl();
+    page.redirects = transfer.easy.RedirectCount();
+    page.httpStatus = transfer.easy.ResponseCode();
     page.truncated = transfer.truncated;
     if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.truncated)) {
         page.body = std::move(transfer.body);
@@ -320,7 +290,7 @@ void PageFetchQueue::Deliver(FetchedPage page, std::size_t tag) {
 void PageFetchQueue::StopAll(FetchFailure failure, const std::string& detail) {
     std::vector<std::pair<std::size_t, FetchedPage>> stopped;
     for (auto& [handle, transfer] : m_active) {
-        curl_multi_remove_handle(Multi(m_multi), transfer->easy.Get());
+        m_multi->Remove(transfer->easy);
         FetchedPage page;
         page.address = transfer->address;
         stopped.emplace_back(transfer->tag, std::move(page));

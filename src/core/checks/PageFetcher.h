@@ -12,6 +12,8 @@
 
 namespace vantorel {
 
+class CurlMulti;
+
 // What one fetch brought back.
 struct FetchedPage {
     std::string address; // as asked for
@@ -71,7 +73,7 @@ private:
     std::function<void()> m_tick;
     std::deque<Waiting> m_waiting;
     std::deque<std::pair<std::size_t, FetchedPage>> m_refused; // bad addresses, handed over in the loop
-    void* m_multi = nullptr;                                   // CURLM, kept out of this header
+    std::unique_ptr<CurlMulti> m_multi; // made by the first Run
     std::map<void*, std::unique_ptr<Transfer>> m_active;
     std::map<std::string, long> m_perHost;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "directorydb/DirectoryModel.h"
+#include "platform/DataPaths.h"
 #include "platform/UserMessages.h"
 
 namespace vantorel {
@@ -69,9 +70,9 @@ public:
     CDirectoryDatabase(const CDirectoryDatabase&) = delete;
     CDirectoryDatabase& operator=(const CDirectoryDatabase&) = delete;
 
-    // Loads dirdata.xml from the data folder, then the user's own
-    // directories (mydirdata.xml) beside it. The result is dirdata.xml's.
-    bool Load();
+    // Loads the database (dirdata.xml), then the user's own directories
+    // (mydirdata.xml). The result is the database's.
+    bool Load(const DataPaths& paths);
     // Replaces the loaded document with the file's. True when it was read and
     // parsed; false, silently, when it is missing or not well formed (the
     // document is then empty). "exception on load" is shown only when the

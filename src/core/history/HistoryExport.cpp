@@ -54,12 +54,6 @@ bool ExportHistoryCsv(const std::filesystem::path& historyFile, const std::files
     return true;
 }
 
-bool WriteExportFile(const std::filesystem::path& file, const std::string& text, std::string& error,
-                     ReplacementMode mode) {
-    error = RefuseExportTarget(file);
-    return error.empty() && WriteFileReplacing(file, text, mode, error);
-}
-
 bool WriteHistoryCsvFile(const std::filesystem::path& file, const std::vector<HistoryRow>& rows, std::string& error) {
     error = RefuseExportTarget(file);
     if (!error.empty()) {

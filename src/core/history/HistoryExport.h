@@ -28,16 +28,9 @@ bool ReadHistoryFiles(const std::filesystem::path& historyFile, const std::files
 bool ExportHistoryCsv(const std::filesystem::path& historyFile, const std::filesystem::path& stateFile,
                       const std::string* profile, std::string& csv, std::string& error);
 
-// Writes text to the file the user named through a replacement (the old file
-// stays whole until the new one is complete), a new file with the mode given
-// (by default what any program's new file gets, ExportFileMode). Refused when
-// the file is one of the data folder's own (RefuseExportTarget). False with a
-// message for the user in error.
-bool WriteExportFile(const std::filesystem::path& file, const std::string& text, std::string& error,
-                     ReplacementMode mode = ExportFileMode());
-
 // The rows' CSV (FormatHistoryCsv) written to the file the same way, and
-// refused the same way, made and written a piece at a time. False with a message for the user in error.
+// refused the same way (by the process's data folder, as the results
+// windows' exports are), made and written a piece at a time. False with a message for the user in error.
 bool WriteHistoryCsvFile(const std::filesystem::path& file, const std::vector<HistoryRow>& rows, std::string& error);
 
 } // namespace vantorel

@@ -1,52 +1,35 @@
 #include "import/ImportAddresses.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-
+#include "net/CurlUrl.h"
 #include "util/AsciiCase.h"
 
 namespace vantorel {
 namespace {
 
-struct UrlCleanup {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using Url = std::unique_ptr<CURLU, UrlCleanup>;
-
-std::optional<std::string> Part(CURLU* url, CURLUPart part, unsigned flags = 0) {
-    char* text = nullptr;
-    if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) {
-        return std::nullopt;
-    }
-    std::string value(text);
-    curl_free(text);
-    return value;
-}
+using Url = std::optional<CurlUrl>;
 
 // The address parsed, when it is an absolute http or https one with a host.
 Url ParseWeb(std::string_view address) {
-    Url url(curl_url());
-    if (!url || address.find('\0') != std::string_view::npos ||
-        curl_url_set(url.get(), CURLUPART_URL, std::string(address).c_str(), 0) != CURLUE_OK) {
-        return nullptr;
+    CurlUrl url;
+    if (!url.Set(address)) {
+        return std::nullopt;
     }
-    const std::optional<std::string> scheme = Part(url.get(), CURLUPART_SCHEME);
-    if (!scheme || (*scheme != "http" && *scheme != "https") || !Part(url.get(), CURLUPART_HOST)) {
-        return nullptr;
+    const std::optional<std::string> scheme = url.Get(CURLUPART_SCHEME);
+    if (!scheme || (*scheme != "http" && *scheme != "https") || !url.Get(CURLUPART_HOST)) {
+        return std::nullopt;
     }
     return url;
 }
 
-std::string HostKey(CURLU* url) {
-    std::string host = AsciiLower(Part(url, CURLUPART_HOST).value_or(""));
+std::string HostKey(const CurlUrl& url) {
+    std::string host = AsciiLower(url.Get(CURLUPART_HOST).value_or(""));
     if (!host.empty() && host.back() == '.') {
         host.pop_back();
     }
     if (host.rfind("www.", 0) == 0) {
         host.erase(0, 4);
     }
-    const std::optional<std::string> port = Part(url, CURLUPART_PORT);
+    const std::optional<std::string> port = url.Get(CURLUPART_PORT);
     if (port && *port != "80" && *port != "443") {
         host += ":" + *port;
     }
@@ -60,16 +43,16 @@ std::string DirectoryAddressKey(std::string_view address) {
     if (!url) {
         return {};
     }
-    std::string path = Part(url.get(), CURLUPART_PATH).value_or("/");
+    std::string path = url->Get(CURLUPART_PATH).value_or("/");
     while (!path.empty() && path.back() == '/') {
         path.pop_back();
     }
-    return HostKey(url.get()) + path;
+    return HostKey(*url) + path;
 }
 
 std::string SiteKey(std::string_view address) {
     const Url url = ParseWeb(address);
-    return url ? HostKey(url.get()) : std::string();
+    return url ? HostKey(*url) : std::string();
 }
 
 std::optional<std::string> ResolveLink(std::string_view pageAddress, std::string_view href) {
@@ -91,15 +74,15 @@ std::optional<std::string> ResolveLink(std::string_view pageAddress, std::string
         return std::nullopt;
     }
     // A relative reference resolves against the address the handle holds.
-    if (curl_url_set(url.get(), CURLUPART_URL, cleaned.c_str(), 0) != CURLUE_OK) {
+    if (!url->Set(cleaned)) {
         return std::nullopt;
     }
-    curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0);
-    const std::optional<std::string> scheme = Part(url.get(), CURLUPART_SCHEME);
+    url->Clear(CURLUPART_FRAGMENT);
+    const std::optional<std::string> scheme = url->Get(CURLUPART_SCHEME);
     if (!scheme || (*scheme != "http" && *scheme != "https")) {
         return std::nullopt;
     }
-    return Part(url.get(), CURLUPART_URL);
+    return url->Get(CURLUPART_URL);
 }
 
 } // namespace vantorel

@@ -1,6 +1,5 @@
 #include "listings/ListingCheck.h"
 
-#include <curl/curl.h>
 #include <libxml/HTMLparser.h>
 
 #include <algorithm>
@@ -10,18 +9,13 @@
 
 #include "automation/Placeholders.h"
 #include "checks/PageFetcher.h"
+#include "net/CurlUrl.h"
 #include "util/AsciiCase.h"
 #include "util/ReplaceAll.h"
 
 namespace vantorel {
 namespace {
 
-struct UrlCleanup {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct CurlFree {
-    void operator()(char* text) const { curl_free(text); }
-};
 struct DocFree {
     void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
@@ -29,25 +23,21 @@ struct XmlCharFree {
     void operator()(xmlChar* text) const { xmlFree(text); }
 };
 
-using Url = std::unique_ptr<CURLU, UrlCleanup>;
+using Url = std::optional<CurlUrl>;
 
-std::string Part(CURLU* url, CURLUPart part) {
-    char* text = nullptr;
-    if (curl_url_get(url, part, &text, 0) != CURLUE_OK || text == nullptr) {
-        return {};
-    }
-    std::unique_ptr<char, CurlFree> owned(text);
-    return text;
+// One part of the address, empty when it has none.
+std::string Part(const CurlUrl& url, CURLUPart part) {
+    return url.Get(part).value_or(std::string());
 }
 
 // The parsed address when it is an http or https one.
 Url ParseHttp(const std::string& address) {
-    Url url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) {
-        return nullptr;
+    CurlUrl url;
+    if (!url.Set(address)) {
+        return std::nullopt;
     }
-    const std::string scheme = AsciiLower(Part(url.get(), CURLUPART_SCHEME));
-    return scheme == "http" || scheme == "https" ? std::move(url) : nullptr;
+    const std::string scheme = AsciiLower(Part(url, CURLUPART_SCHEME));
+    return scheme == "http" || scheme == "https" ? Url(std::move(url)) : std::nullopt;
 }
 
 // A host in the form hosts compare in: lower case, no trailing dot.
@@ -65,7 +55,7 @@ std::string WithoutWww(const std::string& host) {
 
 std::string HostOf(const std::string& address) {
     const Url url = ParseHttp(address);
-    return url ? HostKey(Part(url.get(), CURLUPART_HOST)) : std::string();
+    return url ? HostKey(Part(*url, CURLUPART_HOST)) : std::string();
 }
 
 bool IsSiteHost(const std::string& host, const std::string& siteDomain) {
@@ -244,14 +234,14 @@ std::string ResolveAddress(const std::string& base, const std::string& link) {
     const std::size_t first = trimmed.find_first_not_of(" \t\r\n\f");
     trimmed = first == std::string::npos ? std::string() : trimmed.substr(first);
     trimmed.erase(trimmed.find_last_not_of(" \t\r\n\f") + 1);
-    if (curl_url_set(url.get(), CURLUPART_URL, trimmed.c_str(), CURLU_URLENCODE) != CURLUE_OK) {
+    if (!url->Set(trimmed, CURLU_URLENCODE)) {
         return {};
     }
-    const std::string scheme = AsciiLower(Part(url.get(), CURLUPART_SCHEME));
+    const std::string scheme = AsciiLower(Part(*url, CURLUPART_SCHEME));
     if (scheme != "http" && scheme != "https") {
         return {};
     }
-    return Part(url.get(), CURLUPART_URL);
+    return Part(*url, CURLUPART_URL);
 }
 
 SiteLinkKind MatchSiteLink(const std::string& address, const std::string& siteDomain,
@@ -260,7 +250,7 @@ SiteLinkKind MatchSiteLink(const std::string& address, const std::string& siteDo
     if (!url || siteDomain.empty()) {
         return SiteLinkKind::None;
     }
-    const std::string host = HostKey(Part(url.get(), CURLUPART_HOST));
+    const std::string host = HostKey(Part(*url, CURLUPART_HOST));
     if (IsSiteHost(host, siteDomain)) {
         return SiteLinkKind::Direct;
     }
@@ -268,7 +258,7 @@ SiteLinkKind MatchSiteLink(const std::string& address, const std::string& siteDo
     if (directory.empty() || WithoutWww(host) != directory) {
         return SiteLinkKind::None;
     }
-    for (const std::string& pair : Tokens(Part(url.get(), CURLUPART_QUERY), "&;")) {
+    for (const std::string& pair : Tokens(Part(*url, CURLUPART_QUERY), "&;")) {
         const std::size_t equals = pair.find('=');
         const std::string value = PercentDecode(equals == std::string::npos ? pair : pair.substr(equals + 1));
         if (ValueNamesSite(value, siteDomain)) {
@@ -443,9 +433,9 @@ std::string SiteRoot(const std::string& submitAddress) {
     }
     for (CURLUPart part : {CURLUPART_PATH, CURLUPART_QUERY, CURLUPART_FRAGMENT, CURLUPART_USER,
                            CURLUPART_PASSWORD}) {
-        curl_url_set(url.get(), part, nullptr, 0);
+        url->Clear(part);
     }
-    return Part(url.get(), CURLUPART_URL);
+    return Part(*url, CURLUPART_URL);
 }
 
 bool IsGone(long httpStatus) {

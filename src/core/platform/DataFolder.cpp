@@ -188,26 +188,6 @@ fs::path DataFolder() {
     return resolved;
 }
 
-fs::path DatabasePath() {
-    return DataFolder() / "dirdata.xml";
-}
-
-fs::path StateFilePath() {
-    return DataFolder() / "sv.dat";
-}
-
-fs::path HistoryFilePath() {
-    return DataFolder() / "history.sqlite";
-}
-
-fs::path OwnDatabasePath() {
-    return DataFolder() / "mydirdata.xml";
-}
-
-fs::path FamiliesFilePath() {
-    return DataFolder() / "families.xml";
-}
-
 bool IsDataFolderOwnFile(const fs::path& file, const fs::path& folder) {
     std::error_code error;
     const fs::path absolute = fs::absolute(file, error);

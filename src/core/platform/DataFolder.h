@@ -40,16 +40,10 @@ bool PrepareDataFolder(const std::filesystem::path& folder, const std::vector<st
 DataFolderInputs CurrentDataFolderInputs();
 
 // The data folder of this process, decided and prepared anew on every call
-// (a few file system checks), so a test can point it elsewhere through the
-// environment. Throws std::runtime_error when there is none (see
-// DataFolderProblem, which the program asks first).
+// (a few file system checks). Throws std::runtime_error when there is none
+// (see DataFolderProblem, which the program asks first). Only the program's
+// start asks it, once, and hands the folder's files on (DataPaths).
 std::filesystem::path DataFolder();
-
-std::filesystem::path DatabasePath();    // <data folder>/dirdata.xml
-std::filesystem::path StateFilePath();   // <data folder>/sv.dat
-std::filesystem::path HistoryFilePath(); // <data folder>/history.sqlite
-std::filesystem::path OwnDatabasePath();  // <data folder>/mydirdata.xml, the user's own directories
-std::filesystem::path FamiliesFilePath(); // <data folder>/families.xml, the user's own form families
 
 // Whether writing file would put something in place of one of the program's
 // own files in the data folder: the databases, the state file, profiles.ini,
@@ -71,8 +65,10 @@ std::vector<std::filesystem::path> OwnDataFiles(const std::filesystem::path& fol
 // IsDataFolderOwnFile counts as the program's own. Empty when the export may
 // be written there.
 std::string RefuseExportTarget(const std::filesystem::path& file, const std::filesystem::path& folder);
-// The same for this process's data folder, as ResolveDataFolder finds it
-// (nothing is created); empty when the process has none.
+// The same for the data folder this process's environment names, resolved
+// (nothing is created); empty when the process has none. Only for the
+// results windows' exports, which are not yet handed the program's data
+// paths; everything else passes its folder.
 std::string RefuseExportTarget(const std::filesystem::path& file);
 
 // The folder of the running executable (from /proc/self/exe).

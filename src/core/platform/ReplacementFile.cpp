@@ -1,5 +1,7 @@
 #include "platform/ReplacementFile.h"
 
+#include "platform/DataFolder.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -233,6 +235,17 @@ bool WriteFileReplacing(const fs::path& file, std::string_view text, Replacement
     }
     error = ReplaceFailureText(file, replacement.Failure());
     return false;
+}
+
+bool WriteExportFile(const fs::path& file, std::string_view text, const fs::path& dataFolder, std::string& error,
+                     ReplacementMode mode) {
+    error = dataFolder.empty() ? std::string() : RefuseExportTarget(file, dataFolder);
+    return error.empty() && WriteFileReplacing(file, text, mode, error);
+}
+
+bool WriteExportFile(const fs::path& file, std::string_view text, std::string& error, ReplacementMode mode) {
+    error = RefuseExportTarget(file);
+    return error.empty() && WriteFileReplacing(file, text, mode, error);
 }
 
 } // namespace vantorel

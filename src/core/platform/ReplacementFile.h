@@ -117,6 +117,18 @@ bool CopyFileReplacing(const std::filesystem::path& source, const std::filesyste
 bool WriteFileReplacing(const std::filesystem::path& file, std::string_view text, ReplacementMode mode,
                         std::string& error);
 
+// Writes text to the file the user named through a replacement (the old file
+// stays whole until the new one is complete), a new file with the mode given
+// (by default what any program's new file gets, ExportFileMode). Refused when
+// the file is one of dataFolder's own (RefuseExportTarget; nothing is
+// refused when it is empty). False with a message for the user in error.
+bool WriteExportFile(const std::filesystem::path& file, std::string_view text, const std::filesystem::path& dataFolder,
+                     std::string& error, ReplacementMode mode = ExportFileMode());
+// The same, refused by the data folder this process's environment names
+// (RefuseExportTarget(file)): only for the results windows.
+bool WriteExportFile(const std::filesystem::path& file, std::string_view text, std::string& error,
+                     ReplacementMode mode = ExportFileMode());
+
 // The message for a replacement of file that failed.
 std::string ReplaceFailureText(const std::filesystem::path& file, const ReplaceFailure& failure);
 

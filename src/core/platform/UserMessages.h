@@ -20,6 +20,13 @@ class UserMessages {
 public:
     virtual ~UserMessages() = default;
     virtual void Show(const std::string& text, const std::string& caption, MessageIcon icon) = 0;
+    // A message with a second, smaller paragraph under its text: the detail
+    // of what went wrong, or what to do about it. Where messages have only one
+    // text, the detail follows it after a blank line.
+    virtual void ShowDetailed(const std::string& text, const std::string& detail, const std::string& caption,
+                              MessageIcon icon) {
+        Show(detail.empty() ? text : text + "\n\n" + detail, caption, icon);
+    }
 };
 
 // One message as shown.

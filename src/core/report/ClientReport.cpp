@@ -304,8 +304,9 @@ bool MakeClientReport(const std::filesystem::path& historyFile, const std::files
     return true;
 }
 
-bool WriteClientReportFile(const std::filesystem::path& file, const std::string& html, std::string& error) {
-    return WriteExportFile(file, html, error, ExportFileMode());
+bool WriteClientReportFile(const std::filesystem::path& file, const std::string& html,
+                           const std::filesystem::path& dataFolder, std::string& error) {
+    return WriteExportFile(file, html, dataFolder, error, ExportFileMode());
 }
 
 } // namespace vantorel

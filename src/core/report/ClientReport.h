@@ -58,7 +58,9 @@ bool MakeClientReport(const std::filesystem::path& historyFile, const std::files
 
 // Writes the report through a replacement file. A new file gets the mode the
 // process's umask allows (0666 less the umask), as any file a program makes;
-// an existing one keeps its own. False with a message for the user in error.
-bool WriteClientReportFile(const std::filesystem::path& file, const std::string& html, std::string& error);
+// an existing one keeps its own. Refused over one of dataFolder's own files.
+// False with a message for the user in error.
+bool WriteClientReportFile(const std::filesystem::path& file, const std::string& html,
+                           const std::filesystem::path& dataFolder, std::string& error);
 
 } // namespace vantorel

@@ -10,16 +10,15 @@
 #include "automation/FillPlan.h"
 #include "automation/SuccessSearch.h"
 #include "platform/AddressText.h"
-#include "platform/DataFolder.h"
 #include "platform/Settings.h"
 #include "session/SendProgress.h"
 
 namespace vantorel {
 
 SubmissionSession::SubmissionSession(UserMessages& messages, const Clock& clock, SessionPage& page,
-                                     SessionDisplay& display, std::filesystem::path stateFilePath)
-    : m_messages(messages), m_page(page), m_display(display), m_stateFile(stateFilePath),
-      m_profilesIni(stateFilePath.parent_path() / "profiles.ini"), m_database(messages), m_watcher(clock) {}
+                                     SessionDisplay& display, const DataPaths& paths)
+    : m_messages(messages), m_page(page), m_display(display), m_paths(paths), m_stateFile(paths.stateFile),
+      m_profilesIni(paths.stateFile.parent_path() / "profiles.ini"), m_database(messages), m_watcher(clock) {}
 
 SubmissionSession::~SubmissionSession() {
     *m_alive = false;
@@ -68,7 +67,7 @@ std::string SubmissionSession::ReadStateAndShowProfiles() {
 
 void SubmissionSession::Start(const std::string& startPage) {
     const std::string lastProfileName = ReadStateAndShowProfiles();
-    m_database.Load();
+    m_database.Load(m_paths);
     m_databaseReady = true;
     FillDirectoryList(lastProfileName);
     m_page.Navigate(startPage);
@@ -84,7 +83,7 @@ void SubmissionSession::FinishStart(DirectoryModel::ReadOutcome database) {
     m_database.Install(std::move(database));
     // The user's own directories come after the database's. Their file is
     // small and written by hand or by learning, so it is read here.
-    m_database.LoadOwnFile(OwnDatabasePath().string());
+    m_database.LoadOwnFile(m_paths.ownDatabase.string());
     m_databaseReady = true;
     // The user may have chosen another profile while the database was read.
     FillDirectoryList(m_listProfileName);
@@ -232,7 +231,7 @@ void SubmissionSession::OnProfilesEdited(int selectedEntry) {
 std::vector<std::string> SubmissionSession::OnDatabaseReplaced() {
     const std::vector<std::string> before = m_database.OwnNamesInDatabase();
     m_page.Navigate("about:blank");
-    m_database.Load();
+    m_database.Load(m_paths);
     FillDirectoryList(m_currentProfile.m_strName);
     std::vector<std::string> brought;
     for (std::string& name : m_database.OwnNamesInDatabase()) {
@@ -381,7 +380,7 @@ std::string SubmissionSession::WhyNoLearning() const {
 std::string SubmissionSession::SaveLearnedDirectory(const std::string& successText, bool wentThrough,
                                                     const std::string& answerAddress) {
     const std::string name = m_learning.DirectoryName();
-    const std::string error = m_learning.Save(OwnDatabasePath(), successText, m_database.HasDirectory(name));
+    const std::string error = m_learning.Save(m_paths.ownDatabase, successText, m_database.HasDirectory(name));
     if (error.empty()) {
         FinishLearning(name, wentThrough, answerAddress);
     }
@@ -390,7 +389,7 @@ std::string SubmissionSession::SaveLearnedDirectory(const std::string& successTe
 
 void SubmissionSession::FinishLearning(const std::string& directory, bool sent, const std::string& answerAddress) {
     m_learning.End();
-    m_database.Load();
+    m_database.Load(m_paths);
     FillDirectoryList(m_currentProfile.m_strName);
     SelectDirectory(directory);
     const std::string profileName = m_currentProfile.m_strName;
@@ -401,7 +400,7 @@ void SubmissionSession::FinishLearning(const std::string& directory, bool sent, 
 }
 
 void SubmissionSession::OnOwnDirectoriesChanged(const std::string& selectedDirectory) {
-    m_database.Load();
+    m_database.Load(m_paths);
     FillDirectoryList(m_currentProfile.m_strName);
     SelectDirectory(selectedDirectory);
 }

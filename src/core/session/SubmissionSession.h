@@ -14,6 +14,7 @@
 #include "directorydb/CDirectoryDatabase.h"
 #include "learning/DirectoryLearning.h"
 #include "platform/Clock.h"
+#include "platform/DataPaths.h"
 #include "platform/UserMessages.h"
 #include "profiles/CProfile.h"
 #include "profiles/ProfilesIni.h"
@@ -113,12 +114,11 @@ public:
 class SubmissionSession {
 public:
     // Messages go to messages; the submit watcher reads clock. The state file,
-    // profiles.ini beside it and the database are read by Start().
+    // profiles.ini beside it and the databases of paths are read by Start().
     SubmissionSession(UserMessages& messages, const Clock& clock, SessionPage& page, SessionDisplay& display,
-                      std::filesystem::path stateFilePath);
-    SubmissionSession(UserMessages& messages, const Clock& clock, SessionView& view,
-                      std::filesystem::path stateFilePath)
-        : SubmissionSession(messages, clock, view, view, std::move(stateFilePath)) {}
+                      const DataPaths& paths);
+    SubmissionSession(UserMessages& messages, const Clock& clock, SessionView& view, const DataPaths& paths)
+        : SubmissionSession(messages, clock, view, view, paths) {}
     ~SubmissionSession();
     SubmissionSession(const SubmissionSession&) = delete;
     SubmissionSession& operator=(const SubmissionSession&) = delete;
@@ -252,6 +252,8 @@ public:
 
     const CProfileList& Profiles() const { return m_profiles; }
     CDirectoryDatabase& Database() { return m_database; }
+    // The data folder's files this session reads and writes, as it was given them.
+    const DataPaths& Paths() const { return m_paths; }
     bool HaveProfile() const { return m_bHaveProfile; }
     const CProfile& CurrentProfile() const { return m_currentProfile; }
     const std::string& CurrentDirectory() const { return m_strCurrentDirectory; }
@@ -293,6 +295,7 @@ private:
     UserMessages& m_messages;
     SessionPage& m_page;
     SessionDisplay& m_display;
+    const DataPaths m_paths;
     StateFileKeeper m_stateFile;
     ProfilesIniKeeper m_profilesIni;
     bool m_profilesIniFaultTold = false;

@@ -1,11 +1,10 @@
 #include "update/UpdateWorker.h"
 
-#include "platform/Settings.h"
+#include "net/CurlHandles.h"
 #include "platform/CallbackGuard.h"
-#include "platform/DataFolder.h"
+#include "platform/Settings.h"
 #include "platform/ReplacementFile.h"
 #include "update/BackgroundDatabaseCheck.h"
-#include "update/CurlHandles.h"
 #include "update/HtmlMarkerScanner.h"
 #include "update/MinisignSignature.h"
 
@@ -179,7 +178,7 @@ bool Configure(CurlEasy& easy, const std::string& url, std::uint64_t maxBytes, T
         std::chrono::duration_cast<std::chrono::milliseconds>(context.deadline - std::chrono::steady_clock::now());
     const long remainingMs = static_cast<long>(
         std::clamp<std::chrono::milliseconds::rep>(remaining.count(), 1, std::numeric_limits<long>::max()));
-    const WebRequestSettings request{url, kUpdateUserAgent, parameters.connectTimeout, kMaxRedirects,
+    const WebRequestSettings request{url, kUserAgent, parameters.connectTimeout, kMaxRedirects,
                                      parameters.caFile};
     return ConfigureWebRequest(easy, request) && easy.Set(CURLOPT_FAILONERROR, 1L) &&
            easy.Set(CURLOPT_TIMEOUT_MS, remainingMs) &&
@@ -216,8 +215,7 @@ UpdateOutcome TransferOutcome(CURLcode code, const CurlEasy& easy, const Transfe
     if (code != CURLE_OK) {
         return Failed(UpdateFailure::Connection, easy.ErrorText(code));
     }
-    long status = 0;
-    curl_easy_getinfo(easy.Get(), CURLINFO_RESPONSE_CODE, &status);
+    const long status = easy.ResponseCode();
     if (status < 200 || status > 299) {
         return Failed(UpdateFailure::HttpStatus, "HTTP status " + std::to_string(status));
     }
@@ -272,11 +270,11 @@ UpdateOutcome FetchSignature(const UpdateParameters& parameters, const MinisignP
 
 } // namespace
 
-UpdateParameters DefaultUpdateParameters() {
+UpdateParameters DefaultUpdateParameters(const std::filesystem::path& databasePath) {
     const Settings settings = Settings::Current();
     UpdateParameters parameters;
     parameters.updateUrl = settings.updateUrl;
-    parameters.databasePath = DatabasePath();
+    parameters.databasePath = databasePath;
     parameters.publicKey = settings.updatePublicKey;
     parameters.sizeLimit = settings.updateSizeLimit;
     parameters.timeLimit = settings.updateTimeLimit;

@@ -12,9 +12,6 @@
 
 namespace vantorel {
 
-// The user agent every update request carries.
-inline constexpr const char* kUpdateUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; .NET CLR 1.1.4322)";
-
 // Called on the worker's thread whenever more of the document has arrived:
 // the bytes received so far and, when the server announced it, the size.
 using UpdateProgressCallback = std::function<void(std::uint64_t received, std::optional<std::uint64_t> total)>;
@@ -37,9 +34,9 @@ struct UpdateParameters {
     std::chrono::seconds timeLimit{600};  // the longest the signature and the document may take together
 };
 
-// The update document address, key and limits of the program's settings and
-// the database of its data folder, with the default time-outs.
-UpdateParameters DefaultUpdateParameters();
+// The update document address, key and limits of the program's settings for
+// the database file given, with the default time-outs.
+UpdateParameters DefaultUpdateParameters(const std::filesystem::path& databasePath);
 
 // Downloads the update document and installs it over the database file when
 // it is a directory database signed with the update key. The signature is

@@ -9,7 +9,6 @@
 
 #include <glib-unix.h>
 #include <gtkmm/dialog.h>
-#include <gtkmm/messagedialog.h>
 
 #include <glibmm/main.h>
 
@@ -40,8 +39,9 @@ bool HaveSessionBus() {
 
 } // namespace
 
-CMainApp::CMainApp(const std::string& applicationId)
-    : Gtk::Application(applicationId, HaveSessionBus() ? Gio::APPLICATION_FLAGS_NONE : Gio::APPLICATION_NON_UNIQUE) {
+CMainApp::CMainApp(const std::string& applicationId, const fs::path& dataFolder)
+    : Gtk::Application(applicationId, HaveSessionBus() ? Gio::APPLICATION_FLAGS_NONE : Gio::APPLICATION_NON_UNIQUE),
+      m_paths(DataPaths::In(dataFolder)) {
     g_set_application_name(kApplicationName);
 }
 
@@ -53,7 +53,7 @@ CMainApp::~CMainApp() {
 }
 
 Glib::RefPtr<CMainApp> CMainApp::create(const fs::path& dataFolder) {
-    return Glib::RefPtr<CMainApp>(new CMainApp(ApplicationIdFor(dataFolder)));
+    return Glib::RefPtr<CMainApp>(new CMainApp(ApplicationIdFor(dataFolder), dataFolder));
 }
 
 std::string CMainApp::ApplicationIdFor(const fs::path& dataFolder) {
@@ -112,12 +112,13 @@ void CMainApp::ReportFolderInUse(const fs::path& dataFolder) {
     const std::string text = AlreadyRunningText(dataFolder);
     std::fprintf(stderr, "vantorel: %s\n", text.c_str());
     std::fflush(stderr);
-    Gtk::MessageDialog message(text, false, Gtk::MESSAGE_ERROR);
-    message.set_title(kApplicationName);
-    message.set_secondary_text("That window may belong to another desktop session or to another computer that "
-                               "shares the folder. Close it first, so that the two do not write over each other's "
-                               "sent marks.");
-    message.run();
+    if (!m_messages) {
+        m_messages = std::make_unique<GtkUserMessages>();
+    }
+    m_messages->ShowDetailed(text,
+                             "That window may belong to another desktop session or to another computer that shares "
+                             "the folder. Close it first, so that the two do not write over each other's sent marks.",
+                             kApplicationName, MessageIcon::Error);
 }
 
 void CMainApp::on_startup() {
@@ -200,7 +201,7 @@ void CMainApp::on_activate() {
         return;
     }
     m_messages = std::make_unique<GtkUserMessages>();
-    m_mainDialog = std::make_unique<CMainDialog>(*m_messages);
+    m_mainDialog = std::make_unique<CMainDialog>(*m_messages, m_paths);
     m_messages->SetParent(m_mainDialog.get());
     add_window(*m_mainDialog);
     m_mainDialog->show();

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/DataPaths.h"
+
 namespace vantorel {
 
 class CMainDialog;
@@ -40,7 +42,7 @@ public:
     static std::string AlreadyRunningText(const std::filesystem::path& dataFolder);
 
 protected:
-    explicit CMainApp(const std::string& applicationId);
+    CMainApp(const std::string& applicationId, const std::filesystem::path& dataFolder);
     void on_startup() override;
     void on_activate() override;
 
@@ -56,6 +58,8 @@ private:
     // How often a stop signal looks whether the dialogs have gone.
     static constexpr unsigned kDialogPollMs = 100;
 
+    // The data folder's files, resolved once when the program started.
+    const DataPaths m_paths;
     std::unique_ptr<GtkUserMessages> m_messages;
     std::unique_ptr<CMainDialog> m_mainDialog;
     sigc::connection m_closeAfterDialogs;

@@ -8,6 +8,7 @@
 #include "listings/ListingCheck.h"
 #include "platform/DataFolder.h"
 #include "platform/DataFolderLock.h"
+#include "platform/DataPaths.h"
 #include "platform/Settings.h"
 #include "profiles/StateFile.h"
 #include "profiles/ProfilesIni.h"
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +65,23 @@ struct Options {
         g_free(output);
         g_strfreev(files);
     }
+};
+
+// The data folder's files for the command being run: resolved (and the
+// folder prepared) the first time the command needs one of them, then kept
+// for the rest of the run, so that a command on a named file alone never
+// makes a data folder.
+class CommandPaths {
+public:
+    const DataPaths& operator()() {
+        if (!m_paths) {
+            m_paths = DataPaths::In(DataFolder());
+        }
+        return *m_paths;
+    }
+
+private:
+    std::optional<DataPaths> m_paths;
 };
 
 int Usage(const std::string& problem) {
@@ -119,12 +138,13 @@ PageCheckOptions FetchOptions(bool json) {
 // Nothing, with the reason on standard error, when there is no such profile.
 // A state file that cannot be read is said to be so, unless only a named
 // profile was asked for (orCurrent false): then that profile is not there.
-std::optional<CProfile> CommandProfile(const char* profileName, bool orCurrent) {
+std::optional<CProfile> CommandProfile(const std::filesystem::path& stateFile, const char* profileName,
+                                       bool orCurrent) {
     std::string lastProfile;
     CProfileList profiles;
-    const bool read = ReadStateFile(StateFilePath(), lastProfile, profiles);
+    const bool read = ReadStateFile(stateFile, lastProfile, profiles);
     if (!read && orCurrent) {
-        std::fprintf(stderr, "vantorel: %s cannot be read\n", StateFilePath().string().c_str());
+        std::fprintf(stderr, "vantorel: %s cannot be read\n", stateFile.string().c_str());
         return std::nullopt;
     }
     CProfile profile;
@@ -132,20 +152,19 @@ std::optional<CProfile> CommandProfile(const char* profileName, bool orCurrent) 
         return profile;
     }
     if (profileName != nullptr) {
-        std::fprintf(stderr, "vantorel: no profile named \"%s\" in %s\n", profileName,
-                     StateFilePath().string().c_str());
+        std::fprintf(stderr, "vantorel: no profile named \"%s\" in %s\n", profileName, stateFile.string().c_str());
     } else {
         std::fprintf(stderr, "vantorel: no current profile in %s; name one with --profile\n",
-                     StateFilePath().string().c_str());
+                     stateFile.string().c_str());
     }
     return std::nullopt;
 }
 
-int CheckPages(const std::string& file, const char* profileName, bool json) {
+int CheckPages(const std::string& file, const char* profileName, bool json, CommandPaths& paths) {
     // Without a profile the addresses are resolved without a category.
     CProfile profile;
     if (profileName != nullptr) {
-        std::optional<CProfile> named = CommandProfile(profileName, false);
+        std::optional<CProfile> named = CommandProfile(paths().stateFile, profileName, false);
         if (!named) {
             return 2;
         }
@@ -164,8 +183,8 @@ int CheckPages(const std::string& file, const char* profileName, bool json) {
 
 // Checks which of a profile's submissions went live and records what it found
 // in the history, as the window's command does.
-int CheckListings(const std::string& file, const char* profileName, bool json) {
-    const std::optional<CProfile> chosen = CommandProfile(profileName, true);
+int CheckListings(const std::string& file, const char* profileName, bool json, CommandPaths& paths) {
+    const std::optional<CProfile> chosen = CommandProfile(paths().stateFile, profileName, true);
     if (!chosen) {
         return 2;
     }
@@ -179,7 +198,7 @@ int CheckListings(const std::string& file, const char* profileName, bool json) {
     const std::vector<ListingResult> results = RunListingChecks(*targets, profile.m_strUrl, options);
     std::string error;
     std::filesystem::path movedAside;
-    const bool recorded = RecordListingResultsInFile(HistoryFilePath(), profile.m_strName, results, std::time(nullptr),
+    const bool recorded = RecordListingResultsInFile(paths().history, profile.m_strName, results, std::time(nullptr),
                                                      error, &movedAside);
     if (!movedAside.empty()) {
         std::fprintf(stderr, "vantorel: %s\n", DamagedHistoryNotice(movedAside).c_str());
@@ -192,7 +211,7 @@ int CheckListings(const std::string& file, const char* profileName, bool json) {
     return ListingsExitStatus(results);
 }
 
-int ExportHistory(const std::vector<std::string>& files, const char* profileName) {
+int ExportHistory(const std::vector<std::string>& files, const char* profileName, CommandPaths& paths) {
     if (files.size() != 1) {
         return Usage("--export-history takes one output file (- for standard output)");
     }
@@ -203,7 +222,7 @@ int ExportHistory(const std::vector<std::string>& files, const char* profileName
     }
     if (files[0] != "-") {
         // Checked before anything is read: the command cannot run at all.
-        const std::string refusal = RefuseExportTarget(files[0]);
+        const std::string refusal = RefuseExportTarget(files[0], paths().folder);
         if (!refusal.empty()) {
             std::fprintf(stderr, "vantorel: %s\n", refusal.c_str());
             return 2;
@@ -212,9 +231,9 @@ int ExportHistory(const std::vector<std::string>& files, const char* profileName
     const std::string profile = profileName != nullptr ? profileName : "";
     std::string csv;
     std::string error;
-    if (!ExportHistoryCsv(HistoryFilePath(), StateFilePath(), profileName != nullptr ? &profile : nullptr, csv,
+    if (!ExportHistoryCsv(paths().history, paths().stateFile, profileName != nullptr ? &profile : nullptr, csv,
                           error) ||
-        (files[0] != "-" && !WriteExportFile(files[0], csv, error))) {
+        (files[0] != "-" && !WriteExportFile(files[0], csv, paths().folder, error))) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
         return 1;
     }
@@ -230,7 +249,8 @@ int ExportHistory(const std::vector<std::string>& files, const char* profileName
 // Writes a profile's report, made from the data folder's history, state file
 // and databases, to a file of the user's choosing (never one of the data
 // folder's own files).
-int WriteReport(const std::vector<std::string>& files, const char* profileName, const char* output) {
+int WriteReport(const std::vector<std::string>& files, const char* profileName, const char* output,
+                CommandPaths& paths) {
     if (!files.empty()) {
         return Usage("--report takes no file; name the output with --output");
     }
@@ -242,7 +262,7 @@ int WriteReport(const std::vector<std::string>& files, const char* profileName, 
         std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
         return 1;
     }
-    if (IsDataFolderOwnFile(output, DataFolder())) {
+    if (IsDataFolderOwnFile(output, paths().folder)) {
         std::fprintf(stderr, "vantorel: %s is one of Vantorel's own files in its data folder; choose another name\n",
                      output);
         return 1;
@@ -250,12 +270,12 @@ int WriteReport(const std::vector<std::string>& files, const char* profileName, 
     ClientReportInput input;
     std::vector<std::string> warnings;
     std::string error;
-    const bool made = MakeClientReport(HistoryFilePath(), StateFilePath(), {DatabasePath(), OwnDatabasePath()},
+    const bool made = MakeClientReport(paths().history, paths().stateFile, {paths().database, paths().ownDatabase},
                                        profileName, std::time(nullptr), input, warnings, error);
     for (const std::string& warning : warnings) {
         std::fprintf(stderr, "vantorel: %s\n", warning.c_str());
     }
-    if (!made || !WriteClientReportFile(output, FormatClientReport(input), error)) {
+    if (!made || !WriteClientReportFile(output, FormatClientReport(input), paths().folder, error)) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
         return 1;
     }
@@ -265,7 +285,7 @@ int WriteReport(const std::vector<std::string>& files, const char* profileName, 
 // Adds the directories of a list to the user's own: one line per address
 // with its outcome; 0 when all were added, 1 when some were not, 2 when the
 // list or the user's directories cannot be read.
-int ImportDirectories(const std::string& file, bool json) {
+int ImportDirectories(const std::string& file, bool json, CommandPaths& paths) {
     const std::string problem = DataFolderProblem();
     if (!problem.empty()) {
         std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
@@ -278,7 +298,7 @@ int ImportDirectories(const std::string& file, bool json) {
         return 2;
     }
     ImportSetup setup;
-    if (!PrepareImport(DatabasePath(), OwnDatabasePath(), FamiliesFilePath(), setup, error)) {
+    if (!PrepareImport(paths().database, paths().ownDatabase, paths().families, setup, error)) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
         return 2;
     }
@@ -289,7 +309,7 @@ int ImportDirectories(const std::string& file, bool json) {
         std::fprintf(stderr, "vantorel: %s\n", warning.c_str());
     }
     DirectoryImport run(std::move(list.addresses), std::move(setup.known), setup.families);
-    run.SetWriter(OwnDirectoryWriter(OwnDatabasePath()));
+    run.SetWriter(OwnDirectoryWriter(paths().ownDatabase));
     if (!json) {
         run.SetProgress([](std::size_t, const ImportResult&, std::size_t done, std::size_t total) {
             std::fprintf(stderr, "\rimported %zu of %zu", done, total);
@@ -312,7 +332,7 @@ std::string NameList(const std::vector<std::string>& names) {
     return text;
 }
 
-int ImportProfiles(const std::string& file, bool replace) {
+int ImportProfiles(const std::string& file, bool replace, CommandPaths& paths) {
     const std::string problem = DataFolderProblem();
     if (!problem.empty()) {
         std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
@@ -323,14 +343,14 @@ int ImportProfiles(const std::string& file, bool replace) {
     // takes the window's lock for as long as it writes.
     DataFolderLock lock;
     std::string lockProblem;
-    switch (lock.TryAcquire(DataFolder(), lockProblem)) {
+    switch (lock.TryAcquire(paths().folder, lockProblem)) {
     case DataFolderLock::Result::Acquired:
         break;
     case DataFolderLock::Result::HeldByOther:
         std::fprintf(stderr,
                      "vantorel: Vantorel is already running with the data folder %s. Close its window, then "
                      "import the profiles again: nothing was imported.\n",
-                     DataFolder().string().c_str());
+                     paths().folder.string().c_str());
         return 2;
     case DataFolderLock::Result::Failed:
         // A file system without locks: the import goes ahead, as a window would start.
@@ -340,7 +360,7 @@ int ImportProfiles(const std::string& file, bool replace) {
     ProfilesImportOutcome outcome;
     std::vector<CsvProblem> problems;
     std::string error;
-    if (!ImportProfilesFile(file, StateFilePath(), replace, outcome, problems, error)) {
+    if (!ImportProfilesFile(file, paths().stateFile, replace, outcome, problems, error)) {
         for (const CsvProblem& row : problems) {
             std::fprintf(stderr, "%s:%zu: %s\n", file.c_str(), row.line, row.reason.c_str());
         }
@@ -356,7 +376,7 @@ int ImportProfiles(const std::string& file, bool replace) {
     return outcome.skipped.empty() ? 0 : 1;
 }
 
-int ExportProfiles(const std::string& file) {
+int ExportProfiles(const std::string& file, CommandPaths& paths) {
     const std::string problem = DataFolderProblem();
     if (!problem.empty()) {
         std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
@@ -365,8 +385,8 @@ int ExportProfiles(const std::string& file) {
     std::string lastProfileName;
     CProfileList profiles;
     std::string error;
-    ProfilesIniKeeper ini(StateFilePath().parent_path() / "profiles.ini");
-    if (!ReadProfilesWithExtras(StateFilePath(), ini, lastProfileName, profiles, error)) {
+    ProfilesIniKeeper ini(paths().stateFile.parent_path() / "profiles.ini");
+    if (!ReadProfilesWithExtras(paths().stateFile, ini, lastProfileName, profiles, error)) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
         return 2;
     }
@@ -377,7 +397,7 @@ int ExportProfiles(const std::string& file) {
             std::fprintf(stderr, "vantorel: could not write the profiles to standard output\n");
             return 2;
         }
-    } else if (!WriteExportFile(file, csv, error, ExportFileMode())) {
+    } else if (!WriteExportFile(file, csv, paths().folder, error, ExportFileMode())) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
         return 2;
     }
@@ -459,6 +479,7 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (!parsed) {
         return Usage(error ? error->message : "cannot read the options");
     }
+    CommandPaths paths;
     if (options.version) {
         Print(std::string("vantorel ") + VANTOREL_VERSION + "\n");
         return 0;
@@ -479,8 +500,8 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
             options.output != nullptr) {
             return Usage("--import-profiles and --export-profiles take one file and no other argument");
         }
-        return options.importProfiles != nullptr ? ImportProfiles(options.importProfiles, options.replace)
-                                                 : ExportProfiles(options.exportProfiles);
+        return options.importProfiles != nullptr ? ImportProfiles(options.importProfiles, options.replace, paths)
+                                                 : ExportProfiles(options.exportProfiles, paths);
     }
     if (commands == 0) {
         return Usage("unexpected arguments; the window takes none");
@@ -501,16 +522,16 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
         files.emplace_back(*file);
     }
     if (options.exportHistory) {
-        return ExportHistory(files, options.profile);
+        return ExportHistory(files, options.profile, paths);
     }
     if (options.report) {
-        return WriteReport(files, options.profile, options.output);
+        return WriteReport(files, options.profile, options.output, paths);
     }
     if (options.importFile != nullptr) {
         if (!files.empty()) {
             return Usage("--import-directories takes one list file");
         }
-        return ImportDirectories(options.importFile, format == "json");
+        return ImportDirectories(options.importFile, format == "json", paths);
     }
     if (files.size() > 1) {
         return Usage("one database file at most");
@@ -522,13 +543,13 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
             std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
             return 2;
         }
-        files.push_back(DatabasePath().string());
+        files.push_back(paths().database.string());
     }
     const bool json = format == "json";
     if (options.checkListings) {
-        return CheckListings(files[0], options.profile, json);
+        return CheckListings(files[0], options.profile, json, paths);
     }
-    return options.checkDatabase ? CheckDatabase(files[0], named, json) : CheckPages(files[0], options.profile, json);
+    return options.checkDatabase ? CheckDatabase(files[0], named, json) : CheckPages(files[0], options.profile, json, paths);
 }
 
 } // namespace vantorel

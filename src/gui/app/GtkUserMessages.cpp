@@ -5,6 +5,11 @@
 namespace vantorel {
 
 void GtkUserMessages::Show(const std::string& text, const std::string& caption, MessageIcon icon) {
+    ShowDetailed(text, std::string(), caption, icon);
+}
+
+void GtkUserMessages::ShowDetailed(const std::string& text, const std::string& detail, const std::string& caption,
+                                   MessageIcon icon) {
     Gtk::MessageType type = Gtk::MESSAGE_OTHER;
     switch (icon) {
     case MessageIcon::None:
@@ -26,6 +31,9 @@ void GtkUserMessages::Show(const std::string& text, const std::string& caption, 
         dialog.set_transient_for(*m_parent);
     }
     dialog.set_title(caption);
+    if (!detail.empty()) {
+        dialog.set_secondary_text(detail);
+    }
     dialog.run();
 }
 

@@ -1,21 +1,19 @@
 #include "checks/PageCheckCommand.h"
 
 #include "checks/PageCheckDialog.h"
-#include "platform/DataFolder.h"
-
-#include <gtkmm/messagedialog.h>
+#include "platform/Settings.h"
 
 namespace vantorel {
 
-std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const std::string& databasePath,
+std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, UserMessages& messages,
+                                                      const std::string& databasePath,
                                                       const CProfile& profile,
                                                       PageCheckResultsWindow::ActivateHandler onActivate,
                                                       const PageCheckOptions& options) {
     std::optional<std::vector<PageCheckTarget>> targets = LoadPageCheckTargets(databasePath, profile);
     if (!targets) {
-        Gtk::MessageDialog message(parent, "The directory database cannot be read", false, Gtk::MESSAGE_ERROR);
-        message.set_secondary_text(databasePath);
-        message.run();
+        messages.ShowDetailed("The directory database cannot be read", databasePath, kApplicationName,
+                              MessageIcon::Error);
         return nullptr;
     }
     std::optional<std::vector<PageCheckResult>> results;
@@ -29,11 +27,6 @@ std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const 
     auto window = std::make_unique<PageCheckResultsWindow>(parent, std::move(*results), std::move(onActivate));
     window->present();
     return window;
-}
-
-std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const CProfile& profile,
-                                                      PageCheckResultsWindow::ActivateHandler onActivate) {
-    return RunPageCheck(parent, DatabasePath().string(), profile, std::move(onActivate));
 }
 
 } // namespace vantorel

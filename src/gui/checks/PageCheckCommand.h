@@ -2,6 +2,7 @@
 
 #include "checks/PageCheckResultsWindow.h"
 #include "checks/PageCheck.h"
+#include "platform/UserMessages.h"
 #include "profiles/CProfile.h"
 
 #include <memory>
@@ -12,15 +13,12 @@ namespace vantorel {
 // The "Check Submission Pages…" command: reads the database file, shows the
 // progress dialog over parent while every page is fetched and checked, then
 // shows the results window and hands it to the caller, who keeps it open as
-// long as it likes. Nothing when the check was cancelled; a message when the
-// database cannot be read.
-std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const std::string& databasePath,
+// long as it likes. Nothing when the check was cancelled; a message, through
+// messages, when the database cannot be read.
+std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, UserMessages& messages,
+                                                      const std::string& databasePath,
                                                       const CProfile& profile,
                                                       PageCheckResultsWindow::ActivateHandler onActivate,
                                                       const PageCheckOptions& options = {});
-
-// The same for the data folder's database.
-std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, const CProfile& profile,
-                                                      PageCheckResultsWindow::ActivateHandler onActivate);
 
 } // namespace vantorel

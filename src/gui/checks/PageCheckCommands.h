@@ -14,7 +14,7 @@ namespace vantorel {
 class PageCheckCommands {
 public:
     // A result row opens its directory through openDirectory.
-    PageCheckCommands(Gtk::Window& parent, const SubmissionSession& session,
+    PageCheckCommands(Gtk::Window& parent, const SubmissionSession& session, UserMessages& messages,
                       PageCheckResultsWindow::ActivateHandler openDirectory);
 
     CommandTable Commands();
@@ -25,6 +25,7 @@ public:
 private:
     Gtk::Window& m_parent;
     const SubmissionSession& m_session;
+    UserMessages& m_messages;
     PageCheckResultsWindow::ActivateHandler m_openDirectory;
     std::unique_ptr<PageCheckResultsWindow> m_results;
 };

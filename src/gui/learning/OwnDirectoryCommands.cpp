@@ -8,7 +8,6 @@
 #include "directorydb/OwnDirectoryFile.h"
 #include "learning/DirectoryItemsDialog.h"
 #include "learning/RunUntilAccepted.h"
-#include "platform/DataFolder.h"
 #include "platform/Settings.h"
 
 namespace vantorel {
@@ -76,7 +75,7 @@ void EditOwnDirectory(Gtk::Window& parent, SubmissionSession& session, UserMessa
     }
     const OwnDirectory edited{dialog.Name(), dialog.Address(), dialog.SuccessText(), dialog.IncludedItems()};
     std::string error;
-    if (!PutOwnDirectoryInFile(OwnDatabasePath(), edited, &*name, error)) {
+    if (!PutOwnDirectoryInFile(session.Paths().ownDatabase, edited, &*name, error)) {
         messages.Show("The directory could not be saved. " + error, kApplicationName, MessageIcon::Error);
         return;
     }
@@ -101,7 +100,7 @@ void RemoveOwnDirectory(Gtk::Window& parent, SubmissionSession& session, UserMes
         return;
     }
     std::string error;
-    if (!RemoveOwnDirectoryFromFile(OwnDatabasePath(), *name, error)) {
+    if (!RemoveOwnDirectoryFromFile(session.Paths().ownDatabase, *name, error)) {
         messages.Show("The directory could not be removed. " + error, kApplicationName, MessageIcon::Error);
         return;
     }

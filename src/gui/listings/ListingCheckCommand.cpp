@@ -2,48 +2,43 @@
 
 #include "checks/PageCheckDialog.h"
 #include "listings/ListingOptionsDialog.h"
-#include "platform/DataFolder.h"
-
-#include <gtkmm/messagedialog.h>
 
 #include <ctime>
 
 namespace vantorel {
 namespace {
 
-void Tell(Gtk::Window& parent, const std::string& primary, const std::string& secondary,
-          Gtk::MessageType type = Gtk::MESSAGE_ERROR) {
-    Gtk::MessageDialog message(parent, primary, false, type);
-    message.set_title("Check Listings");
-    message.set_secondary_text(secondary);
-    message.run();
+void Tell(UserMessages& messages, const std::string& primary, const std::string& secondary,
+          MessageIcon icon = MessageIcon::Error) {
+    messages.ShowDetailed(primary, secondary, "Check Listings", icon);
 }
 
 // A damaged history was renamed aside and a new one started: where it went.
-void TellIfMovedAside(Gtk::Window& parent, const std::filesystem::path& movedAside) {
+void TellIfMovedAside(UserMessages& messages, const std::filesystem::path& movedAside) {
     if (!movedAside.empty()) {
-        Tell(parent, "The submission history was damaged", DamagedHistoryNotice(movedAside), Gtk::MESSAGE_WARNING);
+        Tell(messages, "The submission history was damaged", DamagedHistoryNotice(movedAside), MessageIcon::Warning);
     }
 }
 
 } // namespace
 
-ListingCheckFiles DataFolderListingFiles() {
-    return ListingCheckFiles{DatabasePath().string(), HistoryFilePath()};
+ListingCheckFiles DataFolderListingFiles(const DataPaths& paths) {
+    return ListingCheckFiles{paths.database.string(), paths.history};
 }
 
-std::unique_ptr<ListingResultsWindow> RunListingCheck(Gtk::Window& parent, const CProfile& profile,
+std::unique_ptr<ListingResultsWindow> RunListingCheck(Gtk::Window& parent, UserMessages& messages,
+                                                       const CProfile& profile,
                                                        const ListingCheckFiles& files,
                                                        ListingResultsWindow::ActivateHandler onActivate,
                                                        const PageCheckOptions& options) {
     if (profile.m_sentDirectories.empty()) {
-        Tell(parent, "No directory to check",
-             "The profile \"" + profile.m_strName + "\" has not been sent to any directory yet.", Gtk::MESSAGE_INFO);
+        Tell(messages, "No directory to check",
+             "The profile \"" + profile.m_strName + "\" has not been sent to any directory yet.", MessageIcon::Information);
         return nullptr;
     }
     std::optional<std::vector<ListingTarget>> targets = LoadListingTargets(files.database, profile);
     if (!targets) {
-        Tell(parent, "The directory database cannot be read", files.database);
+        Tell(messages, "The directory database cannot be read", files.database);
         return nullptr;
     }
     std::optional<int> days;
@@ -61,18 +56,18 @@ std::unique_ptr<ListingResultsWindow> RunListingCheck(Gtk::Window& parent, const
         std::string error;
         std::filesystem::path movedAside;
         const bool read = ReadListingSchedule(files.history, profile.m_strName, sent, checked, error, &movedAside);
-        TellIfMovedAside(parent, movedAside);
+        TellIfMovedAside(messages, movedAside);
         if (!read) {
             // Without the history every directory counts as due.
-            Tell(parent, "The submission history cannot be read; every sent directory is checked", error,
-                 Gtk::MESSAGE_WARNING);
+            Tell(messages, "The submission history cannot be read; every sent directory is checked", error,
+                 MessageIcon::Warning);
         } else {
             *targets = DueListingTargets(*targets, sent, checked, now, *days);
         }
         if (targets->empty()) {
-            Tell(parent, "No directory is due",
+            Tell(messages, "No directory is due",
                  "Every directory was sent less than " + std::to_string(*days) + " days ago or checked since.",
-                 Gtk::MESSAGE_INFO);
+                 MessageIcon::Information);
             return nullptr;
         }
     }
@@ -93,9 +88,9 @@ std::unique_ptr<ListingResultsWindow> RunListingCheck(Gtk::Window& parent, const
     std::filesystem::path movedAside;
     const bool recorded =
         RecordListingResultsInFile(files.history, profile.m_strName, results, now, error, &movedAside);
-    TellIfMovedAside(parent, movedAside);
+    TellIfMovedAside(messages, movedAside);
     if (!recorded) {
-        Tell(parent, "The listing check could not be recorded in the history", error);
+        Tell(messages, "The listing check could not be recorded in the history", error);
     }
     if (!finished) {
         return nullptr;

@@ -21,7 +21,7 @@ void ListingCommands::Run() {
     // The marks live in the profile list; the current profile is a copy of its fields.
     CProfile profile = m_session.CurrentProfile();
     m_session.Profiles().FindProfile(profile.m_strName, profile);
-    m_results = RunListingCheck(m_parent, profile, m_files, m_openDirectory);
+    m_results = RunListingCheck(m_parent, m_messages, profile, m_files, m_openDirectory);
     // Live findings are new history records.
     if (m_recorded) {
         m_recorded();

@@ -1,6 +1,5 @@
 #include "mainwindow/CMainDialog.h"
 
-#include "platform/DataFolder.h"
 #include "platform/Settings.h"
 #include "session/SendProgress.h"
 #include "widgets/CommandMenu.h"
@@ -26,10 +25,10 @@ const Clock& CMainDialog::DefaultClock() {
     return clock;
 }
 
-CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
-    : m_messages(messages), m_history(messages, HistoryFilePath()),
-      m_session(messages, clock, m_page, *this, StateFilePath()),
-      m_listings(*this, m_session, messages, DataFolderListingFiles(),
+CMainDialog::CMainDialog(UserMessages& messages, const DataPaths& paths, const Clock& clock)
+    : m_messages(messages), m_history(messages, paths.history),
+      m_session(messages, clock, m_page, *this, paths),
+      m_listings(*this, m_session, messages, DataFolderListingFiles(paths),
                  [this](const std::string& name) { OpenDirectoryByName(name); },
                  [this] { m_historyWindow.Refresh(); }) {
     // The start page first, so that the engine starts up beside the window's
@@ -37,7 +36,7 @@ CMainDialog::CMainDialog(UserMessages& messages, const Clock& clock)
     // list is filled when it is in.
     m_page.Follow(m_session);
     m_session.BeginStart(Settings::Current().startPage);
-    m_databaseLoad.Start(DatabasePath().string());
+    m_databaseLoad.Start(paths.database.string());
     set_title(kTitle);
     SetProgramIcons(*this);
     m_waitForDatabase = BuildCommandMenus(m_menuBar, *this, Commands());

@@ -61,7 +61,7 @@ public:
     // Messages from the window and the core go to messages; the submit watcher
     // reads clock. Start-up (reading the state file, loading the database,
     // filling the lists, opening the start page, starting the timer) runs here.
-    explicit CMainDialog(UserMessages& messages, const Clock& clock = DefaultClock());
+    CMainDialog(UserMessages& messages, const DataPaths& paths, const Clock& clock = DefaultClock());
     ~CMainDialog() override;
 
     MainWindowParts Parts();
@@ -116,7 +116,8 @@ private:
     // The commands, each subsystem's own.
     DirectoryCommands m_directories{*this, m_session, m_listDirectories, m_messages};
     ProfileCommands m_profiles{*this, m_session, [this] { return m_directories.WorkingEntry(); }};
-    PageCheckCommands m_pageCheck{*this, m_session, [this](const std::string& name) { OpenDirectoryByName(name); }};
+    PageCheckCommands m_pageCheck{*this, m_session, m_messages,
+                                  [this](const std::string& name) { OpenDirectoryByName(name); }};
     HistoryCommands m_historyWindow{*this, m_history, m_session,
                                     [this](const std::string& name) { OpenDirectoryByName(name); }};
     ListingCommands m_listings;

@@ -1,8 +1,8 @@
 #include "mainwindow/DirectoryListBox.h"
 
 #include "automation/DirectoryListEntry.h"
-#include "widgets/SignalGuard.h"
 #include "platform/GLibPointers.h"
+#include "widgets/SignalGuard.h"
 
 
 #include <algorithm>

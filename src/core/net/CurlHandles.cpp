@@ -1,4 +1,4 @@
-#include "update/CurlHandles.h"
+#include "net/CurlHandles.h"
 
 #include <mutex>
 
@@ -54,19 +54,75 @@ std::string CurlEasy::ErrorText(CURLcode code) const {
     return curl_easy_strerror(code);
 }
 
-CurlTransfer::CurlTransfer(CurlEasy& easy) : m_easy(easy) {
-    m_multi = curl_multi_init();
-    if (m_multi != nullptr && easy) {
-        m_added = curl_multi_add_handle(m_multi, easy.Get()) == CURLM_OK;
+std::string CurlEasy::EffectiveUrl() const {
+    char* effective = nullptr;
+    if (curl_easy_getinfo(m_handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr) {
+        return effective;
+    }
+    return {};
+}
+
+long CurlEasy::ResponseCode() const {
+    long status = 0;
+    curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+long CurlEasy::RedirectCount() const {
+    long redirects = 0;
+    curl_easy_getinfo(m_handle, CURLINFO_REDIRECT_COUNT, &redirects);
+    return redirects;
+}
+
+CurlMulti::CurlMulti() {
+    EnsureCurlInitialised();
+    m_handle = curl_multi_init();
+}
+
+CurlMulti::~CurlMulti() {
+    if (m_handle != nullptr) {
+        curl_multi_cleanup(m_handle);
     }
 }
 
+void CurlMulti::SetConnectionLimits(long total, long perHost) {
+    curl_multi_setopt(m_handle, CURLMOPT_MAX_TOTAL_CONNECTIONS, total);
+    curl_multi_setopt(m_handle, CURLMOPT_MAX_HOST_CONNECTIONS, perHost);
+}
+
+bool CurlMulti::Add(CurlEasy& easy) {
+    return m_handle != nullptr && easy && curl_multi_add_handle(m_handle, easy.Get()) == CURLM_OK;
+}
+
+void CurlMulti::Remove(CurlEasy& easy) {
+    curl_multi_remove_handle(m_handle, easy.Get());
+}
+
+bool CurlMulti::Perform(int& running) {
+    return curl_multi_perform(m_handle, &running) == CURLM_OK;
+}
+
+bool CurlMulti::Poll(std::chrono::milliseconds timeout) {
+    return curl_multi_poll(m_handle, nullptr, 0, static_cast<int>(timeout.count()), nullptr) == CURLM_OK;
+}
+
+bool CurlMulti::NextDone(CURL*& easy, CURLcode& result) {
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_handle, &queued)) {
+        if (message->msg == CURLMSG_DONE) {
+            easy = message->easy_handle;
+            result = message->data.result;
+            return true;
+        }
+    }
+    return false;
+}
+
+CurlTransfer::CurlTransfer(CurlEasy& easy) : m_easy(easy), m_added(m_multi.Add(easy)) {}
+
 CurlTransfer::~CurlTransfer() {
     if (m_added) {
-        curl_multi_remove_handle(m_multi, m_easy.Get());
-    }
-    if (m_multi != nullptr) {
-        curl_multi_cleanup(m_multi);
+        m_multi.Remove(m_easy);
     }
 }
 
@@ -74,10 +130,9 @@ CURLcode CurlTransfer::Run(const std::function<bool()>& shouldStop, std::chrono:
     if (!m_added) {
         return CURLE_OUT_OF_MEMORY;
     }
-    const int waitMs = static_cast<int>(pollInterval.count());
     int running = 1;
     while (running > 0) {
-        if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+        if (!m_multi.Perform(running)) {
             return CURLE_RECV_ERROR;
         }
         if (running == 0) {
@@ -86,14 +141,15 @@ CURLcode CurlTransfer::Run(const std::function<bool()>& shouldStop, std::chrono:
         if (shouldStop()) {
             return CURLE_ABORTED_BY_CALLBACK;
         }
-        if (curl_multi_poll(m_multi, nullptr, 0, waitMs, nullptr) != CURLM_OK) {
+        if (!m_multi.Poll(pollInterval)) {
             return CURLE_RECV_ERROR;
         }
     }
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy.Get()) {
-            return message->data.result;
+    CURL* done = nullptr;
+    CURLcode result = CURLE_OK;
+    while (m_multi.NextDone(done, result)) {
+        if (done == m_easy.Get()) {
+            return result;
         }
     }
     return CURLE_RECV_ERROR;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+
+namespace vantorel {
+
+// The data folder and the files in it, resolved once when the program starts
+// (the window's application, or the command line) and handed to every object
+// that reads or writes one of them. Nothing else looks the data folder up,
+// so a test, or a second folder, needs no change to the environment.
+struct DataPaths {
+    std::filesystem::path folder;
+    std::filesystem::path database;    // dirdata.xml
+    std::filesystem::path stateFile;   // sv.dat
+    std::filesystem::path history;     // history.sqlite
+    std::filesystem::path ownDatabase; // mydirdata.xml, the user's own directories
+    std::filesystem::path families;    // families.xml, the user's own form families
+    std::filesystem::path web;         // web/, the engine's website data
+
+    // The files of the data folder folder, as the program names them.
+    static DataPaths In(const std::filesystem::path& folder);
+};
+
+} // namespace vantorel
