@@ -9,7 +9,8 @@
 //
 // Set VANTOREL_BENCH_DATABASE_DIR to keep the generated files in that folder.
 #include "directorydb/CDirectoryDatabase.h"
-#include "platform/UserMessages.h"
+#include "support/SilentUserMessages.h"
+#include "support/ProgramRun.h"
 
 #include "BenchMedian.h"
 
@@ -23,17 +24,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace vantorel {
 namespace {
@@ -126,7 +122,7 @@ GeneratedDatabases& Databases() {
 
 // A database loaded from the generated file, kept across benchmarks.
 CDirectoryDatabase& LoadedDatabase(int count) {
-    static SilentUserMessages messages;
+    static test::SilentUserMessages messages;
     static std::map<int, std::unique_ptr<CDirectoryDatabase>> loaded;
     std::unique_ptr<CDirectoryDatabase>& db = loaded[count];
     if (!db) {
@@ -149,7 +145,7 @@ std::map<std::string, std::vector<double>>& Timings() {
 void BM_LoadFile(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const std::string& path = Databases().Path(count);
-    SilentUserMessages messages;
+    test::SilentUserMessages messages;
     CDirectoryDatabase db(messages);
     std::vector<double>& timings = Timings()["load " + std::to_string(count)];
     for (auto _ : state) {
@@ -166,28 +162,13 @@ void BM_LoadFile(benchmark::State& state) {
 }
 
 // Runs a program to its end; its peak resident memory in kilobytes, or -1
-// when it could not be run or failed.
-long RunToEnd(const std::vector<std::string>& arguments, const char* output) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
+// when it could not be run or failed. What it wrote goes to `output`.
+long RunToEnd(const std::vector<std::string>& arguments, std::string* output = nullptr) {
+    const test::ProgramRun run = test::RunProgram(arguments);
+    if (output != nullptr) {
+        *output = run.out;
     }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        return -1;
-    }
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return -1;
-    }
-    return usage.ru_maxrss;
+    return run.status == 0 ? run.peakKilobytes : -1;
 }
 
 // The load of the file by the program against `xmllint --noout` on the same
@@ -199,7 +180,7 @@ long RunToEnd(const std::vector<std::string>& arguments, const char* output) {
 void BM_LoadAgainstXmllint(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const std::string& path = Databases().Path(count);
-    SilentUserMessages messages;
+    test::SilentUserMessages messages;
     CDirectoryDatabase db(messages);
     std::vector<double>& loads = Timings()["load " + std::to_string(count)];
     std::vector<double>& xmllints = Timings()["xmllint " + std::to_string(count)];
@@ -209,7 +190,7 @@ void BM_LoadAgainstXmllint(benchmark::State& state) {
         xmllintFirst = !xmllintFirst;
         const auto xmllint = [&] {
             const auto start = Clock::now();
-            peakKilobytes = RunToEnd({"/usr/bin/xmllint", "--noout", path}, "/dev/null");
+            peakKilobytes = RunToEnd({"/usr/bin/xmllint", "--noout", path});
             xmllints.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         };
         if (xmllintFirst) {
@@ -256,7 +237,7 @@ long StatusKilobytes(const char* field) {
 // The child's side of BM_LoadPeakMemory: loads the file once and prints how
 // far the peak resident memory rose above the peak before the load.
 int LoadPeak(const char* path) {
-    SilentUserMessages messages;
+    test::SilentUserMessages messages;
     CDirectoryDatabase db(messages); // libxml2 set up, as in the program
     const long idle = StatusKilobytes("VmHWM");
     if (!db.LoadFile(path)) {
@@ -279,18 +260,16 @@ std::map<int, std::pair<double, double>>& PeakFigures() {
 void BM_LoadPeakMemory(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const std::string& path = Databases().Path(count);
-    const fs::path output = fs::temp_directory_path() / ("vantorel-load-peak-" + std::to_string(::getpid()));
     long idle = 0;
     long growth = 0;
     for (auto _ : state) {
-        if (RunToEnd({"/proc/self/exe", "--load-peak", path}, output.c_str()) < 0) {
+        std::string output;
+        if (RunToEnd({"/proc/self/exe", "--load-peak", path}, &output) < 0) {
             state.SkipWithError("the load failed");
             break;
         }
-        std::ifstream(output) >> idle >> growth;
+        std::istringstream(output) >> idle >> growth;
     }
-    std::error_code ignored;
-    fs::remove(output, ignored);
     const double fileMegabytes = static_cast<double>(fs::file_size(path)) / (1 << 20);
     const double growthMegabytes = static_cast<double>(growth) / 1024.0;
     state.counters["idle_peak_MB"] = static_cast<double>(idle) / 1024.0;

@@ -13,7 +13,7 @@
 #include "demo-site/DemoSite.h"
 #include "demo-site/HostilePages.h"
 #include "mainwindow/CMainDialog.h"
-#include "platform/UserMessages.h"
+#include "support/SilentUserMessages.h"
 
 #include "BenchFolder.h"
 #include "BenchMedian.h"
@@ -104,7 +104,7 @@ double LongestStallMs() {
 // A new window shows the directory's page and sends its fill; then the stall is measured.
 // filledBack: whether the fill came back (the quiet page) or not (the busy page).
 double StallOnDirectoryPage(const std::string& directory, bool filledBack) {
-    SilentUserMessages messages;
+    test::SilentUserMessages messages;
     auto window = std::make_unique<CMainDialog>(messages, DataPaths::In(TheSetting().folder.Path()));
     FillCounter counter;
     window->Parts().session.AddObserver(counter);

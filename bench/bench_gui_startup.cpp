@@ -11,7 +11,7 @@
 #include "mainwindow/DirectoryListBox.h"
 #include "platform/DataFolder.h"
 #include "profiles/StateFile.h"
-#include "platform/UserMessages.h"
+#include "support/SilentUserMessages.h"
 
 #include "BenchMedian.h"
 
@@ -118,7 +118,7 @@ struct ProgramStartup {
     bool listComplete = false;
 };
 
-ProgramStartup StartProgram(vantorel::SilentUserMessages& messages) {
+ProgramStartup StartProgram(vantorel::test::SilentUserMessages& messages) {
     ProgramStartup startup;
     // Resolved before the clock starts, as the program does before it makes its window.
     const vantorel::DataPaths paths = vantorel::DataPaths::In(vantorel::DataFolder());
@@ -264,7 +264,7 @@ double ProgramEngineAlone() {
 // start-up to a usable window; the counters give the medians of all four and
 // the program's ratio to the bare window.
 void BM_StartupAgainstBareWebKit(benchmark::State& state) {
-    vantorel::SilentUserMessages messages;
+    vantorel::test::SilentUserMessages messages;
     const fs::path folder = std::getenv("VANTOREL_DATA_DIR");
     std::vector<double> builtMs, listMs, pageMs;
     std::size_t turn = 0;

@@ -8,6 +8,7 @@
 #include "history/HistoryExport.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryReport.h"
+#include "support/SilentUserMessages.h"
 
 #include "BenchDurable.h"
 #include "BenchFolder.h"
@@ -59,7 +60,7 @@ void BM_RecordOneAttempt(benchmark::State& state) {
     BenchFolder folder;
     const fs::path file = folder.Path() / "history.sqlite";
     FillHistory(file);
-    SilentUserMessages messages;
+    test::SilentUserMessages messages;
     HistoryRecorder recorder(messages, file);
     recorder.Open();
     recorder.OnDirectoryOpened("Profile 1", "Web Directory 1", "https://dir1.example/submit.php?cat=12");

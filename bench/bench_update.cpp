@@ -12,6 +12,7 @@
 // /proc/self/clear_refs) above its resident size just before the run.
 
 #include "demo-site/DemoUpdateKey.h"
+#include "support/ProgramRun.h"
 #include "support/TestHttpServer.h"
 #include "update/UpdateTestSupport.h"
 #include "update/UpdateWorker.h"
@@ -121,8 +122,7 @@ double CurlDurablyMs(const std::string& url, const std::filesystem::path& tempor
 double CurlCommandDurablyMs(const std::string& url, const std::filesystem::path& temporary,
                             const std::filesystem::path& target) {
     const auto start = std::chrono::steady_clock::now();
-    const std::string command = "curl -s -f -o '" + temporary.string() + "' '" + url + "'";
-    if (std::system(command.c_str()) != 0) {
+    if (test::RunProgram({"curl", "-s", "-f", "-o", temporary.string(), url}).status != 0) {
         throw std::runtime_error("the curl program failed (is it installed?)");
     }
     InstallDurably(temporary, target);
@@ -145,7 +145,7 @@ void BM_UpdateWorker(benchmark::State& state) {
     // The baselines install their own copy beside the worker's database.
     const std::filesystem::path baselineTarget = folder / "copy.xml";
     const std::filesystem::path baselineTemporary = folder / "copy.xml.part";
-    const bool haveCurlCommand = std::system("command -v curl >/dev/null 2>&1") == 0;
+    const bool haveCurlCommand = test::RunProgram({"curl", "--version"}).status == 0;
     std::vector<double> workerMs, curlMs, curlCommandMs;
     long worstPeakKiB = 0;
     for (auto _ : state) {

@@ -23,7 +23,7 @@
 
 #include "directorydb/CDirectoryDatabase.h"
 #include "directorydb/XmlParse.h"
-#include "platform/UserMessages.h"
+#include "platform/MessageCollector.h"
 #include "update/BackgroundDatabaseCheck.h"
 #include "update/DirectoryDatabaseCheck.h"
 #include "update/HtmlMarkerScanner.h"
@@ -111,7 +111,7 @@ inline bool LoadsAsDatabase(std::string_view stream) {
     if (root == nullptr || root->ns != nullptr || std::string_view(reinterpret_cast<const char*>(root->name)) != "r") {
         return false;
     }
-    SilentUserMessages messages;
+    MessageCollector messages;
     CDirectoryDatabase db(messages);
     return db.LoadFromMemory(stream);
 }

@@ -8,18 +8,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,9 +24,8 @@
 #include "demo-site/DemoSite.h"
 #include "history/HistoryStore.h"
 #include "profiles/StateFile.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace vantorel {
 namespace {
@@ -42,88 +38,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(60);
 constexpr auto kPoll = std::chrono::milliseconds(20);
 
-const std::string kProgram = VANTOREL_BINARY_DIR "/src/vantorel";
-
 // A process of the real program, with its output in files.
-class Program {
-public:
-    // env holds the variables to set, and those to take away (no value).
-    Program(const std::vector<std::string>& args, const std::map<std::string, std::optional<std::string>>& env,
-            const fs::path& out, const fs::path& err)
-        : m_err(err) {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string text = *entry;
-            if (env.count(text.substr(0, text.find('='))) == 0) {
-                environment.push_back(text);
-            }
-        }
-        for (const auto& [name, value] : env) {
-            if (value) {
-                environment.push_back(name + "=" + *value);
-            }
-        }
-        std::vector<char*> envp;
-        for (std::string& text : environment) {
-            envp.push_back(text.data());
-        }
-        envp.push_back(nullptr);
-        std::vector<std::string> argvText{kProgram};
-        argvText.insert(argvText.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& text : argvText) {
-            argv.push_back(text.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&m_pid, kProgram.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-            m_pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-
-    ~Program() {
-        if (Running()) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    bool Started() const { return m_pid > 0; }
-    bool Running() const { return m_pid > 0 && !m_status; }
-    std::string Errors() const { return ReadFileBytes(m_err); }
-
-    // The exit status, once the process has ended within the time given; -1
-    // when it did not end or ended by a signal.
-    int WaitForExit(std::chrono::seconds patience = kPatience) {
-        const auto deadline = Clock::now() + patience;
-        while (!m_status && Clock::now() < deadline) {
-            int raw = 0;
-            if (::waitpid(m_pid, &raw, WNOHANG) == m_pid) {
-                m_status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-                break;
-            }
-            std::this_thread::sleep_for(kPoll);
-        }
-        return m_status.value_or(-1);
-    }
-
-    // Closes the window as a logout does: the program writes its state and ends.
-    int Stop() {
-        if (Running()) {
-            ::kill(m_pid, SIGTERM);
-        }
-        return WaitForExit();
-    }
-
-private:
-    pid_t m_pid = -1;
-    fs::path m_err;
-    std::optional<int> m_status;
-};
+using Program = test::RunningProgram;
 
 // Whether some process holds the folder's lock: it does while a window is
 // open on the folder.
@@ -142,21 +58,18 @@ bool FolderLocked(const fs::path& folder) {
 class PrivateBus {
 public:
     explicit PrivateBus(const fs::path& work) {
-        const std::string command = "dbus-daemon --session --fork --print-address=1 --print-pid=1 2>'" +
-                                    (work / "dbus.err").string() + "'";
-        FILE* output = ::popen(command.c_str(), "r");
-        if (output == nullptr) {
+        // The daemon forks: the run ends once it has said where it listens.
+        const test::ProgramRun run = test::RunProgram({"dbus-daemon", "--session", "--fork", "--print-address=1",
+                                                       "--print-pid=1"});
+        test::WriteFileBytes(work / "dbus.err", run.err);
+        if (run.status != 0) {
             return;
         }
-        char line[1024];
-        if (std::fgets(line, sizeof line, output) != nullptr) {
-            m_address = line;
-            m_address.erase(m_address.find_last_not_of('\n') + 1);
-        }
-        if (std::fgets(line, sizeof line, output) != nullptr) {
-            m_pid = std::atoi(line);
-        }
-        ::pclose(output);
+        std::istringstream lines(run.out);
+        std::string pid;
+        std::getline(lines, m_address);
+        std::getline(lines, pid);
+        m_pid = std::atoi(pid.c_str());
     }
     ~PrivateBus() {
         if (m_pid > 0) {
@@ -199,21 +112,24 @@ protected:
         fs::create_directories(m_work / "home");
     }
 
-    std::unique_ptr<Program> Start(const std::string& name, const fs::path& folder,
-                                   const std::optional<std::string>& bus, const std::vector<std::string>& args = {}) {
-        std::map<std::string, std::optional<std::string>> env{
-            {"VANTOREL_DATA_DIR", folder.string()},
-            {"VANTOREL_START_PAGE", m_site.Url("/")},
-            {"DBUS_SESSION_BUS_ADDRESS", bus},
-            {"HOME", (m_work / "home").string()},
-            {"XDG_CACHE_HOME", (m_work / "home" / "cache").string()},
-            {"XDG_CONFIG_HOME", (m_work / "home" / "config").string()},
-            {"XDG_RUNTIME_DIR", (m_work / "home").string()},
-            {"GSETTINGS_BACKEND", "memory"},
-            {"NO_AT_BRIDGE", "1"},
-            {"ASAN_OPTIONS", "detect_leaks=0"},
+    std::unique_ptr<Program> Start(const fs::path& folder, const std::optional<std::string>& bus,
+                                   const std::vector<std::string>& args = {}) {
+        test::ProgramSetup setup;
+        setup.environmentChanges = {
+            "VANTOREL_DATA_DIR=" + folder.string(),
+            "VANTOREL_START_PAGE=" + m_site.Url("/"),
+            bus ? "DBUS_SESSION_BUS_ADDRESS=" + *bus : "DBUS_SESSION_BUS_ADDRESS",
+            "HOME=" + (m_work / "home").string(),
+            "XDG_CACHE_HOME=" + (m_work / "home" / "cache").string(),
+            "XDG_CONFIG_HOME=" + (m_work / "home" / "config").string(),
+            "XDG_RUNTIME_DIR=" + (m_work / "home").string(),
+            "GSETTINGS_BACKEND=memory",
+            "NO_AT_BRIDGE=1",
+            "ASAN_OPTIONS=detect_leaks=0",
         };
-        auto program = std::make_unique<Program>(args, env, m_work / (name + ".out"), m_work / (name + ".err"));
+        std::vector<std::string> command{test::VantorelProgram().string()};
+        command.insert(command.end(), args.begin(), args.end());
+        auto program = std::make_unique<Program>(command, setup);
         EXPECT_TRUE(program->Started());
         return program;
     }
@@ -246,10 +162,10 @@ TEST_F(OneWindowPerFolder, ASecondStartOnTheSameBusHandsOverToTheRunningWindow) 
     if (bus.Address().empty()) {
         GTEST_SKIP() << "no dbus-daemon to run a session bus: " << ReadFileBytes(m_work / "dbus.err");
     }
-    auto first = Start("first", m_data.Path(), bus.Address());
+    auto first = Start(m_data.Path(), bus.Address());
     ASSERT_TRUE(WaitForWindow(*first, m_data.Path())) << first->Errors();
 
-    auto second = Start("second", m_data.Path(), bus.Address());
+    auto second = Start(m_data.Path(), bus.Address());
     EXPECT_EQ(second->WaitForExit(), 0) << second->Errors();
     EXPECT_EQ(second->Errors(), "");
     EXPECT_TRUE(first->Running());
@@ -277,10 +193,10 @@ TEST_F(OneWindowPerFolder, AWindowOutOfReachIsReportedAndTheSecondStartEndsWithO
         if (c.firstBus && c.firstBus->empty()) {
             continue; // no dbus-daemon here; the first case has covered the lock
         }
-        auto first = Start("first", m_data.Path(), c.firstBus);
+        auto first = Start(m_data.Path(), c.firstBus);
         ASSERT_TRUE(WaitForWindow(*first, m_data.Path())) << first->Errors();
 
-        auto second = Start("second", m_data.Path(), c.secondBus);
+        auto second = Start(m_data.Path(), c.secondBus);
         const std::string said =
             "vantorel: Vantorel is already running with the data folder " + m_data.Path().string() + ".\n";
         const auto deadline = Clock::now() + kPatience;
@@ -300,9 +216,9 @@ TEST_F(OneWindowPerFolder, AWindowOutOfReachIsReportedAndTheSecondStartEndsWithO
 TEST_F(OneWindowPerFolder, AnotherDataFolderRunsBesideIt) {
     PrivateBus bus(m_work.Path());
     const std::optional<std::string> address = bus.Address().empty() ? kNoBusAddress : bus.Address();
-    auto first = Start("first", m_data.Path(), address);
+    auto first = Start(m_data.Path(), address);
     ASSERT_TRUE(WaitForWindow(*first, m_data.Path())) << first->Errors();
-    auto second = Start("second", m_otherData.Path(), address);
+    auto second = Start(m_otherData.Path(), address);
     ASSERT_TRUE(WaitForWindow(*second, m_otherData.Path())) << second->Errors();
     EXPECT_TRUE(first->Running());
     EXPECT_EQ(second->Stop(), 0) << second->Errors();
@@ -313,7 +229,7 @@ TEST_F(OneWindowPerFolder, AnotherDataFolderRunsBesideIt) {
 // listing check records what it found in the history and leaves the state
 // file, which belongs to the window, as it was.
 TEST_F(OneWindowPerFolder, CommandsRunBesideTheWindowAndNeverWriteItsStateFile) {
-    auto window = Start("window", m_data.Path(), kNoBusAddress);
+    auto window = Start(m_data.Path(), kNoBusAddress);
     ASSERT_TRUE(WaitForWindow(*window, m_data.Path())) << window->Errors();
 
     httplib::Client client("127.0.0.1", m_site.Port());
@@ -334,7 +250,7 @@ TEST_F(OneWindowPerFolder, CommandsRunBesideTheWindowAndNeverWriteItsStateFile) 
     };
     for (const auto& command : commands) {
         SCOPED_TRACE(command.args.front());
-        auto run = Start("command", m_data.Path(), kNoBusAddress, command.args);
+        auto run = Start(m_data.Path(), kNoBusAddress, command.args);
         EXPECT_EQ(run->WaitForExit(), command.status) << run->Errors();
     }
     HistoryStore store;

@@ -1,4 +1,5 @@
 #include "automation/Placeholders.h"
+#include "support/SampleProfile.h"
 #include "util/ReplaceAll.h"
 
 #include <gtest/gtest.h>
@@ -7,19 +8,11 @@ namespace vantorel {
 namespace {
 
 CProfile MakeProfile() {
-    CProfile profile;
-    profile.m_strName = "Main";
-    profile.m_strUrl = "http://example.org/";
-    profile.m_strLinkTitle = "Example";
-    profile.m_strDescription = "An example site";
-    profile.m_strCategory = "Computers";
-    profile.m_strSubcategory = "Software";
-    profile.m_strKeywords = "example, test";
-    profile.m_strEmail = "owner@example.org";
-    profile.m_strFirstName = "Ada";
-    profile.m_strLastName = "Lovelace";
-    return profile;
+    return test::SampleProfile("main", "Computers", "Software");
 }
+
+const std::string kUrl = "http://main.example/tools?a=1&b=2";
+const std::string kDescription = "Hand-made tools \xE2\x80\x94 qualit\xC3\xA9 <b>garantie</b>, 'since' 1999";
 
 struct PlaceholderCase {
     const char* label;
@@ -35,19 +28,17 @@ TEST_P(PlaceholderTable, ReplacesAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, PlaceholderTable,
-    ::testing::Values(PlaceholderCase{"FirstAndLastName", "#fname# #lname#", "Ada Lovelace"},
+    ::testing::Values(PlaceholderCase{"FirstAndLastName", "#fname# #lname#", "Zo\xC3\xAB Lee"},
                       PlaceholderCase{"EveryPlaceholder",
                                       "#url#|#title#|#desc#|#cat#|#subcat#|#keywords#|#email#|#fname#|#lname#",
-                                      "http://example.org/|Example|An example site|Computers|Software|example, test|"
-                                      "owner@example.org|Ada|Lovelace"},
-                      PlaceholderCase{"EveryOccurrence", "#url# and #url##url#",
-                                      "http://example.org/ and "
-                                      "http://example.org/http://example.org/"},
+                                      kUrl + "|Acme \"Tools\" & <Sons>|" + kDescription +
+                                          "|Computers|Software|tools, hammers|owner@main.example|Zo\xC3\xAB|Lee"},
+                      PlaceholderCase{"EveryOccurrence", "#url# and #url##url#", kUrl + " and " + kUrl + kUrl},
                       PlaceholderCase{"CapitalLetterStaysLiteral", "#URL#", "#URL#"},
                       PlaceholderCase{"UnknownPlaceholderStaysLiteral", "#name# #phone#", "#name# #phone#"},
                       PlaceholderCase{"ProfileNameHasNoPlaceholder", "#name#", "#name#"},
                       PlaceholderCase{"NoPlaceholder", "plain text", "plain text"}, PlaceholderCase{"Empty", "", ""},
-                      PlaceholderCase{"OverlappingHashes", "##url##", "#http://example.org/#"},
+                      PlaceholderCase{"OverlappingHashes", "##url##", "#" + kUrl + "#"},
                       PlaceholderCase{"IncompletePlaceholder", "#url #url", "#url #url"},
                       PlaceholderCase{"SubcatIsNotCat", "#subcat#/#cat#", "Software/Computers"}),
     [](const auto& info) { return info.param.label; });
@@ -73,13 +64,13 @@ TEST_P(FieldTextTable, OnlyLaterPlaceholdersAreReplacedInsideAField) {
 INSTANTIATE_TEST_SUITE_P(
     Values, FieldTextTable,
     ::testing::Values(FieldTextCase{"DescInsideUrlIsReplaced", &CProfile::m_strUrl, "http://example.org/?d=#desc#",
-                                    "#url#", "http://example.org/?d=An example site"},
+                                    "#url#", "http://example.org/?d=" + kDescription},
                       FieldTextCase{"UrlInsideDescStaysLiteral", &CProfile::m_strDescription, "see #url# and #title#",
                                     "#desc#", "see #url# and #title#"},
                       FieldTextCase{"OwnPlaceholderIsNotReplacedAgain", &CProfile::m_strKeywords,
                                     "#keywords##keywords#", "#keywords#!", "#keywords##keywords#!"},
                       FieldTextCase{"LastNameInsideFirstNameIsReplaced", &CProfile::m_strFirstName, "#lname#",
-                                    "#fname#", "Lovelace"}),
+                                    "#fname#", "Lee"}),
     [](const auto& info) { return info.param.label; });
 
 TEST(Placeholders, EmptyFieldRemovesItsPlaceholder) {
@@ -87,7 +78,7 @@ TEST(Placeholders, EmptyFieldRemovesItsPlaceholder) {
     profile.m_strKeywords.clear();
     profile.m_strFirstName.clear();
     EXPECT_EQ(ReplacePlaceholders("#keywords#", profile), "");
-    EXPECT_EQ(ReplacePlaceholders("#fname# #lname#", profile), " Lovelace");
+    EXPECT_EQ(ReplacePlaceholders("#fname# #lname#", profile), " Lee");
 }
 
 TEST(Placeholders, EmptyProfileRemovesEveryPlaceholder) {

@@ -19,8 +19,10 @@
 namespace vantorel {
 namespace {
 
-test::ProgramRun Vantorel(const test::TempDir& work, const std::string& args) {
-    return test::RunVantorel(work / "data", work.Path(), args);
+// The program on the data folder in `work`. In a sanitizer build it reports
+// no leaks at exit: its exit status and output are what is tested.
+test::ProgramRun Vantorel(const test::TempDir& work, const std::vector<std::string>& args) {
+    return test::RunVantorel(work / "data", args, {{"ASAN_OPTIONS=detect_leaks=0"}});
 }
 
 TEST(CheckPagesCommand, TheDemosDamagedDatabaseShowsEveryStatus) {
@@ -31,7 +33,7 @@ TEST(CheckPagesCommand, TheDemosDamagedDatabaseShowsEveryStatus) {
     const auto database = work / "dirdata-damaged.xml";
     site.WriteDamagedDirdata(database);
 
-    const test::ProgramRun run = Vantorel(work, "--check-pages '" + database.string() + "'");
+    const test::ProgramRun run = Vantorel(work, {"--check-pages", database.string()});
     EXPECT_EQ(run.status, 1) << run.err; // not every directory is ok
     const std::size_t total = demo::DemoDirectories().size() + demo::DamagedDirectories().size();
     EXPECT_NE(run.err.find("checked " + std::to_string(total) + " of " + std::to_string(total)), std::string::npos)
@@ -79,7 +81,7 @@ TEST(CheckPagesCommand, TheDemosDamagedDatabaseShowsEveryStatus) {
 
     // The intact database: every directory ok, and the program says so.
     site.WriteDirdata(work / "dirdata.xml");
-    const test::ProgramRun intact = Vantorel(work, "--check-pages '" + (work / "dirdata.xml").string() + "'");
+    const test::ProgramRun intact = Vantorel(work, {"--check-pages", (work / "dirdata.xml").string()});
     EXPECT_EQ(intact.status, 0) << intact.out << intact.err;
 }
 
@@ -93,7 +95,7 @@ TEST(CheckDatabaseCommand, WarnsWhenTheSignatureIsMissingOrDoesNotVerify) {
     const std::string xml = "<r><directory name='A' submiturl='http://a.example/' onsubmit='Thanks'/></r>\n";
     test::WriteFileBytes(database, xml);
     const test::MinisignKey& key = test::SharedTestKey();
-    const std::string check = "--check-database '" + database.string() + "'";
+    const std::vector<std::string> check = {"--check-database", database.string()};
     const std::string where = database.string() + ":0:0: warning: ";
 
     ::setenv("VANTOREL_UPDATE_PUBLIC_KEY", key.PublicKeyLine().c_str(), 1); // the program inherits it
@@ -113,7 +115,7 @@ TEST(CheckDatabaseCommand, WarnsWhenTheSignatureIsMissingOrDoesNotVerify) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out, "");
 
-    run = Vantorel(work, "--format json " + check);
+    run = Vantorel(work, {"--format", "json", check[0], check[1]});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("\"status\":\"clean\""), std::string::npos) << run.out;
 

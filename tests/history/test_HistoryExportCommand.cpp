@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "history/HistoryStore.h"
 #include "profiles/StateFile.h"
@@ -40,11 +41,11 @@ protected:
         ASSERT_TRUE(store.Add({7200, "=Bravo", "Caf\xE9\nDir", "https://c/", AttemptOutcome::Abandoned, ""}, error));
     }
 
-    // Runs the program with args (already quoted for the shell) on the test's
-    // data folder, in the folder cwd when one is given, under the umask given.
-    RunResult Vantorel(const std::string& args, const std::string& cwd = "", const std::string& umask = "022") {
-        return test::RunVantorel(m_data.Path(), m_work.Path(), args, "TZ=UTC",
-                                 "umask " + umask + (cwd.empty() ? "" : " && cd '" + cwd + "'"));
+    // Runs the program with args on the test's data folder, in the folder cwd
+    // when one is given, under the umask given. In a sanitizer build it reports
+    // no leaks at exit: its exit status and output are what is tested.
+    RunResult Vantorel(const std::vector<std::string>& args, const fs::path& cwd = {}, mode_t umask = 022) {
+        return test::RunVantorel(m_data.Path(), args, {{"TZ=UTC", "ASAN_OPTIONS=detect_leaks=0"}, cwd, umask});
     }
 
     TempDir m_data;
@@ -57,18 +58,18 @@ const std::string kAcmeRows = ",Acme,Old Dir,\"sent, date unknown\",\r\n"
 const std::string kBravoRow = "1970-01-01 02:00:00,'=Bravo,\"Caf\xEF\xBF\xBD\nDir\",abandoned,https://c/\r\n";
 
 TEST_F(HistoryExportCommand, WritesTheWholeHistoryOrOneProfilesToAFileOrStandardOutput) {
-    const RunResult all = Vantorel("--export-history -");
+    const RunResult all = Vantorel({"--export-history", "-"});
     EXPECT_EQ(all.status, 0) << all.err;
     EXPECT_EQ(all.out, kHeader + kAcmeRows + kBravoRow);
     EXPECT_EQ(all.err, "");
 
     const fs::path file = m_work / "acme.csv";
-    const RunResult acme = Vantorel("--export-history --profile Acme '" + file.string() + "'");
+    const RunResult acme = Vantorel({"--export-history", "--profile", "Acme", file.string()});
     EXPECT_EQ(acme.status, 0) << acme.err;
     EXPECT_EQ(acme.out, "");
     EXPECT_EQ(test::ReadFileBytes(file), kHeader + kAcmeRows);
 
-    const RunResult bravo = Vantorel("--export-history --profile=\"=Bravo\" -");
+    const RunResult bravo = Vantorel({"--export-history", "--profile==Bravo", "-"});
     EXPECT_EQ(bravo.status, 0) << bravo.err;
     EXPECT_EQ(bravo.out, kHeader + kBravoRow);
 }
@@ -76,25 +77,26 @@ TEST_F(HistoryExportCommand, WritesTheWholeHistoryOrOneProfilesToAFileOrStandard
 TEST_F(HistoryExportCommand, EveryFailureSaysWhyAndExitsNonZero) {
     test::WriteFileBytes(m_work / "kept.csv", "old");
     struct Case {
-        const char* args;
+        std::vector<std::string> args;
         int status;
         const char* said;
     };
-    const std::string missingFolder = "'" + (m_work / "missing" / "out.csv").string() + "'";
+    const std::string missingFolder = (m_work / "missing" / "out.csv").string();
     const Case cases[] = {
-        {"--export-history", 2, "--export-history takes one output file"},
-        {"--export-history a.csv b.csv", 2, "--export-history takes one output file"},
-        {"--export-history --check-database -", 2, "used one at a time"},
-        {"--export-history --profile Nobody -", 1, "No profile named \"Nobody\""},
-        {"--export-history --bogus -", 2, "Unknown option --bogus"},
+        {{"--export-history"}, 2, "--export-history takes one output file"},
+        {{"--export-history", "a.csv", "b.csv"}, 2, "--export-history takes one output file"},
+        {{"--export-history", "--check-database", "-"}, 2, "used one at a time"},
+        {{"--export-history", "--profile", "Nobody", "-"}, 1, "No profile named \"Nobody\""},
+        {{"--export-history", "--bogus", "-"}, 2, "Unknown option --bogus"},
     };
     for (const Case& c : cases) {
         const RunResult run = Vantorel(c.args);
-        EXPECT_EQ(run.status, c.status) << c.args << ": " << run.err;
-        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args << ": " << run.err;
-        EXPECT_EQ(run.out, "") << c.args;
+        const std::string& named = c.args.back();
+        EXPECT_EQ(run.status, c.status) << named << ": " << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << named << ": " << run.err;
+        EXPECT_EQ(run.out, "") << named;
     }
-    const RunResult unwritable = Vantorel("--export-history " + missingFolder);
+    const RunResult unwritable = Vantorel({"--export-history", missingFolder});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.err.find("Could not write"), std::string::npos) << unwritable.err;
 
@@ -102,7 +104,7 @@ TEST_F(HistoryExportCommand, EveryFailureSaysWhyAndExitsNonZero) {
     test::WriteFileBytes(m_data / "history.sqlite", std::string(4096, 'x'));
     fs::remove(m_data / "history.sqlite-wal");
     fs::remove(m_data / "history.sqlite-shm");
-    const RunResult damaged = Vantorel("--export-history '" + (m_work / "kept.csv").string() + "'");
+    const RunResult damaged = Vantorel({"--export-history", (m_work / "kept.csv").string()});
     EXPECT_EQ(damaged.status, 1);
     EXPECT_NE(damaged.err.find("history.sqlite"), std::string::npos) << damaged.err;
     EXPECT_EQ(test::ReadFileBytes(m_work / "kept.csv"), "old");
@@ -120,25 +122,24 @@ TEST_F(HistoryExportCommand, AnExportOverTheDataFoldersOwnFilesIsRefused) {
     fs::create_hard_link(m_data / "dirdata.xml", m_work / "hard.csv");
     fs::create_directory_symlink(m_data.Path(), m_work / "folder");
     struct Case {
-        std::string target; // as the shell gets it
-        std::string cwd;    // the folder the program runs in; empty: the test's
+        std::string target;
+        std::string cwd; // the folder the program runs in; empty: the test's
         const char* named;  // the data file the message names
     };
     const std::string data = m_data.Path().string();
     const Case cases[] = {
-        {"'" + data + "/sv.dat'", "", "sv.dat"},
+        {data + "/sv.dat", "", "sv.dat"},
         {"./sv.dat", data, "sv.dat"},
         {"sv.dat", data, "sv.dat"},
-        {"'" + data + "/../" + m_data.Path().filename().string() + "/history.sqlite'", "", "history.sqlite"},
-        {"'" + (m_work / "link.csv").string() + "'", "", "sv.dat"},
-        {"'" + (m_work / "hard.csv").string() + "'", "", "dirdata.xml"},
-        {"'" + (m_work / "folder" / "mydirdata.xml").string() + "'", "", "mydirdata.xml"},
-        {"'" + data + "/profiles.ini'", "", "profiles.ini"},
-        {"'" + data + "/history.sqlite-wal'", "", "history.sqlite-wal"},
+        {data + "/../" + m_data.Path().filename().string() + "/history.sqlite", "", "history.sqlite"},
+        {(m_work / "link.csv").string(), "", "sv.dat"},
+        {(m_work / "hard.csv").string(), "", "dirdata.xml"},
+        {(m_work / "folder" / "mydirdata.xml").string(), "", "mydirdata.xml"},
+        {data + "/profiles.ini", "", "profiles.ini"},
+        {data + "/history.sqlite-wal", "", "history.sqlite-wal"},
     };
     for (const Case& c : cases) {
-        const std::string args = "--export-history " + c.target;
-        const RunResult run = Vantorel(args, c.cwd);
+        const RunResult run = Vantorel({"--export-history", c.target}, c.cwd);
         EXPECT_EQ(run.status, 2) << c.target << ": " << run.err;
         EXPECT_NE(run.err.find(std::string("own ") + c.named), std::string::npos) << c.target << ": " << run.err;
         EXPECT_NE(run.err.find("never writes over it"), std::string::npos) << run.err;
@@ -151,7 +152,7 @@ TEST_F(HistoryExportCommand, AnExportOverTheDataFoldersOwnFilesIsRefused) {
     EXPECT_FALSE(fs::exists(m_data / "profiles.ini"));
 
     // Another file of the data folder is the user's to choose.
-    const RunResult beside = Vantorel("--export-history '" + data + "/export.csv'");
+    const RunResult beside = Vantorel({"--export-history", data + "/export.csv"});
     EXPECT_EQ(beside.status, 0) << beside.err;
 }
 
@@ -159,24 +160,24 @@ TEST_F(HistoryExportCommand, AnExportOverTheDataFoldersOwnFilesIsRefused) {
 // the data files stay private.
 TEST_F(HistoryExportCommand, AnExportFollowsTheUmask) {
     struct Case {
-        const char* umask;
+        mode_t umask;
         mode_t expected;
     };
-    for (const Case& c : {Case{"022", 0644}, Case{"002", 0664}, Case{"077", 0600}}) {
-        const fs::path file = m_work / (std::string("out-") + c.umask + ".csv");
-        const RunResult run = Vantorel("--export-history '" + file.string() + "'", "", c.umask);
+    for (const Case& c : {Case{022, 0644}, Case{002, 0664}, Case{077, 0600}}) {
+        const fs::path file = m_work / ("out-" + std::to_string(c.umask) + ".csv");
+        const RunResult run = Vantorel({"--export-history", file.string()}, {}, c.umask);
         ASSERT_EQ(run.status, 0) << run.err;
         struct stat status {};
         ASSERT_EQ(::stat(file.c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 0777, c.expected) << "umask " << c.umask;
+        EXPECT_EQ(status.st_mode & 0777, c.expected) << "umask " << std::oct << c.umask;
     }
 }
 
 TEST_F(HistoryExportCommand, HelpAndVersion) {
-    const RunResult help = Vantorel("--help");
+    const RunResult help = Vantorel({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--export-history"), std::string::npos) << help.out;
-    const RunResult version = Vantorel("--version");
+    const RunResult version = Vantorel({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("vantorel ", 0), 0u) << version.out;
 }

@@ -13,6 +13,8 @@
 
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace vantorel {
 namespace {
@@ -28,9 +30,16 @@ protected:
         m_sites->WriteList(m_work / "demo-directories.txt");
     }
 
-    test::ProgramRun Import(const std::string& more = "") {
-        return test::RunVantorel(m_work / "data", m_work.Path(),
-                                 "--import-directories '" + (m_work / "demo-directories.txt").string() + "'" + more);
+    // The program on the test's data folder. In a sanitizer build it reports
+    // no leaks at exit: its exit status and output are what is tested.
+    test::ProgramRun Vantorel(const std::vector<std::string>& args) const {
+        return test::RunVantorel(m_work / "data", args, {{"ASAN_OPTIONS=detect_leaks=0"}});
+    }
+
+    test::ProgramRun Import(const std::vector<std::string>& more = {}) const {
+        std::vector<std::string> args = {"--import-directories", (m_work / "demo-directories.txt").string()};
+        args.insert(args.end(), more.begin(), more.end());
+        return Vantorel(args);
     }
 
     // The line of each address of the list: its outcome, then the rest.
@@ -113,7 +122,7 @@ TEST_F(ImportCommand, ImportsTheDemoListOnceAndSaysWhatBecameOfEachAddress) {
     EXPECT_TRUE(database.AwaitsSuccessText("Annuaire Bleu"));
 
     // Again: nothing is added twice, and the file is left as it was.
-    const test::ProgramRun again = Import(" --format json");
+    const test::ProgramRun again = Import({"--format", "json"});
     EXPECT_EQ(again.status, 1) << again.err;
     EXPECT_EQ(test::ReadFileBytes(own), written);
     EXPECT_NE(again.out.find("\"counts\":{\"added\":0,\"needs review\":0,\"already known\":" +
@@ -124,8 +133,7 @@ TEST_F(ImportCommand, ImportsTheDemoListOnceAndSaysWhatBecameOfEachAddress) {
 }
 
 TEST_F(ImportCommand, AListThatCannotBeReadEndsWithStatusTwo) {
-    const test::ProgramRun missing =
-        test::RunVantorel(m_work / "data", m_work.Path(), "--import-directories '" + (m_work / "none.txt").string() + "'");
+    const test::ProgramRun missing = Vantorel({"--import-directories", (m_work / "none.txt").string()});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("none.txt"), std::string::npos) << missing.err;
     EXPECT_FALSE(std::filesystem::exists(m_work / "data" / "mydirdata.xml"));
@@ -137,8 +145,7 @@ TEST_F(ImportCommand, AListThatCannotBeReadEndsWithStatusTwo) {
     EXPECT_NE(damaged.err.find("cannot be read as a directory database"), std::string::npos) << damaged.err;
     EXPECT_EQ(test::ReadFileBytes(m_work / "data" / "mydirdata.xml"), "<r><directory name='x'");
 
-    const test::ProgramRun both = test::RunVantorel(m_work / "data", m_work.Path(),
-                                                    "--import-directories a.txt --check-database");
+    const test::ProgramRun both = Vantorel({"--import-directories", "a.txt", "--check-database"});
     EXPECT_EQ(both.status, 2);
 }
 

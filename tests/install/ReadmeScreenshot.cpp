@@ -11,13 +11,13 @@
 #include "support/RecordingUserMessages.h"
 #include "support/GuiTestSupport.h"
 #include "support/MainWindowHarness.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 #include <gtkmm.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -60,14 +60,14 @@ int Capture(Gtk::Window& window, const std::string& output) {
     window.get_window()->get_origin(x, y);
     const std::string geometry = std::to_string(window.get_width()) + "x" + std::to_string(window.get_height()) + "+" +
                                  std::to_string(x) + "+" + std::to_string(y);
-    const std::string command = "import -window root -crop " + geometry + " +repage '" + output + "'";
-    return std::system(command.c_str()) == 0 ? 0 : Fail("import failed: " + command);
+    const test::ProgramRun run = test::RunProgram({"import", "-window", "root", "-crop", geometry, "+repage", output});
+    return run.status == 0 ? 0 : Fail("import failed: " + run.err);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || std::string(argv[1]).find('\'') != std::string::npos) {
+    if (argc != 2) {
         std::cerr << "usage: vantorel-readme-screenshot OUTPUT.png   (on an X display)\n";
         return 2;
     }

@@ -5,6 +5,7 @@
 #include "automation/FillPlan.h"
 #include "directorydb/CDirectoryDatabase.h"
 #include "support/RecordingUserMessages.h"
+#include "support/SampleProfile.h"
 #include "profiles/CProfile.h"
 #include "support/TempDir.h"
 
@@ -120,24 +121,14 @@ TEST_F(ExampleDatabaseTest, FormatDocumentExampleMeansWhatTheDocumentSays) {
     EXPECT_EQ(m_db.GetDirectoryOnSubmit("Example Directory"), "Thank you for your submission");
 
     // Nothing sent yet.
-    CProfile profile;
-    profile.m_strName = "My site";
-    profile.m_strUrl = "https://www.my-site.example/";
-    profile.m_strLinkTitle = "My Site";
-    profile.m_strDescription = "Hand-made wooden toys";
-    profile.m_strCategory = "Computers";
-    profile.m_strSubcategory = "Software";
-    profile.m_strKeywords = "toys, wood";
-    profile.m_strEmail = "ann@my-site.example";
-    profile.m_strFirstName = "Ann";
-    profile.m_strLastName = "Lee";
+    const CProfile profile = SampleProfile("my-site", "Computers", "Software");
     const FillPlan expected = {
-        {"url", 0, "https://www.my-site.example/"},
-        {"title", 0, "My Site"},
-        {"description", 0, "Hand-made wooden toys (toys, wood)"},
-        {"owner", 0, "Ann Lee"},
+        {"url", 0, "http://my-site.example/tools?a=1&b=2"},
+        {"title", 0, "Acme \"Tools\" & <Sons>"},
+        {"description", 0, "Hand-made tools \xE2\x80\x94 qualit\xC3\xA9 <b>garantie</b>, 'since' 1999 (tools, hammers)"},
+        {"owner", 0, "Zo\xC3\xAB Lee"},
         {"section", 0, "computers/software"},
-        {"email", 1, "ann@my-site.example"},
+        {"email", 1, "owner@my-site.example"},
     };
     EXPECT_EQ(BuildFillPlan(m_db, "Example Directory", profile), expected);
     EXPECT_TRUE(m_messages.Messages().empty());

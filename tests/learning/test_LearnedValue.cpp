@@ -4,24 +4,21 @@
 #include <string>
 
 #include "learning/LearnedValue.h"
+#include "support/SampleProfile.h"
 
 namespace vantorel {
 namespace {
 
+// The full sample profile with an address without a path and a last name
+// that holds a separator.
 CProfile Profile() {
-    CProfile profile;
-    profile.m_strName = "Acme";
+    CProfile profile = test::SampleProfile("acme", "Computers");
     profile.m_strUrl = "https://acme.example/";
-    profile.m_strLinkTitle = "Acme \"Tools\" & Co";
-    profile.m_strDescription = "Tools for every shop";
-    profile.m_strCategory = "Computers";
-    profile.m_strSubcategory = "";
-    profile.m_strKeywords = "tools, shop";
-    profile.m_strEmail = "ann@acme.example";
-    profile.m_strFirstName = "Ann";
     profile.m_strLastName = "Lee-Ng";
     return profile;
 }
+
+const std::string kDescription = "Hand-made tools \xE2\x80\x94 qualit\xC3\xA9 <b>garantie</b>, 'since' 1999";
 
 struct MappingCase {
     const char* what;
@@ -47,27 +44,28 @@ TEST_P(ValueMapping, MapsTypedValueToItemValue) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ValueMapping,
     ::testing::Values(
-        MappingCase{"a whole field", "Tools for every shop", "#desc#", true},
-        MappingCase{"markup characters and quotes", "Acme \"Tools\" & Co", "#title#", true},
-        MappingCase{"surrounding spaces", "  ann@acme.example \n", "#email#", true},
+        MappingCase{"a whole field", kDescription, "#desc#", true},
+        MappingCase{"markup characters and quotes", "Acme \"Tools\" & <Sons>", "#title#", true},
+        MappingCase{"surrounding spaces", "  owner@acme.example \n", "#email#", true},
         MappingCase{"address without its trailing slash", "https://acme.example", "#url#", true},
         MappingCase{"address with more trailing slashes", "https://acme.example//", "#url#", true},
-        MappingCase{"two fields joined by a space", "Ann Lee-Ng", "#fname# #lname#", true},
-        MappingCase{"joined the other way round by a comma", "Lee-Ng, Ann", "#lname#, #fname#", true},
+        MappingCase{"two fields joined by a space", "Zo\xC3\xAB Lee-Ng", "#fname# #lname#", true},
+        MappingCase{"joined the other way round by a comma", "Lee-Ng, Zo\xC3\xAB", "#lname#, #fname#", true},
         MappingCase{"a field that holds a separator stays whole", "Lee-Ng", "#lname#", true},
-        MappingCase{"name and address in brackets", "Ann Lee-Ng <ann@acme.example>",
+        MappingCase{"name and address in brackets", "Zo\xC3\xAB Lee-Ng <owner@acme.example>",
                     "#fname# #lname# <#email#>", true},
-        MappingCase{"a line break between fields", "Tools for every shop\nhttps://acme.example/",
+        MappingCase{"a line break between fields", kDescription + "\nhttps://acme.example/",
                     "#desc#\n#url#", true},
-        MappingCase{"the field that holds commas", "tools, shop", "#keywords#", true},
+        MappingCase{"the field that holds commas", "tools, hammers", "#keywords#", true},
         MappingCase{"a category", "Computers", "#cat#", true},
         MappingCase{"literal text", "Please list us", "Please list us", false},
-        MappingCase{"a field with extra words stays literal", "Ann and friends", "Ann and friends", false},
-        MappingCase{"part of a word is no field", "Annette", "Annette", false},
+        MappingCase{"a field with extra words stays literal", "Zo\xC3\xAB and friends", "Zo\xC3\xAB and friends",
+                    false},
+        MappingCase{"part of a word is no field", "Zo\xC3\xABtrope", "Zo\xC3\xABtrope", false},
         MappingCase{"separators alone", " - ", " - ", false},
         MappingCase{"empty", "", "", false},
         MappingCase{"a different address", "https://acme.example/shop", "https://acme.example/shop", false},
-        MappingCase{"letter case counts", "ann lee-ng", "ann lee-ng", false},
+        MappingCase{"letter case counts", "zo\xC3\xAB lee-ng", "zo\xC3\xAB lee-ng", false},
         MappingCase{"non-ASCII literal text", "Caf\xC3\xA9 \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC",
                     "Caf\xC3\xA9 \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC", false}));
 

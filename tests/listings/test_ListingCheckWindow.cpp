@@ -15,16 +15,28 @@
 
 #include <gtkmm/messagedialog.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 namespace vantorel::test {
 namespace {
 
 using demo::kPlainDirectory;
+
+// The options dialog's choice of only the due directories, and their span in
+// days, found as the user finds them: by the box's label and the field's name.
+void ChooseOnlyDue(Gtk::Dialog& options, std::optional<int> days) {
+    auto* onlyDue = dynamic_cast<Gtk::CheckButton*>(
+        FindWidgetByName(options, "Only directories sent at least this many _days ago and not checked since:"));
+    ASSERT_NE(onlyDue, nullptr);
+    onlyDue->set_active(days.has_value());
+    if (days) {
+        auto* span = dynamic_cast<Gtk::SpinButton*>(FindWidgetByName(options, "Days"));
+        ASSERT_NE(span, nullptr);
+        span->set_value(*days);
+    }
+}
 
 // Whether a dialog a responder was handed is still there: the progress dialog
 // may have ended, and been destroyed, before its handler runs.
@@ -51,10 +63,7 @@ protected:
             if (options == nullptr) {
                 return; // the progress dialog ends by itself
             }
-            options->OnlyDue().set_active(days.has_value());
-            if (days) {
-                options->Days().set_value(*days);
-            }
+            ChooseOnlyDue(*options, days);
             options->response(Gtk::RESPONSE_OK);
         });
         SendKey(*m_dialog, GDK_KEY_L, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
@@ -92,7 +101,7 @@ protected:
                 return;
             }
             if (auto* options = dynamic_cast<ListingOptionsDialog*>(&dialog)) {
-                options->OnlyDue().set_active(false);
+                ChooseOnlyDue(*options, std::nullopt);
                 options->response(Gtk::RESPONSE_OK);
             } else if (auto* progress = dynamic_cast<PageCheckDialog*>(&dialog)) {
                 beforeCancel(*progress);
@@ -198,20 +207,19 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
 
     // The command line gives the same answer for the same data folder, and
     // records no second live row.
-    const std::filesystem::path out = m_data / "cli.txt";
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 VANTOREL_DATA_DIR='" +
-                                m_data.Path().string() + "' '" VANTOREL_BINARY_DIR
-                                "/src/vantorel' --check-listings --profile acme --format json >'" +
-                                out.string() + "' 2>/dev/null";
-    const int raw = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << ReadFileBytes(out);
-    EXPECT_NE(ReadFileBytes(out).find("{\"directory\": \"Demo Plain Directory\", \"status\": \"live\", "
+    // In a sanitizer build the commands report no leaks at exit: their exit
+    // status and output are what is tested.
+    const test::ProgramSetup noLeakCheck{{"ASAN_OPTIONS=detect_leaks=0"}};
+    const test::ProgramRun listings =
+        test::RunVantorel(m_data.Path(), {"--check-listings", "--profile", "acme", "--format", "json"}, noLeakCheck);
+    EXPECT_EQ(listings.status, 0) << listings.out << listings.err;
+    EXPECT_NE(listings.out.find("{\"directory\": \"Demo Plain Directory\", \"status\": \"live\", "
                                       "\"listingAddress\": \"" +
                                       ListingAddress() +
                                       "\", \"links\": [{\"address\": \"http://acme.example/tools?a=1&b=2\", "
                                       "\"rel\": \"follow\", \"redirect\": false}]"),
               std::string::npos)
-        << ReadFileBytes(out);
+        << listings.out;
     std::vector<AttemptRecord> records;
     ASSERT_TRUE(m_dialog->Parts().history.Store().ReadAll(records, error)) << error;
     EXPECT_EQ(std::count_if(records.begin(), records.end(),
@@ -221,8 +229,8 @@ TEST_F(ListingCheckWindowTest, ADemoSubmissionIsFoundLiveWithAFollowedLinkAndThe
     // The client's report of the demo run, from the command line, while the
     // window holds the history: the directory is live with a followed link.
     const std::filesystem::path report = m_data / "report.html";
-    const test::ProgramRun run = test::RunVantorel(m_data.Path(), m_data.Path(),
-                                                   "--report --profile acme --output '" + report.string() + "'");
+    const test::ProgramRun run =
+        test::RunVantorel(m_data.Path(), {"--report", "--profile", "acme", "--output", report.string()}, noLeakCheck);
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string html = ReadFileBytes(report);
     EXPECT_NE(html.find("<td>Demo Plain Directory</td><td>live, follow</td>"), std::string::npos) << html;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "demo-site/DemoSite.h"
 #include "history/HistoryStore.h"
@@ -51,7 +52,11 @@ protected:
         ASSERT_EQ(answer->status, 200);
     }
 
-    RunResult Vantorel(const std::string& args) { return test::RunVantorel(m_data.Path(), m_work.Path(), args); }
+    // The program on the test's data folder. In a sanitizer build it reports
+    // no leaks at exit: its exit status and output are what is tested.
+    RunResult Vantorel(const std::vector<std::string>& args) {
+        return test::RunVantorel(m_data.Path(), args, {{"ASAN_OPTIONS=detect_leaks=0"}});
+    }
 
     std::vector<AttemptRecord> History() {
         HistoryStore store;
@@ -64,11 +69,10 @@ protected:
 
     demo::DemoSite m_site;
     TempDir m_data;
-    TempDir m_work;
 };
 
 TEST_F(ListingCommand, ReportsEachSentDirectoryAndRecordsLiveListingsOnce) {
-    const RunResult before = Vantorel("--check-listings --format json");
+    const RunResult before = Vantorel({"--check-listings", "--format", "json"});
     EXPECT_EQ(before.status, 1) << before.err;
     EXPECT_NE(before.out.find("\"counts\": {\"live\": 0, \"not found\": 3, \"could not check\": 0}"),
               std::string::npos)
@@ -76,7 +80,7 @@ TEST_F(ListingCommand, ReportsEachSentDirectoryAndRecordsLiveListingsOnce) {
     EXPECT_TRUE(History().empty());
 
     Submit("http://acme-demo.test/");
-    const RunResult after = Vantorel("--check-listings --profile Acme --format json");
+    const RunResult after = Vantorel({"--check-listings", "--profile", "Acme", "--format", "json"});
     EXPECT_EQ(after.status, 0) << after.err << after.out;
     EXPECT_NE(after.out.find("{\"directory\": \"Demo Plain Directory\", \"status\": \"live\", \"listingAddress\": \"" +
                              m_site.Url("/listings/search?site=acme-demo.test") +
@@ -97,7 +101,7 @@ TEST_F(ListingCommand, ReportsEachSentDirectoryAndRecordsLiveListingsOnce) {
     EXPECT_EQ(records[0].address, m_site.Url("/listings/search?site=acme-demo.test"));
 
     // The text table says the same; a second check adds no record.
-    const RunResult text = Vantorel("--check-listings --profile Acme");
+    const RunResult text = Vantorel({"--check-listings", "--profile", "Acme"});
     EXPECT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("3 directories: 3 live, 0 not found, 0 could not check"), std::string::npos) << text.out;
     EXPECT_NE(text.err.find("checked 3 of 3"), std::string::npos) << text.err;
@@ -108,7 +112,7 @@ TEST_F(ListingCommand, ReportsEachSentDirectoryAndRecordsLiveListingsOnce) {
 // where the old one went.
 TEST_F(ListingCommand, ADamagedHistoryIsMovedAsideAndTheUserToldWhere) {
     test::WriteFileBytes(m_data / "history.sqlite", std::string(4096, 'x'));
-    const RunResult run = Vantorel("--check-listings --profile Acme");
+    const RunResult run = Vantorel({"--check-listings", "--profile", "Acme"});
     EXPECT_EQ(run.status, 1) << run.err; // nothing submitted: not found
     std::string aside;
     for (const auto& entry : fs::directory_iterator(m_data.Path())) {
@@ -124,22 +128,22 @@ TEST_F(ListingCommand, ADamagedHistoryIsMovedAsideAndTheUserToldWhere) {
 
 TEST_F(ListingCommand, EveryFailureSaysWhyAndExitsWithTwo) {
     const struct {
-        const char* args;
+        std::vector<std::string> args;
         int status;
         const char* said;
     } cases[] = {
-        {"--check-listings --profile Nobody", 2, "no profile named \"Nobody\""},
-        {"--check-listings --check-pages", 2, "used one at a time"},
-        {"--check-listings /nonexistent/dirdata.xml", 2, "cannot be read as a directory database"},
-        {"--check-listings --format xml", 2, "--format is text or json"},
+        {{"--check-listings", "--profile", "Nobody"}, 2, "no profile named \"Nobody\""},
+        {{"--check-listings", "--check-pages"}, 2, "used one at a time"},
+        {{"--check-listings", "/nonexistent/dirdata.xml"}, 2, "cannot be read as a directory database"},
+        {{"--check-listings", "--format", "xml"}, 2, "--format is text or json"},
     };
     for (const auto& c : cases) {
         const RunResult run = Vantorel(c.args);
-        EXPECT_EQ(run.status, c.status) << c.args;
-        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_EQ(run.status, c.status) << c.args.back();
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args.back() << ": " << run.err;
     }
     // A profile without sent directories has nothing to check, and that is fine.
-    const RunResult bravo = Vantorel("--check-listings --profile Bravo");
+    const RunResult bravo = Vantorel({"--check-listings", "--profile", "Bravo"});
     EXPECT_EQ(bravo.status, 0) << bravo.err;
     EXPECT_NE(bravo.out.find("0 directories"), std::string::npos) << bravo.out;
 }

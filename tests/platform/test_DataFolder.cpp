@@ -1,4 +1,5 @@
 #include "platform/DataFolder.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,6 @@
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vantorel {
@@ -82,34 +82,12 @@ TEST(DataFolder, ProgramStopsWithAClearMessageWithoutAnyHomeFolder) {
     }
     const uid_t nobodyKnown = 61234;
     ASSERT_EQ(::getpwuid(nobodyKnown), nullptr) << "user id " << nobodyKnown << " has an account here";
-    const std::string program = std::string(VANTOREL_BINARY_DIR) + "/src/vantorel";
-    int errors[2];
-    ASSERT_EQ(::pipe(errors), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::dup2(errors[1], STDERR_FILENO);
-        ::close(errors[0]);
-        for (const char* name : {"HOME", "VANTOREL_DATA_DIR", "XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY"}) {
-            ::unsetenv(name);
-        }
-        if (::setgid(nobodyKnown) != 0 || ::setuid(nobodyKnown) != 0) {
-            ::_exit(126);
-        }
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(errors[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(errors[0], buffer, sizeof buffer)) > 0;) {
-        said.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(errors[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+    test::ProgramSetup setup;
+    setup.environmentChanges = {"HOME", "VANTOREL_DATA_DIR", "XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY"};
+    setup.userId = nobodyKnown;
+    const test::ProgramRun run = test::RunProgram({test::VantorelProgram().string()}, setup);
+    const std::string& said = run.err;
+    EXPECT_EQ(run.status, 1) << said;
     EXPECT_NE(said.find("vantorel: cannot find your home folder: HOME is not set"), std::string::npos) << said;
     EXPECT_NE(said.find("user id 61234"), std::string::npos) << said;
     EXPECT_FALSE(fs::exists("/tmp/.local/share/vantorel/sv.dat"));

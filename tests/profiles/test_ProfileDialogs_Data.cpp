@@ -13,24 +13,17 @@
 #include "support/GuiTestSupport.h"
 #include "directorydb/DirectoryModel.h"
 #include "support/ProfileDialogActions.h"
+#include "support/SampleProfile.h"
 
 namespace vantorel {
 namespace {
 
 using namespace test;
 
+// The full sample profile with a description that begins and ends with spaces.
 CProfile FullProfile() {
-    CProfile profile;
-    profile.m_strName = "My site";
-    profile.m_strUrl = "http://site.example/";
-    profile.m_strLinkTitle = "Site title";
+    CProfile profile = SampleProfile("site", "Arts", "Painting");
     profile.m_strDescription = "  described with spaces  ";
-    profile.m_strCategory = "Arts";
-    profile.m_strSubcategory = "Painting";
-    profile.m_strKeywords = "one, two";
-    profile.m_strEmail = "owner@site.example";
-    profile.m_strFirstName = "Ann";
-    profile.m_strLastName = "Smith";
     return profile;
 }
 
@@ -173,7 +166,7 @@ TEST_F(ProfileDataTest, GivesBackEveryTextUnchangedWhenOkIsPressedAtOnce) {
     });
 
     EXPECT_EQ(result, Gtk::RESPONSE_OK);
-    EXPECT_EQ(shownUrl, "http://site.example/");
+    EXPECT_EQ(shownUrl, "http://site.example/tools?a=1&b=2");
     EXPECT_EQ(shownDescription, "  described with spaces  ");
     CProfile expected = given;
     expected.m_sentDirectories.clear(); // the dialog deals in the ten texts only

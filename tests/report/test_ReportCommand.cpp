@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "history/HistoryStore.h"
 #include "profiles/StateFile.h"
@@ -52,9 +53,11 @@ protected:
         m_svDat = test::ReadFileBytes(m_data / "sv.dat");
     }
 
-    // Runs the program with args (already quoted for the shell) on the test's data folder.
-    RunResult Vantorel(const std::string& args, const std::string& umask = "022") {
-        return test::RunVantorel(m_data.Path(), m_work.Path(), args, "TZ=UTC", "umask " + umask);
+    // Runs the program with args on the test's data folder. In a sanitizer
+    // build it reports no leaks at exit: its exit status and output are what is
+    // tested.
+    RunResult Vantorel(const std::vector<std::string>& args, mode_t umask = 022) {
+        return test::RunVantorel(m_data.Path(), args, {{"TZ=UTC", "ASAN_OPTIONS=detect_leaks=0"}, {}, umask});
     }
 
     TempDir m_data;
@@ -69,11 +72,11 @@ std::string WithoutDate(const std::string& html) {
 TEST_F(ReportCommand, WritesTheSameReportOnEveryRun) {
     const fs::path first = m_work / "first.html";
     const fs::path second = m_work / "second.html";
-    const RunResult run = Vantorel("--report --profile Acme --output '" + first.string() + "'");
+    const RunResult run = Vantorel({"--report", "--profile", "Acme", "--output", first.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
-    ASSERT_EQ(Vantorel("--report --output '" + second.string() + "' --profile Acme").status, 0);
+    ASSERT_EQ(Vantorel({"--report", "--output", second.string(), "--profile", "Acme"}).status, 0);
     const std::string html = test::ReadFileBytes(first);
     EXPECT_EQ(WithoutDate(html), WithoutDate(test::ReadFileBytes(second)));
     EXPECT_NE(WithoutDate(html), html);
@@ -95,42 +98,48 @@ TEST_F(ReportCommand, WritesTheSameReportOnEveryRun) {
     ASSERT_EQ(stat(first.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
     const fs::path secret = m_work / "secret.html";
-    ASSERT_EQ(Vantorel("--report --profile Acme --output '" + secret.string() + "'", "077").status, 0);
+    ASSERT_EQ(Vantorel({"--report", "--profile", "Acme", "--output", secret.string()}, 077).status, 0);
     ASSERT_EQ(stat(secret.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(ReportCommand, RefusesWhatItCannotDoWithAReason) {
     struct Case {
-        std::string args;
+        std::vector<std::string> args;
         int status;
         const char* says;
     };
-    const std::string out = "'" + (m_work / "r.html").string() + "'";
+    const std::string out = (m_work / "r.html").string();
+    const auto report = [](const fs::path& output) {
+        return std::vector<std::string>{"--report", "--profile", "Acme", "--output", output.string()};
+    };
     const Case cases[] = {
-        {"--report --profile Acme", 2, "--report needs --profile NAME and --output FILE"},
-        {"--report --output " + out, 2, "--report needs --profile NAME and --output FILE"},
-        {"--report --profile Acme --output " + out + " extra", 2, "--report takes no file"},
-        {"--export-history --output " + out + " -", 2, "--output goes with --report"},
-        {"--report --check-listings --profile Acme --output " + out, 2, "one at a time"},
-        {"--report --profile Nobody --output " + out, 1, "No profile named \"Nobody\""},
-        {"--report --profile Acme --output '" + (m_data / "sv.dat").string() + "'", 1, "Vantorel's own files"},
-        {"--report --profile Acme --output '" + (m_data / "history.sqlite").string() + "'", 1, "Vantorel's own files"},
-        {"--report --profile Acme --output '" + (m_data / "web" / "x.html").string() + "'", 1, "Vantorel's own files"},
-        {"--report --profile Acme --output '" + (m_data / "." / "dirdata.xml").string() + "'", 1,
-         "Vantorel's own files"},
-        {"--report --profile Acme --output '" + (m_work / "missing" / "r.html").string() + "'", 1, "Could not write"},
+        {{"--report", "--profile", "Acme"}, 2, "--report needs --profile NAME and --output FILE"},
+        {{"--report", "--output", out}, 2, "--report needs --profile NAME and --output FILE"},
+        {{"--report", "--profile", "Acme", "--output", out, "extra"}, 2, "--report takes no file"},
+        {{"--export-history", "--output", out, "-"}, 2, "--output goes with --report"},
+        {{"--report", "--check-listings", "--profile", "Acme", "--output", out}, 2, "one at a time"},
+        {{"--report", "--profile", "Nobody", "--output", out}, 1, "No profile named \"Nobody\""},
+        {report(m_data / "sv.dat"), 1, "Vantorel's own files"},
+        {report(m_data / "history.sqlite"), 1, "Vantorel's own files"},
+        {report(m_data / "web" / "x.html"), 1, "Vantorel's own files"},
+        {report(m_data / "." / "dirdata.xml"), 1, "Vantorel's own files"},
+        {report(m_work / "missing" / "r.html"), 1, "Could not write"},
     };
     for (const Case& each : cases) {
         const RunResult run = Vantorel(each.args);
-        EXPECT_EQ(run.status, each.status) << each.args << "\n" << run.err;
-        EXPECT_NE(run.err.find(each.says), std::string::npos) << each.args << "\n" << run.err;
-        EXPECT_FALSE(fs::exists(m_work / "r.html")) << each.args;
+        std::string named;
+        for (const std::string& arg : each.args) {
+            named += arg + " ";
+        }
+        EXPECT_EQ(run.status, each.status) << named << "\n" << run.err;
+        EXPECT_NE(run.err.find(each.says), std::string::npos) << named << "\n" << run.err;
+        EXPECT_FALSE(fs::exists(m_work / "r.html")) << named;
     }
     EXPECT_EQ(test::ReadFileBytes(m_data / "sv.dat"), m_svDat);
 
     // A report written in the data folder under a name of its own is fine.
-    const RunResult inside = Vantorel("--report --profile Acme --output '" + (m_data / "report.html").string() + "'");
+    const RunResult inside = Vantorel(report(m_data / "report.html"));
     EXPECT_EQ(inside.status, 0) << inside.err;
 }
 

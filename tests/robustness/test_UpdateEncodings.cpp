@@ -4,6 +4,7 @@
 // the update replaced a working database with one that loads empty.
 
 #include "directorydb/CDirectoryDatabase.h"
+#include "support/SilentUserMessages.h"
 #include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 #include "update/DirectoryDatabaseCheck.h"
@@ -51,7 +52,7 @@ TEST(UpdateEncodings, ADocumentThatBreaksItsEncodingIsRefusedAndTheOldDatabaseSt
     for (std::size_t i = 0; i < std::size(kBroken); ++i) {
         const BrokenDocument& document = kBroken[i];
         SCOPED_TRACE(document.label);
-        SilentUserMessages messages;
+        test::SilentUserMessages messages;
         CDirectoryDatabase db(messages);
         EXPECT_FALSE(db.LoadFromMemory(document.bytes)) << "the loader cannot read it";
         DirectoryDatabaseCheck check;

@@ -5,6 +5,7 @@
 
 #include "mainwindow/CMainDialog.h"
 #include "profiles/CProfile.h"
+#include "support/SampleProfile.h"
 
 #include <chrono>
 #include <filesystem>
@@ -70,9 +71,5 @@ public:
 private:
     std::filesystem::path m_dataFolder;
 };
-
-// A profile with every member set; texts with markup characters, quotes and
-// non-ASCII letters, which must reach a page as they are.
-CProfile SampleProfile(const std::string& name, const std::string& category = "", const std::string& subcategory = "");
 
 } // namespace vantorel::test

@@ -7,11 +7,6 @@
 
 namespace vantorel::test {
 
-// Runs a program found on PATH with these arguments (argv[0] is its name),
-// with standard input from /dev/null and its output discarded. Its exit
-// status, or -1 when it could not be run or did not exit.
-int RunProgram(const std::vector<std::string>& argv);
-
 // A key pair made by the real minisign tool (`minisign -G -W`: no password)
 // in a folder of its own, and signatures made with it by `minisign -S`, so
 // that the tests check the program against the tool maintainers use.

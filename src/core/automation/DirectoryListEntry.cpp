@@ -6,10 +6,10 @@ std::string DirectoryNameOfEntry(const std::string& entry) {
     return entry.substr(0, entry.find(kMarkSeparator));
 }
 
-std::string BuildDirectoryListEntry(const std::string& name, bool bHaveProfile, bool bSent) {
+std::string BuildDirectoryListEntry(const std::string& name, bool haveProfile, bool sent) {
     std::string entry = name;
-    if (bHaveProfile) {
-        entry += bSent ? kSentMark : kNotSentMark;
+    if (haveProfile) {
+        entry += sent ? kSentMark : kNotSentMark;
     }
     return entry;
 }

@@ -22,7 +22,7 @@ std::string DirectoryNameOfEntry(const std::string& entry);
 
 // An entry's text: the name, followed by " [sent]" or " [not sent]" while a
 // profile is current, by nothing while none is.
-std::string BuildDirectoryListEntry(const std::string& name, bool bHaveProfile, bool bSent);
+std::string BuildDirectoryListEntry(const std::string& name, bool haveProfile, bool sent);
 
 // The position of the first entry, in list order, whose directory name equals
 // `directory` byte for byte; none when there is no such entry. "Foo" does not

@@ -2,13 +2,13 @@
 
 namespace vantorel {
 
-bool SubmitDelayPassed(uint32_t dwSubmitTime, uint32_t now) {
-    const uint32_t elapsed = now - dwSubmitTime; // unsigned: wraps with the clock
+bool SubmitDelayPassed(uint32_t submitTime, uint32_t now) {
+    const uint32_t elapsed = now - submitTime; // unsigned: wraps with the clock
     return elapsed > kSubmitCheckDelayMs;
 }
 
-bool IsSubmitCheckDue(bool bSubmitted, uint32_t dwSubmitTime, uint32_t now, bool bPageComplete) {
-    return bSubmitted && SubmitDelayPassed(dwSubmitTime, now) && bPageComplete;
+bool IsSubmitCheckDue(bool submitted, uint32_t submitTime, uint32_t now, bool pageComplete) {
+    return submitted && SubmitDelayPassed(submitTime, now) && pageComplete;
 }
 
 void SubmitWatcher::OnEvent() {
@@ -16,12 +16,12 @@ void SubmitWatcher::OnEvent() {
     m_dwSubmitTime = m_clock.NowMs();
 }
 
-bool SubmitWatcher::IsCheckDue(bool bPageComplete) const {
-    return IsSubmitCheckDue(m_bSubmitted, m_dwSubmitTime, m_clock.NowMs(), bPageComplete);
+bool SubmitWatcher::IsCheckDue(bool pageComplete) const {
+    return IsSubmitCheckDue(m_bSubmitted, m_dwSubmitTime, m_clock.NowMs(), pageComplete);
 }
 
-bool SubmitWatcher::BeginCheck(bool bPageComplete) {
-    if (!IsCheckDue(bPageComplete)) {
+bool SubmitWatcher::BeginCheck(bool pageComplete) {
+    if (!IsCheckDue(pageComplete)) {
         return false;
     }
     m_bSubmitted = false;

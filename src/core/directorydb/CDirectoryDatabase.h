@@ -98,8 +98,6 @@ public:
     // ignored and reported once: again only after it was read well or went
     // away in between. A missing file means none, silently.
     OwnFileState LoadOwnFile(const std::string& path);
-    // The same from memory, for tests; never reports.
-    OwnFileState LoadOwnFromMemory(std::string_view xml);
     OwnFileState OwnState() const { return m_ownState; }
 
     // Replaces `names` with the names of all named directories, document order.

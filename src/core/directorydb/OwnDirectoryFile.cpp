@@ -11,6 +11,7 @@
 #include <libxml/xmlsave.h>
 
 #include "directorydb/DirectoryRules.h"
+#include "directorydb/ItemInheritance.h"
 #include "directorydb/XmlParse.h"
 #include "platform/AddressText.h"
 #include "platform/ReplacementFile.h"
@@ -293,18 +294,12 @@ std::optional<OwnDirectory> ReadOwnDirectory(const DirectoryModel& model, std::s
     directory.name = std::string(name);
     directory.submiturl = std::string(model.Text(record->submiturl).value_or(""));
     directory.onsubmit = std::string(model.Text(record->onsubmit).value_or(""));
-    // An item lacking an attribute repeats the previous item's, as the fill reads them.
+    // Read as the fill reads them; every item of the user's own is of type edit.
     OwnDirectoryItem item;
     for (const ItemRecord& itemRecord : model.Items(*record)) {
-        if (std::optional<std::string_view> text = model.Text(itemRecord.name)) {
-            item.name = *text;
-        }
-        if (std::optional<std::string_view> text = model.Text(itemRecord.index)) {
-            item.index = ParseIndex(*text);
-        }
-        if (std::optional<std::string_view> text = model.Text(itemRecord.value)) {
-            item.value = *text;
-        }
+        InheritItem(
+            model, itemRecord, item, [](std::string_view text) { return std::string(text); },
+            [](std::string_view) {});
         directory.items.push_back(item);
     }
     return directory;

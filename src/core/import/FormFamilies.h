@@ -71,7 +71,7 @@ public:
     // when it is there but cannot be read or is damaged; the user's families
     // are then none, and AddFamily refuses to write over the file.
     bool LoadUserFile(const std::filesystem::path& file, std::string& error);
-    // The same from a text, for tests.
+    // The same from the file's text.
     bool LoadUserText(std::string_view xml, std::string& error);
 
     // The user's families first, then the shipped ones.

@@ -40,12 +40,6 @@ struct ShownMessage {
     }
 };
 
-// Drops every message. For callers that have nowhere to show them.
-class SilentUserMessages : public UserMessages {
-public:
-    void Show(const std::string&, const std::string&, MessageIcon) override {}
-};
-
 const char* MessageIconName(MessageIcon icon);
 
 } // namespace vantorel

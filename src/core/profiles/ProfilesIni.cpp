@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ReplacementFile.h"
+#include "profiles/StateFile.h"
 
 namespace vantorel {
 
@@ -390,6 +391,14 @@ bool ProfilesIniKeeper::Write(CProfileList& profiles, std::string& errorText) {
     m_exists = true;
     m_written = std::move(bytes);
     return true;
+}
+
+bool ReadProfilesWithExtras(const std::filesystem::path& stateFile, ProfilesIniKeeper& ini,
+                            std::string& lastProfileName, CProfileList& profiles, std::string& error) {
+    if (!ReadStateFile(stateFile, lastProfileName, profiles, error) && !error.empty()) {
+        return false;
+    }
+    return ini.Read(profiles, error) || error.empty();
 }
 
 } // namespace vantorel

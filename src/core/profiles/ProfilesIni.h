@@ -88,4 +88,11 @@ private:
     bool m_refused = false;
 };
 
+// The data folder's profiles for a command that reads them once: the state
+// file, then the extras that `ini` (its profiles.ini) gives them. A missing
+// file of either means none. False with the reason in error when either is
+// there but cannot be read.
+bool ReadProfilesWithExtras(const std::filesystem::path& stateFile, ProfilesIniKeeper& ini,
+                            std::string& lastProfileName, CProfileList& profiles, std::string& error);
+
 } // namespace vantorel

@@ -369,12 +369,8 @@ bool ImportProfilesFile(const std::filesystem::path& csvFile, const std::filesys
     }
     std::string lastProfileName;
     CProfileList profiles;
-    if (!ReadStateFile(stateFile, lastProfileName, profiles, error) && !error.empty()) {
-        error = "Nothing was imported. " + error;
-        return false;
-    }
     ProfilesIniKeeper ini(stateFile.parent_path() / "profiles.ini");
-    if (!ini.Read(profiles, error) && !error.empty()) {
+    if (!ReadProfilesWithExtras(stateFile, ini, lastProfileName, profiles, error)) {
         error = "Nothing was imported. " + error;
         return false;
     }

@@ -20,9 +20,11 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantorel {
@@ -131,16 +133,42 @@ PageCheckOptions FetchOptions(bool json) {
     return options;
 }
 
+// The profile a command works for, from the data folder's state file: the
+// one --profile names (profileName) or, without one, the current profile.
+// Nothing, with the reason on standard error, when there is no such profile.
+// A state file that cannot be read is said to be so, unless only a named
+// profile was asked for (orCurrent false): then that profile is not there.
+std::optional<CProfile> CommandProfile(const std::filesystem::path& stateFile, const char* profileName,
+                                       bool orCurrent) {
+    std::string lastProfile;
+    CProfileList profiles;
+    const bool read = ReadStateFile(stateFile, lastProfile, profiles);
+    if (!read && orCurrent) {
+        std::fprintf(stderr, "vantorel: %s cannot be read\n", stateFile.string().c_str());
+        return std::nullopt;
+    }
+    CProfile profile;
+    if (read && profiles.FindProfile(profileName != nullptr ? profileName : lastProfile, profile)) {
+        return profile;
+    }
+    if (profileName != nullptr) {
+        std::fprintf(stderr, "vantorel: no profile named \"%s\" in %s\n", profileName, stateFile.string().c_str());
+    } else {
+        std::fprintf(stderr, "vantorel: no current profile in %s; name one with --profile\n",
+                     stateFile.string().c_str());
+    }
+    return std::nullopt;
+}
+
 int CheckPages(const std::string& file, const char* profileName, bool json, CommandPaths& paths) {
+    // Without a profile the addresses are resolved without a category.
     CProfile profile;
     if (profileName != nullptr) {
-        std::string lastProfile;
-        CProfileList profiles;
-        if (!ReadStateFile(paths().stateFile, lastProfile, profiles) || !profiles.FindProfile(profileName, profile)) {
-            std::fprintf(stderr, "vantorel: no profile named \"%s\" in %s\n", profileName,
-                         paths().stateFile.string().c_str());
+        std::optional<CProfile> named = CommandProfile(paths().stateFile, profileName, false);
+        if (!named) {
             return 2;
         }
+        profile = std::move(*named);
     }
     std::optional<std::vector<PageCheckTarget>> targets = LoadPageCheckTargets(file, profile);
     if (!targets) {
@@ -156,24 +184,11 @@ int CheckPages(const std::string& file, const char* profileName, bool json, Comm
 // Checks which of a profile's submissions went live and records what it found
 // in the history, as the window's command does.
 int CheckListings(const std::string& file, const char* profileName, bool json, CommandPaths& paths) {
-    std::string lastProfile;
-    CProfileList profiles;
-    CProfile profile;
-    if (!ReadStateFile(paths().stateFile, lastProfile, profiles)) {
-        std::fprintf(stderr, "vantorel: %s cannot be read\n", paths().stateFile.string().c_str());
+    const std::optional<CProfile> chosen = CommandProfile(paths().stateFile, profileName, true);
+    if (!chosen) {
         return 2;
     }
-    const std::string name = profileName != nullptr ? profileName : lastProfile;
-    if (!profiles.FindProfile(name, profile)) {
-        if (profileName != nullptr) {
-            std::fprintf(stderr, "vantorel: no profile named \"%s\" in %s\n", profileName,
-                         paths().stateFile.string().c_str());
-        } else {
-            std::fprintf(stderr, "vantorel: no current profile in %s; name one with --profile\n",
-                         paths().stateFile.string().c_str());
-        }
-        return 2;
-    }
+    const CProfile& profile = *chosen;
     std::optional<std::vector<ListingTarget>> targets = LoadListingTargets(file, profile);
     if (!targets) {
         std::fprintf(stderr, "vantorel: %s cannot be read as a directory database\n", file.c_str());
@@ -370,12 +385,8 @@ int ExportProfiles(const std::string& file, CommandPaths& paths) {
     std::string lastProfileName;
     CProfileList profiles;
     std::string error;
-    if (!ReadStateFile(paths().stateFile, lastProfileName, profiles, error) && !error.empty()) {
-        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
-        return 2;
-    }
     ProfilesIniKeeper ini(paths().stateFile.parent_path() / "profiles.ini");
-    if (!ini.Read(profiles, error) && !error.empty()) {
+    if (!ReadProfilesWithExtras(paths().stateFile, ini, lastProfileName, profiles, error)) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
         return 2;
     }

@@ -46,8 +46,6 @@ public:
     void OnLearnThisForm();
     void Cancel();
 
-    const Gtk::Label& BarText() const { return m_barText; }
-
 private:
     // SessionObserver
     void OnDirectoryOpened(const std::string& profile, const std::string& directory,

@@ -23,9 +23,6 @@ public:
     // The span in days when only due directories are to be checked; nothing: all.
     std::optional<int> DueDays() const;
 
-    Gtk::CheckButton& OnlyDue() { return m_onlyDue; }
-    Gtk::SpinButton& Days() { return m_days; }
-
 private:
     Gtk::Label m_intro;
     Gtk::CheckButton m_onlyDue{"Only directories sent at least this many _days ago and not checked since:", true};

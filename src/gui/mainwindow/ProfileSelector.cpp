@@ -7,7 +7,7 @@
 namespace vantorel {
 
 ProfileSelector::ProfileSelector() {
-    set_model(m_names.GetModel());
+    set_model(m_names.Model());
     auto* renderer = Gtk::manage(new Gtk::CellRendererText());
     // A long name is cut short with an ellipsis instead of widening the selector.
     renderer->property_ellipsize() = Pango::ELLIPSIZE_END;
@@ -26,7 +26,7 @@ void ProfileSelector::OnChanged() {
 
 void ProfileSelector::ResetContent() {
     SignalGuard quiet(m_quiet);
-    m_names.GetModel()->clear();
+    m_names.Model()->clear();
 }
 
 void ProfileSelector::AddString(const std::string& text) {
@@ -35,14 +35,14 @@ void ProfileSelector::AddString(const std::string& text) {
 }
 
 int ProfileSelector::GetCount() const {
-    return static_cast<int>(m_names.GetModel()->children().size());
+    return static_cast<int>(m_names.Model()->children().size());
 }
 
 std::string ProfileSelector::GetText(int index) const {
     if (index < 0 || index >= GetCount()) {
         return {};
     }
-    return m_names.GetName(m_names.GetModel()->children()[static_cast<unsigned>(index)]);
+    return m_names.Name(m_names.Model()->children()[static_cast<unsigned>(index)]);
 }
 
 int ProfileSelector::GetCurSel() const {
@@ -72,7 +72,7 @@ std::string ProfileSelector::GetSelectedText() const {
 }
 
 std::vector<std::string> ProfileSelector::GetAllTexts() const {
-    return m_names.GetNames();
+    return m_names.Names();
 }
 
 } // namespace vantorel

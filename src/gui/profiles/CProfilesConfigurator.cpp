@@ -67,7 +67,7 @@ CProfilesConfigurator::Dialog::Dialog(CProfilesConfigurator& owner, Gtk::Window&
 }
 
 void CProfilesConfigurator::Dialog::BuildList() {
-    m_list.set_model(m_names.GetModel());
+    m_list.set_model(m_names.Model());
     m_list.append_column("", m_names.DisplayColumn());
     m_list.set_headers_visible(false);
     m_list.get_selection()->set_mode(Gtk::SELECTION_SINGLE);
@@ -101,7 +101,7 @@ bool CProfilesConfigurator::Dialog::GetSelection(Gtk::TreeModel::iterator& row, 
     if (!row) {
         return false;
     }
-    name = m_names.GetName(row);
+    name = m_names.Name(row);
     return true;
 }
 

@@ -9,7 +9,7 @@ ProfileNameStore::ProfileNameStore() : m_store(Gtk::ListStore::create(m_columns)
 
 Gtk::TreeModel::iterator ProfileNameStore::Insert(const std::string& name) {
     auto next = m_store->children().begin();
-    while (next && CompareProfileNames(name, GetName(next)) >= 0) {
+    while (next && CompareProfileNames(name, Name(next)) >= 0) {
         ++next;
     }
     const auto row = next ? m_store->insert(next) : m_store->append();
@@ -18,10 +18,10 @@ Gtk::TreeModel::iterator ProfileNameStore::Insert(const std::string& name) {
     return row;
 }
 
-std::vector<std::string> ProfileNameStore::GetNames() const {
+std::vector<std::string> ProfileNameStore::Names() const {
     std::vector<std::string> names;
     for (auto row = m_store->children().begin(); row; ++row) {
-        names.push_back(GetName(row));
+        names.push_back(Name(row));
     }
     return names;
 }

@@ -16,7 +16,7 @@ class ProfileNameStore {
 public:
     ProfileNameStore();
 
-    Glib::RefPtr<Gtk::ListStore> GetModel() const { return m_store; }
+    Glib::RefPtr<Gtk::ListStore> Model() const { return m_store; }
     // The column a view shows.
     const Gtk::TreeModelColumn<Glib::ustring>& DisplayColumn() const { return m_columns.display; }
 
@@ -24,9 +24,9 @@ public:
     // it or equal to it.
     Gtk::TreeModel::iterator Insert(const std::string& name);
     void Erase(const Gtk::TreeModel::iterator& row) { m_store->erase(row); }
-    std::string GetName(const Gtk::TreeModel::iterator& row) const { return (*row).get_value(m_columns.raw); }
+    std::string Name(const Gtk::TreeModel::iterator& row) const { return (*row).get_value(m_columns.raw); }
     // The names top to bottom.
-    std::vector<std::string> GetNames() const;
+    std::vector<std::string> Names() const;
 
 private:
     class Columns : public Gtk::TreeModelColumnRecord {
