@@ -393,6 +393,7 @@ TEST_F(DirectoryLoopTest, CountsFollowADatabaseUpdateAndTheNewControlsAreNamed) 
         {"Learn _This Form", GDK_KEY_t, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
         {"_Edit Own Directory…", GDK_KEY_e, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
         {"_Remove Own Directory", GDK_KEY_Delete, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
+        {"_Import Directories…", GDK_KEY_i, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
     };
     EXPECT_EQ(commands, expected);
 }
