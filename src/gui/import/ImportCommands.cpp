@@ -98,6 +98,7 @@ std::optional<std::string> ImportCommands::AskForText() {
     scroller.set_shadow_type(Gtk::SHADOW_IN);
     Gtk::TextView text;
     text.set_name("pasted-list");
+    text.get_accessible()->set_name("List of addresses");
     text.set_monospace(true);
     scroller.add(text);
     Gtk::Box& content = *dialog.get_content_area();
