@@ -317,8 +317,13 @@ TEST_F(ImportWindowTest, APastedListIsImportedAsAFileIs) {
     });
     ChooseCommand(*m_dialog, "_Directories", "_Import Directories…");
     ASSERT_TRUE(PumpUntil([] { return ShownResults() != nullptr; }, 60s));
-    EXPECT_EQ(titles,
-              (std::vector<std::string>{"Import Directories", "Paste a List of Directories", "Import Directories"}));
+    // The progress dialog of a one-address run may come and go between two
+    // looks of the responder; when it was seen, it came after the pasting.
+    if (titles.size() == 3) {
+        EXPECT_EQ(titles.back(), "Import Directories");
+        titles.pop_back();
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Import Directories", "Paste a List of Directories"}));
     EXPECT_EQ(ShownCells(ShownResults()->View()),
               (std::vector<std::vector<std::string>>{
                   {"added", "Maple Sites", maple.address, "family:link_ and your_ form"}}));
