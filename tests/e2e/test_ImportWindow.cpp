@@ -8,7 +8,12 @@
 #include "demo-site/ImportDemo.h"
 #include "directorydb/CDirectoryDatabase.h"
 #include "import/DirectoryList.h"
+#include "directorydb/OwnDirectoryFile.h"
+#include "automation/DirectoryListEntry.h"
+#include "browser/CBrowserCtrl.h"
+#include "history/HistoryStore.h"
 #include "import/ImportResultsWindow.h"
+#include "learning/SuccessTextDialog.h"
 #include "support/GuiTestSupport.h"
 #include "support/MenuBarActions.h"
 #include "support/TestHttpServer.h"
@@ -155,6 +160,43 @@ protected:
             m_released = true;
         }
         m_signal.notify_all();
+    }
+
+    // Imports the demo list and puts its results window away.
+    void ImportTheDemoList() {
+        ImportResultsWindow* window = ImportThroughTheMenu(m_lists / "demo-directories.txt");
+        ASSERT_NE(window, nullptr) << "no results window";
+        window->hide();
+    }
+
+    // Submits the form the automatic fill filled, as the user's click on its
+    // button does, and waits until the answer page (whose heading is
+    // answerHeading) has loaded and its check has finished.
+    void SubmitFilledImport(const std::string& answerHeading) {
+        const int submissions = m_harness.recorded.submissions;
+        const int checks = FinishedCheckCount();
+        RunPageScript("document.querySelector('form[method=post] [type=submit]').click(); ''");
+        ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.submissions > submissions; }))
+            << "the page reported no submission";
+        ASSERT_TRUE(PumpUntil([&] {
+            return m_dialog->Parts().page.Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE &&
+                   RunPageScript("document.querySelector('h1') ? document.querySelector('h1').textContent : ''") ==
+                       answerHeading;
+        })) << "no answer page";
+        m_clock.Advance(3001);
+        ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() > checks; }, 30s)) << "the answer was not checked";
+    }
+
+    std::optional<OwnDirectory> OwnEntry(const std::string& name) {
+        RecordingUserMessages quiet;
+        CDirectoryDatabase database(quiet);
+        database.LoadOwnFile((m_data / "mydirdata.xml").string());
+        return ReadOwnDirectory(database.OwnModel(), name);
+    }
+
+    const demo::ImportDemoEntry& Entry(const std::string& name) const {
+        return *std::find_if(m_sites->Entries().begin(), m_sites->Entries().end(),
+                             [&](const demo::ImportDemoEntry& e) { return e.name == name; });
     }
 
     std::unique_ptr<demo::ImportDemoSites> m_sites;
@@ -329,6 +371,79 @@ TEST_F(ImportWindowTest, APastedListIsImportedAsAFileIs) {
                   {"added", "Maple Sites", maple.address, "family:link_ and your_ form"}}));
     EXPECT_EQ(OwnDirectoryCount(), 1u);
     EXPECT_GE(IndexOf("Maple Sites"), 0);
+}
+
+// An imported directory has no success text until its first submission: the
+// answer page is then offered as Learn This Form offers it. Declined, the
+// submission stays "not confirmed" and nothing is marked; confirmed, the text
+// is saved in the directory's entry, the directory is marked sent, and the
+// history records it sent. A restart keeps the text and the mark.
+TEST_F(ImportWindowTest, TheFirstAnswerOfAnImportedDirectoryOffersItsSuccessText) {
+    StartWindow();
+    ImportTheDemoList();
+    const char kMapleThanks[] = "Thank you for your suggestion!";
+    const char kLakesideThanks[] = "Thanks, your site was received and will be reviewed.";
+
+    std::vector<std::string> proposals;
+    bool confirm = false;
+    DialogResponder responder([&](Gtk::Dialog& shown) {
+        auto* success = dynamic_cast<SuccessTextDialog*>(&shown);
+        ASSERT_NE(success, nullptr) << shown.get_title();
+        proposals.push_back(success->SuccessText());
+        EXPECT_TRUE(success->WentThrough());
+        if (confirm) {
+            success->TextEntry().grab_focus();
+            SendKey(shown, GDK_KEY_Return);
+        } else {
+            shown.response(Gtk::RESPONSE_CANCEL);
+        }
+    });
+
+    // Declined: nothing is saved or marked.
+    ChooseDirectory("Maple Sites");
+    SubmitFilledImport(kMapleThanks);
+    EXPECT_EQ(proposals, std::vector<std::string>{kMapleThanks});
+    EXPECT_FALSE(EntryShowsSent(EntryOf("Maple Sites")));
+    EXPECT_FALSE(StateFileSays("acme", "Maple Sites"));
+    EXPECT_TRUE(m_dialog->Parts().session.Database().AwaitsSuccessText("Maple Sites"));
+
+    // Confirmed: the proposal is the answer's thanks, not the site's title
+    // that both pages show.
+    confirm = true;
+    ChooseDirectory("Lakeside Links");
+    SubmitFilledImport(kLakesideThanks);
+    ASSERT_EQ(proposals.size(), 2u);
+    EXPECT_EQ(proposals[1], kLakesideThanks);
+    EXPECT_TRUE(EntryShowsSent(EntryOf("Lakeside Links")));
+    EXPECT_TRUE(StateFileSays("acme", "Lakeside Links"));
+    std::optional<OwnDirectory> saved = OwnEntry("Lakeside Links");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->onsubmit, kLakesideThanks);
+    EXPECT_EQ(saved->submiturl, Entry("Lakeside Links").address + "add");
+    EXPECT_FALSE(saved->items.empty()) << "the entry keeps its fields";
+    EXPECT_TRUE(m_messages.Messages().empty()) << m_messages.Messages().front().text;
+
+    std::vector<AttemptRecord> records;
+    std::string error;
+    ASSERT_TRUE(m_dialog->Parts().history.Store().ReadAll(records, error)) << error;
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].directory, "Maple Sites");
+    EXPECT_EQ(records[0].outcome, AttemptOutcome::NotConfirmed);
+    EXPECT_EQ(records[1].directory, "Lakeside Links");
+    EXPECT_EQ(records[1].outcome, AttemptOutcome::Sent);
+
+    // After a restart the text and the mark are still there, and the next
+    // answer is checked for the text without a question.
+    m_dialog.reset();
+    StartWindow();
+    EXPECT_TRUE(EntryShowsSent(EntryOf("Lakeside Links")));
+    EXPECT_FALSE(m_dialog->Parts().session.Database().AwaitsSuccessText("Lakeside Links"));
+    EXPECT_TRUE(m_dialog->Parts().session.Database().AwaitsSuccessText("Maple Sites"));
+    UserSelectsProfile("bravo");
+    ChooseDirectory("Lakeside Links");
+    SubmitFilledImport(kLakesideThanks);
+    EXPECT_EQ(proposals.size(), 2u) << "a directory with a success text is not asked about again";
+    EXPECT_TRUE(StateFileSays("bravo", "Lakeside Links"));
 }
 
 TEST_F(ImportWindowTest, CtrlShiftIAsksForTheList) {

@@ -360,6 +360,45 @@ std::optional<std::string> RemoveOwnDirectory(std::string_view fileBytes, const 
     return xml::Serialize(doc.get());
 }
 
+std::optional<std::string> ChangeOwnAttributes(std::string_view fileBytes, const std::string& name,
+                                               const std::vector<std::pair<std::string, std::string>>& set,
+                                               const std::vector<std::string>& removed, std::string& error) {
+    for (const auto& [attribute, value] : set) {
+        if (attribute == "name" || attribute == "submiturl") {
+            error = "A directory's name and address are not changed this way.";
+            return std::nullopt;
+        }
+        if (const std::string refused = RefuseNamed("value of " + attribute, value); !refused.empty()) {
+            error = refused;
+            return std::nullopt;
+        }
+    }
+    xmlNode* root = nullptr;
+    xml::DocPtr doc = ParseOwnFile(fileBytes, root, error);
+    if (!doc) {
+        return std::nullopt;
+    }
+    xmlNode* node = FindDirectory(root, name);
+    if (node == nullptr) {
+        error = "mydirdata.xml has no directory of this name.";
+        return std::nullopt;
+    }
+    for (const auto& [attribute, value] : set) {
+        SetAttribute(node, attribute.c_str(), value);
+    }
+    for (const std::string& attribute : removed) {
+        xmlUnsetProp(node, X(attribute.c_str()));
+    }
+    return ReadableText(xml::Serialize(doc.get()), error);
+}
+
+bool ChangeOwnAttributesInFile(const std::filesystem::path& file, const std::string& name,
+                               const std::vector<std::pair<std::string, std::string>>& set,
+                               const std::vector<std::string>& removed, std::string& error) {
+    return ChangeFile(file, error,
+                      [&](const std::string& bytes) { return ChangeOwnAttributes(bytes, name, set, removed, error); });
+}
+
 bool PutOwnDirectoryInFile(const std::filesystem::path& file, const OwnDirectory& directory,
                            const std::string* replacedName, std::string& error) {
     return ChangeFile(file, error,

@@ -305,6 +305,7 @@ void SubmissionSession::OnPageFilled(const FillResult& result) {
     FillResult told = result;
     told.texts = DescribeChosenTexts(m_lastPlan, result.choices);
     Tell([&](SessionObserver& o) { o.OnPageFilled(told); });
+    KeepSubmissionPage();
 }
 
 void SubmissionSession::OnEvent() {
@@ -329,7 +330,8 @@ void SubmissionSession::CheckSubmitResult() {
             m_messages.Show("failed to get size", kApplicationName, MessageIcon::None);
         } else if (m_database.AwaitsSuccessText(directory)) {
             // An imported directory has no success text until the user
-            // confirms one: the submission stays "not confirmed".
+            // confirms one: until then the submission stays "not confirmed".
+            found = OfferSuccessText(profileName, directory, source, contentType, address);
         } else if (PageContainsSuccessText(source, m_database.GetDirectoryOnSubmit(directory), contentType)) {
             found = true;
             MarkSent(profileName, directory);

@@ -3,7 +3,6 @@
 #include "browser/BrowserPage.h"
 #include "browser/PageDriver.h"
 #include "automation/Placeholders.h"
-#include "automation/SuccessSearch.h"
 #include "learning/AddDirectoryDialog.h"
 #include "learning/DirectoryItemsDialog.h"
 #include "learning/SuccessTextDialog.h"
@@ -49,10 +48,17 @@ DirectoryLearner::DirectoryLearner(Gtk::Window& parent, SubmissionSession& sessi
     m_bar.set_no_show_all(true);
     m_bar.hide();
     m_session.AddObserver(*this);
+    // The first submission of an imported directory is offered as a learned
+    // directory's answer page is.
+    m_session.SetSuccessTextQuestion([this](const SuccessTextOffer& offer) {
+        return AskSuccessText(m_parent, m_messages, offer.directory, offer.profile, offer.proposal, offer.source,
+                              offer.contentType);
+    });
 }
 
 DirectoryLearner::~DirectoryLearner() {
     *m_alive = false;
+    m_session.SetSuccessTextQuestion({});
     m_session.RemoveObserver(*this);
 }
 
@@ -174,21 +180,14 @@ void DirectoryLearner::OnLearningAnswer(const std::string& profile, const std::s
         return;
     }
     const std::string name = Flow().DirectoryName();
-    SuccessTextDialog dialog(m_parent, name, profile, Flow().ProposeSuccessText(source));
-    if (!dialog.RunModal()) {
+    const std::optional<SuccessTextAnswer> answer =
+        AskSuccessText(m_parent, m_messages, name, profile, Flow().ProposeSuccessText(source), source, contentType);
+    if (!answer) {
         ShowBar("Adding " + QuotedName(name) +
                 ": no success text yet. Submit the form again, or press Stop Adding to give up.");
         return;
     }
-    // Saved without the characters the file cannot hold, and checked as saved.
-    std::string successText = dialog.SuccessText();
-    DropNonXmlCharacters(successText);
-    if (!PageContainsSuccessText(source, successText, contentType)) {
-        Tell("This answer page does not hold the success text " + QuotedName(successText) +
-                 ". It is saved as you typed it; answer pages that lack it will not be marked sent.",
-             MessageIcon::Warning);
-    }
-    const std::string error = m_session.SaveLearnedDirectory(successText, dialog.WentThrough(), answerAddress);
+    const std::string error = m_session.SaveLearnedDirectory(answer->text, answer->wentThrough, answerAddress);
     if (!error.empty()) {
         Tell(error, MessageIcon::Error);
         return;

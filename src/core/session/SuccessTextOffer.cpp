@@ -1,0 +1,79 @@
+// The success text of an imported directory, confirmed by the user on the
+// answer page of its first submission.
+
+#include "session/SubmissionSession.h"
+
+#include "automation/SuccessSearch.h"
+#include "directorydb/OwnDirectoryFile.h"
+#include "learning/SuccessTextProposal.h"
+#include "platform/Settings.h"
+
+namespace vantorel {
+
+void SubmissionSession::KeepSubmissionPage() {
+    if (!m_successTextQuestion || !m_database.AwaitsSuccessText(m_strCurrentDirectory)) {
+        return;
+    }
+    const std::string directory = m_strCurrentDirectory;
+    m_submissionPageDirectory.clear();
+    m_submissionPage.clear();
+    std::weak_ptr<bool> alive = m_alive;
+    m_page.ReadAnswerPage([this, alive, directory](bool ok, const std::string& source, const std::string&,
+                                                   const std::string&) {
+        // A page read after another directory was chosen belongs to none.
+        if (alive.expired() || !ok || directory != m_strCurrentDirectory) {
+            return;
+        }
+        m_submissionPageDirectory = directory;
+        m_submissionPage = source;
+    });
+}
+
+bool SubmissionSession::OfferSuccessText(const std::string& profileName, const std::string& directory,
+                                         const std::string& source, const std::string& contentType,
+                                         const std::string& answerAddress) {
+    if (!m_successTextQuestion) {
+        return false;
+    }
+    // What the fill typed is left out of the proposal: another profile's
+    // answer would not repeat it.
+    std::vector<std::string> submitted;
+    for (const FillStep& step : m_lastPlan) {
+        submitted.push_back(step.value);
+        submitted.insert(submitted.end(), step.texts.begin(), step.texts.end());
+    }
+    const std::string submissionPage = m_submissionPageDirectory == directory ? m_submissionPage : std::string();
+    SuccessTextOffer offer{profileName,
+                           directory,
+                           ProposeSuccessText(submissionPage, source, submitted),
+                           source,
+                           contentType,
+                           answerAddress};
+    const std::optional<SuccessTextAnswer> answer = m_successTextQuestion(offer);
+    if (!answer) {
+        return false;
+    }
+    std::string text = answer->text;
+    DropNonXmlCharacters(text);
+    if (text.empty()) {
+        return false;
+    }
+    std::string error;
+    if (!ChangeOwnAttributesInFile(m_paths.ownDatabase, directory, {{"onsubmit", text}}, {}, error)) {
+        m_messages.Show("The success text of " + directory + " could not be saved: " + error, kApplicationName,
+                        MessageIcon::Error);
+        return false;
+    }
+    m_submissionPageDirectory.clear();
+    m_submissionPage.clear();
+    m_database.Load(m_paths);
+    FillDirectoryList(m_currentProfile.m_strName);
+    SelectDirectory(directory);
+    if (!answer->wentThrough) {
+        return false;
+    }
+    MarkSent(profileName, directory);
+    return true;
+}
+
+} // namespace vantorel
