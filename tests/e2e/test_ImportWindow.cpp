@@ -12,7 +12,11 @@
 #include "automation/DirectoryListEntry.h"
 #include "browser/CBrowserCtrl.h"
 #include "history/HistoryStore.h"
+#include "automation/JsonString.h"
+#include "import/FormFamilies.h"
 #include "import/ImportResultsWindow.h"
+#include "learning/AddDirectoryDialog.h"
+#include "learning/DirectoryItemsDialog.h"
 #include "learning/SuccessTextDialog.h"
 #include "support/GuiTestSupport.h"
 #include "support/MenuBarActions.h"
@@ -36,6 +40,7 @@ const char* ExpectedOutcome(demo::ImportDemoKind kind) {
     switch (kind) {
     case demo::ImportDemoKind::Family:
     case demo::ImportDemoKind::Rules:
+    case demo::ImportDemoKind::Unfamiliar:
         return "added";
     case demo::ImportDemoKind::NoForm:
         return "no form";
@@ -444,6 +449,100 @@ TEST_F(ImportWindowTest, TheFirstAnswerOfAnImportedDirectoryOffersItsSuccessText
     SubmitFilledImport(kLakesideThanks);
     EXPECT_EQ(proposals.size(), 2u) << "a directory with a success text is not asked about again";
     EXPECT_TRUE(StateFileSays("bravo", "Lakeside Links"));
+}
+
+// Two imported sites run a script no shipped family knows; the rules leave
+// its "Slogan" empty. The user adds one of them by hand with "use this for
+// every directory with the same form" ticked: the learned form becomes a
+// family of the user's own, and the other site then fills the same way.
+TEST_F(ImportWindowTest, LearningOneSiteOfAScriptWithTheBoxTickedTeachesTheOthers) {
+    StartWindow();
+    ImportTheDemoList();
+    const CProfile acme = AcmeProfile();
+    ChooseDirectory("Birch Lane Links");
+    EXPECT_EQ(PageValue("sb2"), acme.m_strLinkTitle) << "the rules fill what they know";
+    EXPECT_EQ(PageValue("sb5"), "") << "and leave the slogan empty";
+
+    const char kLearned[] = "Cedar Row by Hand";
+    const std::string page = Entry("Cedar Row Directory").address + "new-listing";
+    {
+        DialogResponder responder([&](Gtk::Dialog& shown) {
+            auto* add = dynamic_cast<AddDirectoryDialog*>(&shown);
+            ASSERT_NE(add, nullptr) << shown.get_title();
+            dynamic_cast<Gtk::Entry&>(*FindWidgetByName(shown, "Name")).set_text(kLearned);
+            dynamic_cast<Gtk::Entry&>(*FindWidgetByName(shown, "Submission page")).set_text(page);
+            EXPECT_FALSE(add->SameForm());
+            ASSERT_TRUE(add->SameFormCheck().get_visible());
+            add->SameFormCheck().set_active(true);
+            shown.response(Gtk::RESPONSE_OK);
+        });
+        SendKey(*m_dialog, GDK_KEY_a, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    }
+    ASSERT_TRUE(WaitForAddress(page));
+    // The form filled by hand: the slogan gets the site's title.
+    const std::pair<const char*, std::string> typed[] = {{"sb1", acme.m_strUrl},
+                                                         {"sb2", acme.m_strLinkTitle},
+                                                         {"sb3", acme.m_strDescription},
+                                                         {"sb4", acme.m_strEmail},
+                                                         {"sb5", acme.m_strLinkTitle}};
+    for (const auto& [id, text] : typed) {
+        std::string value;
+        AppendJsonString(value, text);
+        RunPageScript(std::string("document.getElementById('") + id + "').value = " + value + "; ''");
+        ASSERT_EQ(PageValue(id), text) << id;
+    }
+    {
+        bool offered = false;
+        DialogResponder responder([&](Gtk::Dialog& shown) {
+            auto* preview = dynamic_cast<DirectoryItemsDialog*>(&shown);
+            ASSERT_NE(preview, nullptr) << shown.get_title();
+            offered = preview->SameFormCheck().get_visible() && preview->SameFormCheck().get_active();
+            shown.response(Gtk::RESPONSE_OK);
+        });
+        SendKey(*m_dialog, GDK_KEY_t, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+        ASSERT_TRUE(PumpUntil([&] {
+            return Session().LearningFlow().CurrentStep() == DirectoryLearning::Step::Learned;
+        }));
+        EXPECT_TRUE(offered) << "Learn This Form shows the box as Add Directory left it";
+    }
+    {
+        DialogResponder responder([&](Gtk::Dialog& shown) {
+            ASSERT_NE(dynamic_cast<SuccessTextDialog*>(&shown), nullptr) << shown.get_title();
+            shown.response(Gtk::RESPONSE_OK);
+        });
+        const int submissions = m_harness.recorded.submissions;
+        RunPageScript("document.querySelector('form[method=post] [type=submit]').click(); ''");
+        ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.submissions > submissions; }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return m_dialog->Parts().page.Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE &&
+                   RunPageScript("document.querySelector('h1').textContent") ==
+                       "Your listing is in the queue. Thank you!";
+        }));
+        m_clock.Advance(3001);
+        ASSERT_TRUE(PumpUntil([&] { return Session().LearningFlow().CurrentStep() == DirectoryLearning::Step::Idle; }));
+    }
+    EXPECT_TRUE(m_messages.Messages().empty()) << m_messages.Messages().front().text;
+
+    // The family is the user's, and both imported sites of the script now
+    // say it mapped them, with the slogan.
+    FamilyStore families;
+    std::string error;
+    ASSERT_TRUE(families.LoadUserFile(m_data / "families.xml", error)) << error;
+    const FormFamily* family = families.Match({"sb_f1", "sb_f2", "sb_f3", "sb_f4", "sb_f5", "sb_f6"});
+    ASSERT_NE(family, nullptr);
+    EXPECT_EQ(family->name, kLearned);
+    EXPECT_FALSE(family->shipped);
+    for (const char* name : {"Cedar Row Directory", "Birch Lane Links"}) {
+        const std::optional<OwnDirectory> entry = OwnEntry(name);
+        ASSERT_TRUE(entry) << name;
+        EXPECT_TRUE(std::any_of(entry->items.begin(), entry->items.end(), [](const OwnDirectoryItem& item) {
+            return item.name == "sb_f5" && item.value == "#title#";
+        })) << name;
+    }
+
+    ChooseDirectory("Birch Lane Links");
+    EXPECT_EQ(PageValue("sb5"), acme.m_strLinkTitle);
+    EXPECT_EQ(PageValue("sb1"), acme.m_strUrl);
 }
 
 TEST_F(ImportWindowTest, CtrlShiftIAsksForTheList) {

@@ -80,6 +80,7 @@ TEST_F(ImportCommand, ImportsTheDemoListOnceAndSaysWhatBecameOfEachAddress) {
             ++added;
             break;
         case demo::ImportDemoKind::Rules:
+        case demo::ImportDemoKind::Unfamiliar:
             EXPECT_EQ(line.rfind("added  ", 0), 0u) << line;
             EXPECT_NE(line.find("\"" + entry.name + "\"  (rules)"), std::string::npos) << line;
             ++added;

@@ -23,6 +23,9 @@ void DirectoryLearning::End() {
     m_items.clear();
     m_typedValues.clear();
     m_reviewedTyped.clear();
+    m_formFieldNames.clear();
+    m_reviewedNames.clear();
+    m_teachFamily = false;
     m_submissionPage.clear();
 }
 
@@ -53,6 +56,7 @@ DirectoryLearning::FormReview DirectoryLearning::ReviewForm(const LearnedForm& f
         return review;
     }
     m_reviewedTyped.clear();
+    m_reviewedNames.clear();
     for (const LearnedForm::Field& field : form.fields) {
         LearnedValue learned = MapValueToPlaceholders(field.value, profile);
         std::string note = learned.fromProfile ? "from the profile" : "typed text, not in the profile";
@@ -77,6 +81,9 @@ DirectoryLearning::FormReview DirectoryLearning::ReviewForm(const LearnedForm& f
         }
         review.items.push_back(ProposedItem{OwnDirectoryItem{field.name, field.index, learned.value}, note, include});
         m_reviewedTyped.push_back(field.value);
+        if (nameProblem.empty()) {
+            m_reviewedNames.push_back(field.name);
+        }
     }
     return review;
 }
@@ -99,6 +106,8 @@ void DirectoryLearning::Accept(std::vector<OwnDirectoryItem> items) {
     m_items = std::move(items);
     m_typedValues = std::move(m_reviewedTyped);
     m_reviewedTyped.clear();
+    m_formFieldNames = std::move(m_reviewedNames);
+    m_reviewedNames.clear();
     m_step = Step::Learned;
 }
 

@@ -45,6 +45,15 @@ public:
     const std::string& DirectoryName() const { return m_name; }
     const std::string& Address() const { return m_address; }
     const std::vector<OwnDirectoryItem>& LearnedItems() const { return m_items; }
+    // The names of the learned form's fields (each field read, kept or not):
+    // the signature of the family it may teach.
+    const std::vector<std::string>& FormFieldNames() const { return m_formFieldNames; }
+
+    // Whether the learned form is to fill every directory with the same form
+    // (the user's "use this for every directory with the same form"): saved,
+    // it becomes one of the user's form families. Begin clears it.
+    void SetTeachFamily(bool teach) { m_teachFamily = teach; }
+    bool TeachesFamily() const { return m_teachFamily; }
 
     // The page of a new directory was opened: its form is to be filled by hand.
     void Begin(const std::string& name, const std::string& address);
@@ -83,6 +92,9 @@ private:
     std::vector<OwnDirectoryItem> m_items;
     std::vector<std::string> m_typedValues;   // what the user typed, which an answer may repeat
     std::vector<std::string> m_reviewedTyped; // the same, for the fields under review
+    std::vector<std::string> m_formFieldNames;
+    std::vector<std::string> m_reviewedNames; // the same, for the fields under review
+    bool m_teachFamily = false;
 };
 
 } // namespace vantorel

@@ -382,9 +382,16 @@ std::string SubmissionSession::WhyNoLearning() const {
 std::string SubmissionSession::SaveLearnedDirectory(const std::string& successText, bool wentThrough,
                                                     const std::string& answerAddress) {
     const std::string name = m_learning.DirectoryName();
+    const bool teach = m_learning.TeachesFamily();
+    const std::vector<std::string> formFieldNames = m_learning.FormFieldNames();
+    const std::vector<OwnDirectoryItem> items = m_learning.LearnedItems();
     const std::string error = m_learning.Save(m_paths.ownDatabase, successText, m_database.HasDirectory(name));
     if (error.empty()) {
+        const std::string taught = teach ? TeachFamily(name, formFieldNames, items) : std::string();
         FinishLearning(name, wentThrough, answerAddress);
+        if (!taught.empty()) {
+            m_display.ShowStatus(taught);
+        }
     }
     return error;
 }

@@ -303,6 +303,12 @@ private:
     // list rebuilt. Whether the directory was marked sent.
     bool OfferSuccessText(const std::string& profileName, const std::string& directory, const std::string& source,
                           const std::string& contentType, const std::string& answerAddress);
+    // Makes the learned form one of the user's form families (families.xml)
+    // and refits the imported directories whose form it matches. What was
+    // done, for the status line; empty when it could not be done (the user is
+    // told why).
+    std::string TeachFamily(const std::string& directory, const std::vector<std::string>& formFieldNames,
+                     const std::vector<OwnDirectoryItem>& items);
     // Hands the shown answer page to the observers of a directory being learned.
     void PassLearningAnswer();
     // Selects the named directory's entry, or none.

@@ -99,6 +99,7 @@ void DirectoryLearner::OnAddDirectory() {
     if (!m_session.OpenPageForLearning(dialog.Name(), dialog.Address())) {
         return;
     }
+    Flow().SetTeachFamily(dialog.SameForm());
     ShowBar("Adding " + QuotedName(dialog.Name()) +
             ": fill the form by hand with the profile's values, then press Learn This Form (Ctrl+Shift+T).");
 }
@@ -154,9 +155,11 @@ bool DirectoryLearner::Preview(const DirectoryLearning::FormReview& review) {
         rows.push_back(ItemRow{proposed.item, proposed.note, proposed.include});
     }
     DirectoryItemsDialog dialog(m_parent, "Learn This Form", kLearnIntro, rows);
+    dialog.OfferSameForm(Flow().TeachesFamily());
     if (!dialog.RunModal([&dialog] { return DirectoryLearning::RefuseItems(dialog.IncludedItems()); })) {
         return false;
     }
+    Flow().SetTeachFamily(dialog.SameFormCheck().get_active());
     Flow().Accept(dialog.IncludedItems());
     return true;
 }

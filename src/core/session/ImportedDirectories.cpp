@@ -1,10 +1,12 @@
-// The success text of an imported directory, confirmed by the user on the
-// answer page of its first submission.
+// The session's part in imported directories: the success text the user
+// confirms on the answer page of an imported directory's first submission,
+// and the form family a learned directory teaches them.
 
 #include "session/SubmissionSession.h"
 
 #include "automation/SuccessSearch.h"
 #include "directorydb/OwnDirectoryFile.h"
+#include "import/FormFamilies.h"
 #include "learning/SuccessTextProposal.h"
 #include "platform/Settings.h"
 
@@ -18,15 +20,15 @@ void SubmissionSession::KeepSubmissionPage() {
     m_submissionPageDirectory.clear();
     m_submissionPage.clear();
     std::weak_ptr<bool> alive = m_alive;
-    m_page.ReadAnswerPage([this, alive, directory](bool ok, const std::string& source, const std::string&,
-                                                   const std::string&) {
-        // A page read after another directory was chosen belongs to none.
-        if (alive.expired() || !ok || directory != m_strCurrentDirectory) {
-            return;
-        }
-        m_submissionPageDirectory = directory;
-        m_submissionPage = source;
-    });
+    m_page.ReadAnswerPage(
+        [this, alive, directory](bool ok, const std::string& source, const std::string&, const std::string&) {
+            // A page read after another directory was chosen belongs to none.
+            if (alive.expired() || !ok || directory != m_strCurrentDirectory) {
+                return;
+            }
+            m_submissionPageDirectory = directory;
+            m_submissionPage = source;
+        });
 }
 
 bool SubmissionSession::OfferSuccessText(const std::string& profileName, const std::string& directory,
@@ -43,12 +45,8 @@ bool SubmissionSession::OfferSuccessText(const std::string& profileName, const s
         submitted.insert(submitted.end(), step.texts.begin(), step.texts.end());
     }
     const std::string submissionPage = m_submissionPageDirectory == directory ? m_submissionPage : std::string();
-    SuccessTextOffer offer{profileName,
-                           directory,
-                           ProposeSuccessText(submissionPage, source, submitted),
-                           source,
-                           contentType,
-                           answerAddress};
+    SuccessTextOffer offer{profileName, directory,   ProposeSuccessText(submissionPage, source, submitted),
+                           source,      contentType, answerAddress};
     const std::optional<SuccessTextAnswer> answer = m_successTextQuestion(offer);
     if (!answer) {
         return false;
@@ -74,6 +72,28 @@ bool SubmissionSession::OfferSuccessText(const std::string& profileName, const s
     }
     MarkSent(profileName, directory);
     return true;
+}
+
+std::string SubmissionSession::TeachFamily(const std::string& directory, const std::vector<std::string>& formFieldNames,
+                                           const std::vector<OwnDirectoryItem>& items) {
+    const FormFamily family = FamilyFromLearnedForm(directory, formFieldNames, items);
+    const std::string lost = "The directory " + directory +
+                             " is saved, but its form could not be kept for every directory with the same form. ";
+    if (family.signature.size() < 2) {
+        m_messages.Show(lost + "A form with fewer than two named fields filled in would match too many others.",
+                        kApplicationName, MessageIcon::Warning);
+        return {};
+    }
+    FamilyStore store;
+    std::string error;
+    std::size_t changed = 0;
+    if (!store.LoadUserFile(m_paths.families, error) || !store.AddFamily(family, error) ||
+        !ApplyFamilyToImportedFile(m_paths.ownDatabase, family, changed, error)) {
+        m_messages.Show(lost + error, kApplicationName, MessageIcon::Warning);
+        return {};
+    }
+    return "The form of " + directory + " now fills every directory with the same form: " + std::to_string(changed) +
+           (changed == 1 ? " imported directory" : " imported directories") + " changed, and later imports use it.";
 }
 
 } // namespace vantorel
