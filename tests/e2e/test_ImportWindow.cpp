@@ -17,6 +17,7 @@
 #include "import/ImportResultsWindow.h"
 #include "learning/AddDirectoryDialog.h"
 #include "learning/DirectoryItemsDialog.h"
+#include "learning/ImportReviewBar.h"
 #include "learning/SuccessTextDialog.h"
 #include "support/GuiTestSupport.h"
 #include "support/MenuBarActions.h"
@@ -42,6 +43,8 @@ const char* ExpectedOutcome(demo::ImportDemoKind kind) {
     case demo::ImportDemoKind::Rules:
     case demo::ImportDemoKind::Unfamiliar:
         return "added";
+    case demo::ImportDemoKind::NeedsReview:
+        return "needs review";
     case demo::ImportDemoKind::NoForm:
         return "no form";
     case demo::ImportDemoKind::Dead:
@@ -50,6 +53,11 @@ const char* ExpectedOutcome(demo::ImportDemoKind kind) {
         return "already known";
     }
     return "";
+}
+
+// Whether an import's outcome put the directory among the user's own.
+bool Stored(const std::string& outcome) {
+    return outcome == "added" || outcome == "needs review";
 }
 
 // The first text view inside widget, or nullptr.
@@ -222,12 +230,14 @@ TEST_F(ImportWindowTest, ImportsTheDemoListShowsEachOutcomeAndOpensAnImportedDir
     const auto rows = Rows(*window);
     ASSERT_EQ(rows.size(), m_sites->Entries().size());
     std::size_t added = 0;
+    std::size_t stored = 0;
     for (const demo::ImportDemoEntry& entry : m_sites->Entries()) {
         ASSERT_EQ(rows.count(entry.address), 1u) << entry.address;
         const auto& [outcome, directory] = rows.at(entry.address);
         EXPECT_EQ(outcome, ExpectedOutcome(entry.kind)) << entry.address;
-        if (outcome == "added") {
-            ++added;
+        added += outcome == "added" ? 1 : 0;
+        if (Stored(outcome)) {
+            ++stored;
             EXPECT_EQ(directory, entry.name);
             // The session read the list again: the new directory is in it.
             EXPECT_GE(IndexOf(entry.name), 0);
@@ -236,9 +246,11 @@ TEST_F(ImportWindowTest, ImportsTheDemoListShowsEachOutcomeAndOpensAnImportedDir
             EXPECT_EQ(directory, entry.name);
         }
     }
-    EXPECT_EQ(OwnDirectoryCount(), added);
+    EXPECT_EQ(OwnDirectoryCount(), stored);
     const std::string summary = window->Summary().get_text();
-    EXPECT_EQ(summary.rfind(std::to_string(added) + " added, 0 needs review, 1 already known, 1 no form, 1 dead", 0),
+    EXPECT_EQ(summary.rfind(std::to_string(added) + " added, " + std::to_string(stored - added) +
+                                " needs review, 1 already known, 1 no form, 1 dead",
+                            0),
               0u)
         << summary;
 
@@ -292,7 +304,7 @@ TEST_F(ImportWindowTest, CancelKeepsWhatFinishedAndImportingAgainAddsNothingTwic
     std::size_t added = 0;
     for (const demo::ImportDemoEntry& entry : m_sites->Entries()) {
         EXPECT_EQ(rows.at(entry.address).first, ExpectedOutcome(entry.kind)) << entry.address;
-        added += rows.at(entry.address).first == "added" ? 1 : 0;
+        added += Stored(rows.at(entry.address).first) ? 1 : 0;
     }
     ASSERT_GT(added, 0u);
     EXPECT_EQ(OwnDirectoryCount(), added) << "what was decided before the cancel is kept";
@@ -305,7 +317,7 @@ TEST_F(ImportWindowTest, CancelKeepsWhatFinishedAndImportingAgainAddsNothingTwic
     ASSERT_NE(window, nullptr);
     const auto again = Rows(*window);
     for (const demo::ImportDemoEntry& entry : m_sites->Entries()) {
-        if (rows.at(entry.address).first == "added") {
+        if (Stored(rows.at(entry.address).first)) {
             EXPECT_EQ(again.at(entry.address).first, "already known") << entry.address;
             EXPECT_EQ(again.at(entry.address).second, entry.name);
         }
@@ -543,6 +555,95 @@ TEST_F(ImportWindowTest, LearningOneSiteOfAScriptWithTheBoxTickedTeachesTheOther
     ChooseDirectory("Birch Lane Links");
     EXPECT_EQ(PageValue("sb5"), acme.m_strLinkTitle);
     EXPECT_EQ(PageValue("sb1"), acme.m_strUrl);
+}
+
+// A directory imported as "needs review" shows, when opened, a bar with the
+// proposed mapping and the import's doubts. Learn This Form (here its
+// shortcut) learns the form as the page shows it: the entry is replaced in
+// its place, its success text confirmed, and the review is over.
+TEST_F(ImportWindowTest, ANeedsReviewDirectoryShowsItsMappingUntilItsFormIsLearned) {
+    StartWindow();
+    ImportTheDemoList();
+    const char kPine[] = "Pine Hollow Index";
+    ImportReviewBar& review = m_dialog->Parts().learning.Review();
+    EXPECT_FALSE(review.Showing());
+    ChooseDirectory(kPine);
+    ASSERT_TRUE(review.Showing());
+    const std::string text = review.Text().get_text();
+    EXPECT_NE(text.find("the required field a5 is left empty"), std::string::npos) << text;
+    EXPECT_NE(text.find("a2 \xE2\x86\x92 #title#"), std::string::npos) << text;
+    // Another directory hides it; the review is not over, so it comes back.
+    ChooseDirectory("Maple Sites");
+    EXPECT_FALSE(review.Showing());
+    ChooseDirectory(kPine);
+    ASSERT_TRUE(review.Showing());
+    const std::size_t directories = OwnDirectoryCount();
+    // The user completes the form by hand.
+    RunPageScript("document.getElementById('ph5').value = '555 0100'; ''");
+
+    DialogResponder responder([&](Gtk::Dialog& shown) {
+        EXPECT_TRUE(dynamic_cast<DirectoryItemsDialog*>(&shown) != nullptr ||
+                    dynamic_cast<SuccessTextDialog*>(&shown) != nullptr)
+            << shown.get_title();
+        shown.response(Gtk::RESPONSE_OK);
+    });
+    SendKey(*m_dialog, GDK_KEY_t, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ASSERT_TRUE(
+        PumpUntil([&] { return Session().LearningFlow().CurrentStep() == DirectoryLearning::Step::Learned; }));
+    EXPECT_FALSE(review.Showing());
+    EXPECT_TRUE(m_dialog->Parts().learning.Learner().Bar().get_visible());
+    const int submissions = m_harness.recorded.submissions;
+    RunPageScript("document.querySelector('form[method=post] [type=submit]').click(); ''");
+    ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.submissions > submissions; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_dialog->Parts().page.Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE &&
+               RunPageScript("document.querySelector('h1').textContent") ==
+                   "Thank you: your site is added to the queue.";
+    }));
+    m_clock.Advance(3001);
+    ASSERT_TRUE(PumpUntil([&] { return Session().LearningFlow().CurrentStep() == DirectoryLearning::Step::Idle; }));
+    EXPECT_TRUE(m_messages.Messages().empty()) << m_messages.Messages().front().text;
+
+    EXPECT_EQ(OwnDirectoryCount(), directories) << "the entry is replaced, not added again";
+    const std::optional<OwnDirectory> entry = OwnEntry(kPine);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->onsubmit, "Thank you: your site is added to the queue.");
+    ASSERT_EQ(entry->items.size(), 5u);
+    EXPECT_EQ(entry->items[0].name, "a1");
+    EXPECT_EQ(entry->items[0].value, "#url#");
+    EXPECT_EQ(entry->items[4].name, "a5");
+    EXPECT_EQ(entry->items[4].value, "555 0100");
+    const std::string file = ReadFileBytes(m_data / "mydirdata.xml");
+    EXPECT_EQ(file.find("review"), std::string::npos) << file;
+    EXPECT_TRUE(StateFileSays("acme", kPine));
+
+    ChooseDirectory("Maple Sites");
+    ChooseDirectory(kPine);
+    EXPECT_FALSE(review.Showing());
+}
+
+// Keep This Mapping ends the review as it is: the bar does not come back,
+// after a restart either, and the entry keeps its fields.
+TEST_F(ImportWindowTest, KeepThisMappingEndsTheReview) {
+    StartWindow();
+    ImportTheDemoList();
+    const std::string before = ReadFileBytes(m_data / "mydirdata.xml");
+    ImportReviewBar& review = m_dialog->Parts().learning.Review();
+    ChooseDirectory("Pine Hollow Index");
+    ASSERT_TRUE(review.Showing());
+    auto* keep = dynamic_cast<Gtk::Button*>(FindWidgetByName(review.Bar(), "Keep This Mapping"));
+    ASSERT_NE(keep, nullptr);
+    keep->clicked();
+    EXPECT_FALSE(review.Showing());
+    const std::string after = ReadFileBytes(m_data / "mydirdata.xml");
+    EXPECT_EQ(after.find("review"), std::string::npos) << after;
+    EXPECT_EQ(OwnEntry("Pine Hollow Index")->items.size(), 4u);
+
+    m_dialog.reset();
+    StartWindow();
+    ChooseDirectory("Pine Hollow Index");
+    EXPECT_FALSE(m_dialog->Parts().learning.Review().Showing());
+    EXPECT_TRUE(m_messages.Messages().empty()) << m_messages.Messages().front().text;
 }
 
 TEST_F(ImportWindowTest, CtrlShiftIAsksForTheList) {

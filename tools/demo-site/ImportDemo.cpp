@@ -186,6 +186,22 @@ std::vector<SiteLayout> Layouts() {
           Page("Submit URL | Birch Lane Links", "background:#eef6f6;color:#033;font-family:serif",
                "<h1>Submit URL</h1>" + unfamiliar("/links/add.html", {"Music", "Theatre", "Dance", "Film"}))}},
         "/links/add.html", "Your listing is in the queue. Thank you!"});
+    // It asks for a telephone number, which no profile holds, and will not
+    // take the form without one: added as "needs review".
+    layouts.push_back(SiteLayout{
+        "127.0.0.12", "Pine Hollow Index", ImportDemoKind::NeedsReview, "", "/",
+        {{"/", Page("Pine Hollow Index", "background:#eef5ea;color:#231",
+                    "<h1>Pine Hollow Index</h1><p><a href=\"/addsite\">Add your site</a></p>" +
+                        Categories({"Forestry", "Wildlife", "Walks"}))},
+         {"/addsite", Page("Add your site - Pine Hollow Index", "background:#eef5ea;color:#231",
+                           "<h1>Add your site</h1><form action=\"/addsite\" method=\"post\">"
+                           "<label>Link <input id=\"ph1\" name=\"a1\"></label>"
+                           "<label>Site title <input id=\"ph2\" name=\"a2\"></label>"
+                           "<label>Description <textarea id=\"ph3\" name=\"a3\"></textarea></label>"
+                           "<label>Mail <input id=\"ph4\" name=\"a4\" type=\"email\"></label>"
+                           "<label>Phone <input id=\"ph5\" name=\"a5\" required></label>"
+                           "<p><input type=\"submit\" value=\"Add\"></p></form>")}},
+        "/addsite", "Thank you: your site is added to the queue."});
     layouts.push_back(SiteLayout{
         "127.0.0.7", "Quiet Pages", ImportDemoKind::NoForm, "", "/",
         {{"/", Page("Quiet Pages", "background:#fafafa;color:#333",
@@ -296,6 +312,9 @@ std::string ImportDemoSites::ListText() const {
             break;
         case ImportDemoKind::Unfamiliar:
             what = "a script no shipped family knows: learn one, and the other fills the same way";
+            break;
+        case ImportDemoKind::NeedsReview:
+            what = "a required field no profile fills: opened, a bar shows the proposed mapping";
             break;
         case ImportDemoKind::NoForm:
             what = "no submission form";

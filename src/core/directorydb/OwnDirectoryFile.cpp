@@ -392,6 +392,26 @@ std::optional<std::string> ChangeOwnAttributes(std::string_view fileBytes, const
     return ReadableText(xml::Serialize(doc.get()), error);
 }
 
+std::optional<std::vector<std::pair<std::string, std::string>>>
+ReadOwnAttributes(std::string_view fileBytes, const std::string& name, std::string& error) {
+    xmlNode* root = nullptr;
+    xml::DocPtr doc = ParseOwnFile(fileBytes, root, error);
+    if (!doc) {
+        return std::nullopt;
+    }
+    xmlNode* node = FindDirectory(root, name);
+    if (node == nullptr) {
+        error = "mydirdata.xml has no directory of this name.";
+        return std::nullopt;
+    }
+    std::vector<std::pair<std::string, std::string>> attributes;
+    for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+        const char* attributeName = reinterpret_cast<const char*>(attribute->name);
+        attributes.emplace_back(attributeName, Attribute(node, attributeName).value_or(""));
+    }
+    return attributes;
+}
+
 bool ChangeOwnAttributesInFile(const std::filesystem::path& file, const std::string& name,
                                const std::vector<std::pair<std::string, std::string>>& set,
                                const std::vector<std::string>& removed, std::string& error) {

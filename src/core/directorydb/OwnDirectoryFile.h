@@ -84,6 +84,12 @@ std::optional<std::string> ChangeOwnAttributes(std::string_view fileBytes, const
                                                const std::vector<std::pair<std::string, std::string>>& set,
                                                const std::vector<std::string>& removed, std::string& error);
 
+// The attributes of the first directory of that name, in document order;
+// nothing, with the reason in error, when the text is not a directory
+// database or has no such directory.
+std::optional<std::vector<std::pair<std::string, std::string>>>
+ReadOwnAttributes(std::string_view fileBytes, const std::string& name, std::string& error);
+
 // Replaces the item children of a directory element with the items, each of
 // type edit; its other children stay.
 void PutOwnItems(_xmlNode* directory, const std::vector<OwnDirectoryItem>& items);

@@ -1,6 +1,8 @@
 #include "learning/DirectoryLearning.h"
 
 #include "automation/Placeholders.h"
+#include "import/ImportReview.h"
+#include "platform/ReplacementFile.h"
 #include "learning/LearnedValue.h"
 #include "learning/SuccessTextProposal.h"
 
@@ -17,6 +19,11 @@ void DirectoryLearning::Begin(const std::string& name, const std::string& addres
     m_address = address;
 }
 
+void DirectoryLearning::BeginReplacing(const std::string& name, const std::string& address) {
+    Begin(name, address);
+    m_replacing = true;
+}
+
 void DirectoryLearning::End() {
     m_step = Step::Idle;
     ++m_reading;
@@ -26,6 +33,7 @@ void DirectoryLearning::End() {
     m_formFieldNames.clear();
     m_reviewedNames.clear();
     m_teachFamily = false;
+    m_replacing = false;
     m_submissionPage.clear();
 }
 
@@ -118,12 +126,27 @@ std::string DirectoryLearning::ProposeSuccessText(const std::string& answerPage)
 }
 
 std::string DirectoryLearning::Save(const std::filesystem::path& ownFile, std::string successText, bool nameTaken) {
-    if (nameTaken) {
-        return "A directory named " + QuotedName(m_name) + " is listed by now, so this one cannot be saved under that name.";
+    if (nameTaken && !m_replacing) {
+        return "A directory named " + QuotedName(m_name) +
+               " is listed by now, so this one cannot be saved under that name.";
     }
     DropNonXmlCharacters(successText);
     const OwnDirectory directory{m_name, m_address, successText, m_items};
     std::string error;
+    if (m_replacing) {
+        // The entry's place, variables and other attributes stay; the review
+        // mark goes in the same write.
+        std::string bytes;
+        std::optional<std::string> replaced;
+        if (ReadWholeFileOrNothing(ownFile, bytes, error) &&
+            (replaced = PutOwnDirectory(bytes, directory, &m_name, error)) &&
+            (replaced = EndImportReviewText(*replaced, m_name, error)) &&
+            WriteFileReplacing(ownFile, *replaced, kDataFileMode, error)) {
+            End();
+            return {};
+        }
+        return "The directory could not be saved. " + error;
+    }
     if (!PutOwnDirectoryInFile(ownFile, directory, nullptr, error)) {
         return "The directory could not be saved. " + error;
     }

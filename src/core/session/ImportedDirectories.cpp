@@ -96,4 +96,25 @@ std::string SubmissionSession::TeachFamily(const std::string& directory, const s
            (changed == 1 ? " imported directory" : " imported directories") + " changed, and later imports use it.";
 }
 
+bool SubmissionSession::BeginRelearning() {
+    if (const std::string why = WhyNoLearning(); !why.empty()) {
+        m_messages.Show(why, kApplicationName, MessageIcon::Warning);
+        return false;
+    }
+    const std::optional<OwnDirectory> own = m_database.IsOwnDirectory(m_strCurrentDirectory)
+                                                ? ReadOwnDirectory(m_database.OwnModel(), m_strCurrentDirectory)
+                                                : std::nullopt;
+    if (!own) {
+        m_messages.Show("Only a directory of your own can have its form learned again.", kApplicationName,
+                        MessageIcon::Warning);
+        return false;
+    }
+    // The page stays as it is shown: its form is what is learned. A
+    // submission made before this one belongs to the directory as it was.
+    m_learning.BeginReplacing(own->name, own->submiturl);
+    m_bFillPending = false;
+    m_watcher.OnDirectoryChosen();
+    return true;
+}
+
 } // namespace vantorel

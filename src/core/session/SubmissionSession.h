@@ -229,6 +229,13 @@ public:
     // ends learning. False when no profile is current (the user is told).
     bool OpenPageForLearning(const std::string& directory, const std::string& address);
     bool Learning() const { return m_learning.Active(); }
+    // Learns the current directory's form again from the page as it is shown
+    // (filled by the fill and corrected by the user), without opening it
+    // anew: for one of the user's own directories imported as "needs
+    // review". Saved, it replaces the directory's entry. False when no profile
+    // is current or the current directory is not one of the user's own (the
+    // user is told why).
+    bool BeginRelearning();
     // The directory being learned: its step, and the rules that read its form
     // and propose its success text.
     DirectoryLearning& LearningFlow() { return m_learning; }

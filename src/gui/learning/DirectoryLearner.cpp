@@ -104,6 +104,21 @@ void DirectoryLearner::OnAddDirectory() {
             ": fill the form by hand with the profile's values, then press Learn This Form (Ctrl+Shift+T).");
 }
 
+std::string DirectoryLearner::Doing() const {
+    const DirectoryLearning& flow = m_session.LearningFlow();
+    return flow.Replacing() ? "Learning " + QuotedName(flow.DirectoryName()) + " again"
+                            : "Adding " + QuotedName(flow.DirectoryName());
+}
+
+void DirectoryLearner::OnRelearnCurrent() {
+    Cancel();
+    if (!m_session.BeginRelearning()) {
+        return;
+    }
+    ShowBar(Doing() + ": correct the form on the page if need be, then press Learn This Form (Ctrl+Shift+T).");
+    OnLearnThisForm();
+}
+
 void DirectoryLearner::OnLearnThisForm() {
     if (!Flow().Active()) {
         Tell("Learn This Form reads the form of a directory being added. Choose Directories \xE2\x86\x92 Add "
@@ -124,12 +139,13 @@ void DirectoryLearner::OnLearnThisForm() {
             return;
         }
         const unsigned current = Flow().StartReading(ok ? std::move(bytes) : std::string());
-        m_driver.Learn(static_cast<int>(kMaxLearnedValueBytes), [this, alive, address, current](const LearnedForm& form) {
-            // A later reading, or the end of the adding, makes this one moot.
-            if (!alive.expired() && Flow().IsCurrentReading(current)) {
-                OnFormRead(form, address);
-            }
-        });
+        m_driver.Learn(static_cast<int>(kMaxLearnedValueBytes),
+                       [this, alive, address, current](const LearnedForm& form) {
+                           // A later reading, or the end of the adding, makes this one moot.
+                           if (!alive.expired() && Flow().IsCurrentReading(current)) {
+                               OnFormRead(form, address);
+                           }
+                       });
     });
 }
 
@@ -144,8 +160,7 @@ void DirectoryLearner::OnFormRead(const LearnedForm& form, const std::string& ad
     if (!Preview(review)) {
         return;
     }
-    ShowBar("Adding " + QuotedName(Flow().DirectoryName()) + ": the form is learned (" +
-            std::to_string(Flow().LearnedItems().size()) +
+    ShowBar(Doing() + ": the form is learned (" + std::to_string(Flow().LearnedItems().size()) +
             " fields). Submit it as usual; on the answer page you confirm its success text.");
 }
 
@@ -186,8 +201,7 @@ void DirectoryLearner::OnLearningAnswer(const std::string& profile, const std::s
     const std::optional<SuccessTextAnswer> answer =
         AskSuccessText(m_parent, m_messages, name, profile, Flow().ProposeSuccessText(source), source, contentType);
     if (!answer) {
-        ShowBar("Adding " + QuotedName(name) +
-                ": no success text yet. Submit the form again, or press Stop Adding to give up.");
+        ShowBar(Doing() + ": no success text yet. Submit the form again, or press Stop Adding to give up.");
         return;
     }
     const std::string error = m_session.SaveLearnedDirectory(answer->text, answer->wentThrough, answerAddress);

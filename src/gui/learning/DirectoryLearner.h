@@ -44,6 +44,10 @@ public:
     // The commands.
     void OnAddDirectory();
     void OnLearnThisForm();
+    // Learns the form of the directory shown (one of the user's own) again,
+    // from the page as it is: its entry is replaced once the answer's
+    // success text is confirmed.
+    void OnRelearnCurrent();
     void Cancel();
 
 private:
@@ -57,6 +61,8 @@ private:
     DirectoryLearning& Flow() { return m_session.LearningFlow(); }
     void ShowBar(const std::string& text);
     void HideBar();
+    // "Adding NAME", or for a directory learned again "Learning NAME again".
+    std::string Doing() const;
     // The form has been read from the page shown at address.
     void OnFormRead(const LearnedForm& form, const std::string& address);
     // Shows what was learned; true when the user accepted it.
