@@ -182,12 +182,11 @@ protected:
         window->hide();
     }
 
-    // Submits the form the automatic fill filled, as the user's click on its
-    // button does, and waits until the answer page (whose heading is
-    // answerHeading) has loaded and its check has finished.
-    void SubmitFilledImport(const std::string& answerHeading) {
+    // Submits the form shown, as the user's click on its button does, waits
+    // until the answer page (whose heading is answerHeading) has loaded, and
+    // lets the three seconds before its check pass.
+    void SubmitShownForm(const std::string& answerHeading) {
         const int submissions = m_harness.recorded.submissions;
-        const int checks = FinishedCheckCount();
         RunPageScript("document.querySelector('form[method=post] [type=submit]').click(); ''");
         ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.submissions > submissions; }))
             << "the page reported no submission";
@@ -197,7 +196,18 @@ protected:
                        answerHeading;
         })) << "no answer page";
         m_clock.Advance(3001);
+    }
+    // The same for the form the automatic fill filled: its check has finished.
+    void SubmitFilledImport(const std::string& answerHeading) {
+        const int checks = FinishedCheckCount();
+        SubmitShownForm(answerHeading);
         ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() > checks; }, 30s)) << "the answer was not checked";
+    }
+    // The same for a learned form: its success text is confirmed and the learning is over.
+    void SubmitLearnedForm(const std::string& answerHeading) {
+        SubmitShownForm(answerHeading);
+        ASSERT_TRUE(
+            PumpUntil([&] { return Session().LearningFlow().CurrentStep() == DirectoryLearning::Step::Idle; }));
     }
 
     std::optional<OwnDirectory> OwnEntry(const std::string& name) {
@@ -522,16 +532,7 @@ TEST_F(ImportWindowTest, LearningOneSiteOfAScriptWithTheBoxTickedTeachesTheOther
             ASSERT_NE(dynamic_cast<SuccessTextDialog*>(&shown), nullptr) << shown.get_title();
             shown.response(Gtk::RESPONSE_OK);
         });
-        const int submissions = m_harness.recorded.submissions;
-        RunPageScript("document.querySelector('form[method=post] [type=submit]').click(); ''");
-        ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.submissions > submissions; }));
-        ASSERT_TRUE(PumpUntil([&] {
-            return m_dialog->Parts().page.Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE &&
-                   RunPageScript("document.querySelector('h1').textContent") ==
-                       "Your listing is in the queue. Thank you!";
-        }));
-        m_clock.Advance(3001);
-        ASSERT_TRUE(PumpUntil([&] { return Session().LearningFlow().CurrentStep() == DirectoryLearning::Step::Idle; }));
+        SubmitLearnedForm("Your listing is in the queue. Thank you!");
     }
     EXPECT_TRUE(m_messages.Messages().empty()) << m_messages.Messages().front().text;
 
@@ -592,16 +593,7 @@ TEST_F(ImportWindowTest, ANeedsReviewDirectoryShowsItsMappingUntilItsFormIsLearn
         PumpUntil([&] { return Session().LearningFlow().CurrentStep() == DirectoryLearning::Step::Learned; }));
     EXPECT_FALSE(review.Showing());
     EXPECT_TRUE(m_dialog->Parts().learning.Learner().Bar().get_visible());
-    const int submissions = m_harness.recorded.submissions;
-    RunPageScript("document.querySelector('form[method=post] [type=submit]').click(); ''");
-    ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.submissions > submissions; }));
-    ASSERT_TRUE(PumpUntil([&] {
-        return m_dialog->Parts().page.Browser().GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE &&
-               RunPageScript("document.querySelector('h1').textContent") ==
-                   "Thank you: your site is added to the queue.";
-    }));
-    m_clock.Advance(3001);
-    ASSERT_TRUE(PumpUntil([&] { return Session().LearningFlow().CurrentStep() == DirectoryLearning::Step::Idle; }));
+    SubmitLearnedForm("Thank you: your site is added to the queue.");
     EXPECT_TRUE(m_messages.Messages().empty()) << m_messages.Messages().front().text;
 
     EXPECT_EQ(OwnDirectoryCount(), directories) << "the entry is replaced, not added again";

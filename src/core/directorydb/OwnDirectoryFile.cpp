@@ -51,6 +51,24 @@ xmlNode* FindDirectory(xmlNode* root, const std::string& name) {
     return nullptr;
 }
 
+// The document of the file's text and in it the first directory of that
+// name; null, with the reason in error, when the text is not a directory
+// database or has no such directory.
+xml::DocPtr ParseWithDirectory(std::string_view fileBytes, const std::string& name, xmlNode*& directory,
+                               std::string& error) {
+    xmlNode* root = nullptr;
+    xml::DocPtr doc = ParseOwnFile(fileBytes, root, error);
+    if (!doc) {
+        return doc;
+    }
+    directory = FindDirectory(root, name);
+    if (directory == nullptr) {
+        error = "mydirdata.xml has no directory of this name.";
+        return nullptr;
+    }
+    return doc;
+}
+
 // Attribute values go in as plain text: the writer escapes what needs it
 // (markup characters, quotes, tabs and line breaks), so every byte comes back.
 void SetAttribute(xmlNode* node, const char* name, const std::string& value) {
@@ -345,14 +363,9 @@ bool AddOwnDirectoriesToFile(const std::filesystem::path& file, const std::vecto
 
 std::optional<std::string> RemoveOwnDirectory(std::string_view fileBytes, const std::string& name,
                                               std::string& error) {
-    xmlNode* root = nullptr;
-    xml::DocPtr doc = ParseOwnFile(fileBytes, root, error);
+    xmlNode* node = nullptr;
+    xml::DocPtr doc = ParseWithDirectory(fileBytes, name, node, error);
     if (!doc) {
-        return std::nullopt;
-    }
-    xmlNode* node = FindDirectory(root, name);
-    if (node == nullptr) {
-        error = "mydirdata.xml has no directory of this name.";
         return std::nullopt;
     }
     xmlUnlinkNode(node);
@@ -373,14 +386,9 @@ std::optional<std::string> ChangeOwnAttributes(std::string_view fileBytes, const
             return std::nullopt;
         }
     }
-    xmlNode* root = nullptr;
-    xml::DocPtr doc = ParseOwnFile(fileBytes, root, error);
+    xmlNode* node = nullptr;
+    xml::DocPtr doc = ParseWithDirectory(fileBytes, name, node, error);
     if (!doc) {
-        return std::nullopt;
-    }
-    xmlNode* node = FindDirectory(root, name);
-    if (node == nullptr) {
-        error = "mydirdata.xml has no directory of this name.";
         return std::nullopt;
     }
     for (const auto& [attribute, value] : set) {
@@ -394,14 +402,9 @@ std::optional<std::string> ChangeOwnAttributes(std::string_view fileBytes, const
 
 std::optional<std::vector<std::pair<std::string, std::string>>>
 ReadOwnAttributes(std::string_view fileBytes, const std::string& name, std::string& error) {
-    xmlNode* root = nullptr;
-    xml::DocPtr doc = ParseOwnFile(fileBytes, root, error);
+    xmlNode* node = nullptr;
+    xml::DocPtr doc = ParseWithDirectory(fileBytes, name, node, error);
     if (!doc) {
-        return std::nullopt;
-    }
-    xmlNode* node = FindDirectory(root, name);
-    if (node == nullptr) {
-        error = "mydirdata.xml has no directory of this name.";
         return std::nullopt;
     }
     std::vector<std::pair<std::string, std::string>> attributes;
