@@ -21,6 +21,7 @@
 #include "learning/SuccessTextDialog.h"
 #include "support/GuiTestSupport.h"
 #include "support/MenuBarActions.h"
+#include "support/ProgramRun.h"
 #include "support/TestHttpServer.h"
 #include "widgets/WorkerDialog.h"
 
@@ -334,6 +335,13 @@ TEST_F(ImportWindowTest, CancelKeepsWhatFinishedAndImportingAgainAddsNothingTwic
     }
     EXPECT_EQ(again.at(held).first, "no form");
     EXPECT_EQ(OwnDirectoryCount(), added);
+    EXPECT_EQ(ReadFileBytes(m_data / "mydirdata.xml"), written);
+
+    // The command line, against the same list and data folder, adds nothing either.
+    const ProgramRun run =
+        RunVantorel(m_data.Path(), {"--import-directories", list.string()}, {{"ASAN_OPTIONS=detect_leaks=0"}});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("0 of " + std::to_string(total) + " addresses added"), std::string::npos) << run.out;
     EXPECT_EQ(ReadFileBytes(m_data / "mydirdata.xml"), written);
 }
 
