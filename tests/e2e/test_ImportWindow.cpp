@@ -507,7 +507,9 @@ TEST_F(ImportWindowTest, LearningOneSiteOfAScriptWithTheBoxTickedTeachesTheOther
             dynamic_cast<Gtk::Entry&>(*FindWidgetByName(shown, "Submission page")).set_text(page);
             EXPECT_FALSE(add->SameForm());
             ASSERT_TRUE(add->SameFormCheck().get_visible());
-            add->SameFormCheck().set_active(true);
+            // The check box's mnemonic; a button takes a key's activation a moment later.
+            SendKey(shown, GDK_KEY_u, GDK_MOD1_MASK);
+            EXPECT_TRUE(PumpUntil([&] { return add->SameForm(); }));
             shown.response(Gtk::RESPONSE_OK);
         });
         SendKey(*m_dialog, GDK_KEY_a, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
