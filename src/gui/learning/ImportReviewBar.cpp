@@ -17,7 +17,6 @@ ImportReviewBar::ImportReviewBar(SubmissionSession& session, DirectoryLearner& l
     : m_session(session), m_learner(learner), m_messages(messages) {
     m_text.set_xalign(0);
     m_text.set_line_wrap(true);
-    m_text.set_selectable(true);
     m_text.get_accessible()->set_name("Proposed mapping");
     dynamic_cast<Gtk::Container*>(m_bar.get_content_area())->add(m_text);
     m_bar.add_button("_Learn This Form", kLearnResponse)->get_accessible()->set_name("Learn This Form");
