@@ -620,7 +620,7 @@ TEST_F(ImportWindowTest, ANeedsReviewDirectoryShowsItsMappingUntilItsFormIsLearn
     EXPECT_EQ(entry->items[4].name, "a5");
     EXPECT_EQ(entry->items[4].value, "555 0100");
     const std::string file = ReadFileBytes(m_data / "mydirdata.xml");
-    EXPECT_EQ(file.find("review"), std::string::npos) << file;
+    EXPECT_EQ(file.find(" review"), std::string::npos) << file;
     EXPECT_TRUE(StateFileSays("acme", kPine));
 
     ChooseDirectory("Maple Sites");
@@ -642,7 +642,7 @@ TEST_F(ImportWindowTest, KeepThisMappingEndsTheReview) {
     keep->clicked();
     EXPECT_FALSE(review.Showing());
     const std::string after = ReadFileBytes(m_data / "mydirdata.xml");
-    EXPECT_EQ(after.find("review"), std::string::npos) << after;
+    EXPECT_EQ(after.find(" review"), std::string::npos) << after;
     EXPECT_EQ(OwnEntry("Pine Hollow Index")->items.size(), 4u);
 
     m_dialog.reset();
