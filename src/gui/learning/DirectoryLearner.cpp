@@ -16,9 +16,6 @@ namespace vantorel {
 
 namespace {
 
-constexpr int kLearnResponse = 1;
-constexpr int kCancelResponse = 2;
-
 const char kLearnIntro[] =
     "These fields of the form were learned from what you typed. Values taken from the profile became "
     "placeholders, so the form fills itself for every profile; typed text that matches no field of the profile "
@@ -28,25 +25,10 @@ const char kLearnIntro[] =
 
 DirectoryLearner::DirectoryLearner(Gtk::Window& parent, SubmissionSession& session, BrowserPage& page,
                                    UserMessages& messages)
-    : m_parent(parent), m_session(session), m_driver(page.Driver()), m_browser(page.Browser()), m_messages(messages) {
-    m_barText.set_xalign(0);
-    m_barText.set_line_wrap(true);
-    m_barText.get_accessible()->set_name("Adding a directory");
-    dynamic_cast<Gtk::Container*>(m_bar.get_content_area())->add(m_barText);
-    m_bar.add_button("_Learn This Form", kLearnResponse)->get_accessible()->set_name("Learn This Form");
-    m_bar.add_button("Stop _Adding", kCancelResponse)->get_accessible()->set_name("Stop Adding");
-    m_bar.set_message_type(Gtk::MESSAGE_INFO);
-    m_bar.get_accessible()->set_name("Add Directory");
-    m_bar.signal_response().connect([this](int response) {
-        if (response == kLearnResponse) {
-            OnLearnThisForm();
-        } else if (response == kCancelResponse) {
-            Cancel();
-        }
-    });
-    m_barText.show();
-    m_bar.set_no_show_all(true);
-    m_bar.hide();
+    : m_parent(parent), m_session(session), m_driver(page.Driver()), m_browser(page.Browser()), m_messages(messages),
+      m_bar("Add Directory", "Adding a directory", Gtk::MESSAGE_INFO,
+            {{"_Learn This Form", "Learn This Form", [this] { OnLearnThisForm(); }},
+             {"Stop _Adding", "Stop Adding", [this] { Cancel(); }}}) {
     m_session.AddObserver(*this);
     // The first submission of an imported directory is offered as a learned
     // directory's answer page is.
@@ -67,14 +49,11 @@ void DirectoryLearner::Tell(const std::string& text, MessageIcon icon) {
 }
 
 void DirectoryLearner::ShowBar(const std::string& text) {
-    m_barText.set_text(text);
-    m_bar.set_no_show_all(false);
-    m_bar.show_all();
+    m_bar.Show(text);
 }
 
 void DirectoryLearner::HideBar() {
-    m_bar.hide();
-    m_bar.set_no_show_all(true);
+    m_bar.Hide();
 }
 
 void DirectoryLearner::Cancel() {

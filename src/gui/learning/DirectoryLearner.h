@@ -1,7 +1,5 @@
 #pragma once
 
-#include <gtkmm/infobar.h>
-#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include <memory>
@@ -13,6 +11,7 @@
 #include "directorydb/OwnDirectoryFile.h"
 #include "platform/UserMessages.h"
 #include "session/SubmissionSession.h"
+#include "widgets/MessageBar.h"
 
 namespace vantorel {
 
@@ -74,8 +73,7 @@ private:
     PageDriver& m_driver;
     CBrowserCtrl& m_browser;
     UserMessages& m_messages;
-    Gtk::InfoBar m_bar;
-    Gtk::Label m_barText;
+    MessageBar m_bar;
     // Answers that arrive after the learner is gone find this false.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <gtkmm/infobar.h>
-#include <gtkmm/label.h>
-
 #include <string>
 
 #include "platform/UserMessages.h"
 #include "session/SubmissionSession.h"
+#include "widgets/MessageBar.h"
 
 namespace vantorel {
 
@@ -25,7 +23,7 @@ public:
     ImportReviewBar& operator=(const ImportReviewBar&) = delete;
 
     Gtk::InfoBar& Bar() { return m_bar; }
-    const Gtk::Label& Text() const { return m_text; }
+    const Gtk::Label& Text() const { return m_bar.Text(); }
     bool Showing() const { return m_bar.get_visible(); }
 
     // The bar's buttons.
@@ -36,14 +34,12 @@ private:
     // SessionObserver
     void OnDirectoryOpened(const std::string& profile, const std::string& directory,
                            const std::string& address) override;
-    void Hide();
 
     SubmissionSession& m_session;
     DirectoryLearner& m_learner;
     UserMessages& m_messages;
     std::string m_directory;
-    Gtk::InfoBar m_bar;
-    Gtk::Label m_text;
+    MessageBar m_bar;
 };
 
 } // namespace vantorel
