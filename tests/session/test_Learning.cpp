@@ -247,7 +247,9 @@ TEST_F(SessionLearning, ALearnedFormTeachesItsFamilyToTheImportedDirectories) {
     const std::string same = own.substr(0, other);
     EXPECT_NE(same.find("s_title"), std::string::npos) << same;
     EXPECT_EQ(same.find("review"), std::string::npos) << "the family ends the review: " << same;
-    EXPECT_EQ(own.find("s_title", other), std::string::npos) << "a form without the signature is left alone";
+    const std::string otherEntry = own.substr(other, own.find("<directory", other) - other);
+    EXPECT_EQ(otherEntry.find("s_title"), std::string::npos) << "a form without the signature is left alone";
+    EXPECT_NE(otherEntry.find("imported=\"rules\""), std::string::npos) << otherEntry;
     ASSERT_EQ(m_view.notes.size(), 1u);
     EXPECT_NE(m_view.notes[0].find("1 imported directory changed"), std::string::npos) << m_view.notes[0];
     EXPECT_TRUE(m_messages.Messages().empty());
