@@ -20,6 +20,7 @@
 #include "mainwindow/DatabaseLoadThread.h"
 #include "mainwindow/DirectoryCommands.h"
 #include "mainwindow/DirectoryListBox.h"
+#include "mainwindow/FieldGuardBar.h"
 #include "mainwindow/HelpCommands.h"
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/ProfileSelector.h"
@@ -124,6 +125,7 @@ private:
     LearningCommands m_learning{*this, m_session, m_page, m_messages, [this] { return m_listDirectories.GetCurSel(); }};
     UpdateCommands m_update{*this, m_session, m_messages, m_statusLine};
     HelpCommands m_help{*this, m_page.Browser()};
+    FieldGuardBar m_fieldGuard{m_session}; // above the page, after a fill that needs a look
     ImportCommands m_import{*this, m_session, [this](const std::string& name) { OpenDirectoryByName(name); }};
     std::vector<Gtk::Widget*> m_waitForDatabase; // insensitive until the database is in
 };
