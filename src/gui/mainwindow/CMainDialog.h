@@ -116,7 +116,7 @@ private:
 
     // The commands, each subsystem's own.
     DirectoryCommands m_directories{*this, m_session, m_listDirectories, m_messages};
-    ProfileCommands m_profiles{*this, m_session, [this] { return m_directories.WorkingEntry(); }};
+    ProfileCommands m_profiles{*this, m_session, m_messages, [this] { return m_directories.WorkingEntry(); }};
     PageCheckCommands m_pageCheck{*this, m_session, m_messages,
                                   [this](const std::string& name) { OpenDirectoryByName(name); }};
     HistoryCommands m_historyWindow{*this, m_history, m_session,

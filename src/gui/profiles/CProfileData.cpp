@@ -82,7 +82,7 @@ void KeepArrowOutOfTabOrder(Gtk::ComboBox& comboBox) {
 
 } // namespace
 
-CProfileData::CProfileData(Gtk::Window& parent, CategoryChoices choices)
+CProfileData::CProfileData(Gtk::Window& parent, CategoryChoices choices, bool extrasSaved)
     : Gtk::Dialog("Profile Data", parent, true), m_frame("Profile details"), m_labelCategory("_Category:", true),
       m_labelSubcategory("_Subcategory:", true), m_comboCategory(true), m_comboSubcategory(true),
       m_choices(std::move(choices)), m_more("_Variants and custom fields", true),
@@ -100,7 +100,7 @@ CProfileData::CProfileData(Gtk::Window& parent, CategoryChoices choices)
 
     BuildFields();
     BuildCategoryDropDowns(GridRow(kRowsBeforeCategories - 1) + 1);
-    BuildExtras();
+    BuildExtras(extrasSaved);
 
     m_buttonOk = add_button("OK", Gtk::RESPONSE_OK);
     m_buttonCancel = add_button("Cancel", Gtk::RESPONSE_CANCEL);
@@ -174,7 +174,17 @@ void CProfileData::BuildVariantColumn(Gtk::Box& column, const char* heading, con
     m_variantColumns.pack_start(column, Gtk::PACK_EXPAND_WIDGET);
 }
 
-void CProfileData::BuildExtras() {
+void CProfileData::BuildExtras(bool saved) {
+    if (!saved) {
+        m_extrasNotSaved.set_text("profiles.ini could not be read when Vantorel started, so the variants and custom "
+                                  "fields cannot be changed until it is started again with a readable file.");
+        m_extrasNotSaved.set_xalign(0.0F);
+        m_extrasNotSaved.set_line_wrap(true);
+        m_extrasNotSaved.set_max_width_chars(60);
+        m_moreBox.pack_start(m_extrasNotSaved, Gtk::PACK_SHRINK);
+        m_variantColumns.set_sensitive(false);
+        m_fieldsView.set_editable(false);
+    }
     // Titles first, then descriptions, each top to bottom: the tab order
     // follows the two columns.
     BuildVariantColumn(m_titleColumn, "More link titles:", "Title variant", m_titleVariants, 24);
@@ -203,6 +213,7 @@ void CProfileData::BuildExtras() {
     m_moreBox.pack_start(m_extrasProblem, Gtk::PACK_SHRINK);
 
     m_moreBox.set_border_width(8);
+    m_more.get_accessible()->set_name("Variants and custom fields");
     m_more.add(m_moreBox);
     m_more.set_margin_top(6);
     get_content_area()->pack_start(m_more, Gtk::PACK_SHRINK);

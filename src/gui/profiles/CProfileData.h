@@ -38,7 +38,10 @@ namespace vantorel {
 // when the pair matches no cond, so that every directory uses its defaults.
 class CProfileData : public Gtk::Dialog {
 public:
-    explicit CProfileData(Gtk::Window& parent, CategoryChoices choices = CategoryChoices());
+    // With extrasSaved false (profiles.ini could not be read, so it is not
+    // written), the extras part shows the extras but cannot change them, and
+    // says why.
+    explicit CProfileData(Gtk::Window& parent, CategoryChoices choices = CategoryChoices(), bool extrasSaved = true);
 
     // Puts members 1 to 10 of values into the dialog (the sent set is not used).
     void SetProfile(const CProfile& values);
@@ -62,7 +65,7 @@ private:
 
     void BuildFields();
     void BuildCategoryDropDowns(int row);
-    void BuildExtras();
+    void BuildExtras(bool saved);
     void BuildVariantColumn(Gtk::Box& column, const char* heading, const char* accessibleName,
                             std::array<Gtk::Entry, 5>& entries, int widthChars);
     // Puts extras into the extras part, and reads them back from it: the
@@ -109,6 +112,7 @@ private:
     Gtk::ScrolledWindow m_fieldsScroller;
     Gtk::TextView m_fieldsView;
     Gtk::Label m_extrasProblem;
+    Gtk::Label m_extrasNotSaved;
     ProfileExtras m_givenExtras;
 };
 

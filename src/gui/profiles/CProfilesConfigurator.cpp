@@ -131,7 +131,7 @@ int CProfilesConfigurator::DoModal(Gtk::Window& parent) {
 }
 
 bool CProfilesConfigurator::EditProfileData(CProfile& values) {
-    CProfileData data(*m_dialog, m_categoryChoices);
+    CProfileData data(*m_dialog, m_categoryChoices, m_extrasSaved);
     data.SetProfile(values);
     // OK with custom fields that are not right keeps the dialog open; it says why.
     do {
