@@ -25,7 +25,7 @@ protected:
         site.m_sentDirectories = {"A"};
         profiles.AddProfile(site);
         std::string error;
-        ASSERT_TRUE(WriteStateFile(m_data / "sv.dat", "Site", profiles, error)) << error;
+        ASSERT_TRUE(vantorel::WriteStateFile(m_data / "sv.dat", "Site", profiles, error)) << error;
     }
 
     // Chooses Import Profiles… from the menu with file chosen; answer is the
@@ -119,15 +119,15 @@ TEST_F(ProfileSpreadsheetWindowTest, LeavingNamesThereAlreadyOrCancellingChanges
 TEST_F(ProfileSpreadsheetWindowTest, BadRowsAreReportedByLineAndNothingIsImported) {
     StartWindow();
     const std::string before = StateFileBytes();
-    EXPECT_EQ(Import(WriteCsv("name,url,field-Phone\r\n"
-                              "Good,http://good.example/,1\r\n"
-                              ",http://nameless.example/,2\r\n"
-                              "\"open quote,x,3\r\n")),
+    EXPECT_EQ(Import(WriteCsv("name,url,title\r\n"
+                              "Good,http://good.example/,G\r\n"
+                              ",http://nameless.example/,N\r\n"
+                              "Other,http://other.example/,\"two\r\nlines\"\r\n")),
               0);
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     const std::string& text = m_messages.Messages()[0].text;
-    EXPECT_EQ(text.rfind("Nothing was imported: ", 0), 0u) << text;
-    EXPECT_NE(text.find("Line 1: "), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("Nothing was imported: 2 rows of the file are not right.\n\nLine 3: ", 0), 0u) << text;
+    EXPECT_NE(text.find("\nLine 4: "), std::string::npos) << text;
     EXPECT_EQ(m_messages.Messages()[0].icon, MessageIcon::Error);
     EXPECT_EQ(StateFileBytes(), before);
     EXPECT_EQ(Ini(), "");
@@ -153,8 +153,10 @@ TEST_F(ProfileSpreadsheetWindowTest, ADamagedProfilesIniIsNeitherWrittenNorBypas
 TEST_F(ProfileSpreadsheetWindowTest, ExportWritesEveryProfileWithItsExtrasByKeyboard) {
     StartWindow();
     ASSERT_EQ(Import(WriteCsv(kClients), "_Update Them"), 1);
-    const std::filesystem::path chosen = m_data / "out" / "exported.csv";
-    std::filesystem::create_directories(chosen.parent_path());
+    m_messages.Clear();
+    // Exports go outside the data folder, which keeps only Vantorel's own files.
+    TempDir elsewhere;
+    const std::filesystem::path chosen = elsewhere / "exported.csv";
     DialogResponder responder([&](Gtk::Dialog& shown) {
         auto* chooser = dynamic_cast<Gtk::FileChooserDialog*>(&shown);
         ASSERT_NE(chooser, nullptr);
@@ -169,6 +171,9 @@ TEST_F(ProfileSpreadsheetWindowTest, ExportWritesEveryProfileWithItsExtrasByKeyb
     m_dialog->Parts().list.grab_focus();
     SendKey(*m_dialog, GDK_KEY_X, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
     EXPECT_EQ(responder.HandledCount(), 1);
+    for (const ShownMessage& message : m_messages.Messages()) {
+        ADD_FAILURE() << message.text;
+    }
     ASSERT_TRUE(std::filesystem::exists(chosen));
     const std::string csv = ReadFileBytes(chosen);
     EXPECT_EQ(csv.rfind("name,url,title,description,category,subcategory,keywords,email,first name,last name,", 0),

@@ -429,7 +429,11 @@ TEST_F(ProfileDataTest, GivenExtrasShowOpenAndComeBackExactlyWhateverTheDialogCa
     // are not shown; all of them are kept.
     EXPECT_EQ(m_dialog.GetProfile().Extras(), GivenExtras());
 
-    // Emptied variants are dropped; the ones past the fifth stay.
+}
+
+TEST_F(ProfileDataTest, EmptiedVariantsAreDroppedAndThoseBeyondTheFifthStay) {
+    CProfile given = FullProfile();
+    given.SetExtras(GivenExtras());
     Run(given, [&](Gtk::Dialog& dialog) {
         TypeInto(dialog, {{"Title variant 1", ""}, {"Title variant 2", ""}});
         ClickButton(dialog, "OK");
@@ -444,7 +448,6 @@ TEST_F(ProfileDataTest, WrongCustomFieldsAreShownInTheDialogAndKeepTheGivenExtra
     bool accepted = true;
     std::string problem;
     std::string focus;
-    m_dialog.show();
     Run(given, [&](Gtk::Dialog& dialog) {
         FindTextView(dialog)->get_buffer()->set_text("phone=1\nCity=Springfield\n");
         ClickButton(dialog, "OK");

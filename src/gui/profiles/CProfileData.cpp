@@ -110,6 +110,10 @@ CProfileData::CProfileData(Gtk::Window& parent, CategoryChoices choices, bool ex
     }
 
     get_content_area()->show_all();
+    // The extras are hidden while their part is closed, so that nothing in it
+    // takes the focus then.
+    m_moreBox.set_visible(m_more.get_expanded());
+    m_more.property_expanded().signal_changed().connect([this] { m_moreBox.set_visible(m_more.get_expanded()); });
     // "OK" is the first stop of the tab order and has the focus on opening.
     set_focus(*m_buttonOk);
 }
@@ -319,7 +323,8 @@ CProfile CProfileData::GetProfile() const {
 }
 
 bool CProfileData::on_focus(Gtk::DirectionType direction) {
-    return MoveFocusInOrder(*this, {m_buttonOk, m_buttonCancel, &m_frame, &m_more}, direction) ||
+    // The expander's title, then what it holds when it is open.
+    return MoveFocusInOrder(*this, {m_buttonOk, m_buttonCancel, &m_frame, &m_more, &m_moreBox}, direction) ||
            Gtk::Dialog::on_focus(direction);
 }
 
