@@ -20,17 +20,7 @@ namespace {
 
 // The field guard's bar of the window: the info bar named "Field check".
 Gtk::InfoBar* FindGuardBar(Gtk::Widget& root) {
-    if (auto* bar = dynamic_cast<Gtk::InfoBar*>(&root); bar != nullptr && bar->get_accessible()->get_name() == "Field check") {
-        return bar;
-    }
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-        for (Gtk::Widget* child : container->get_children()) {
-            if (Gtk::InfoBar* found = FindGuardBar(*child)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
+    return dynamic_cast<Gtk::InfoBar*>(FindWidgetByName(root, "Field check"));
 }
 
 // What the bar says while it is shown; empty while it is hidden.
@@ -115,8 +105,9 @@ TEST_F(ProfileExtrasTest, EditedExtrasAreKeptInProfilesIniAndFillACitationDirect
     EXPECT_EQ(sent.Field("company"), "Acme Tools Ltd");
     EXPECT_EQ(sent.Field("city"), "Springfield");
     EXPECT_EQ(sent.Field("phone"), "+1 555 0100");
-    LetTimerRun();
-    EXPECT_TRUE(PumpUntil([&] { return StateFileSays("acme", demo::kCitationDirectory); }));
+    m_clock.Advance(3001);
+    ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() == 1; }));
+    EXPECT_TRUE(StateFileSays("acme", demo::kCitationDirectory));
 }
 
 TEST_F(ProfileExtrasTest, TheFillTakesTheVariantThatFitsTheField) {

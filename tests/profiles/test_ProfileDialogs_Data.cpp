@@ -470,6 +470,24 @@ TEST_F(ProfileDataTest, WrongCustomFieldsAreShownInTheDialogAndKeepTheGivenExtra
     EXPECT_EQ(m_dialog.GetProfile().Extras(), GivenExtras());
 }
 
+TEST(ProfileDataUnsaved, ExtrasThatCannotBeSavedAreShownButNotChangeable) {
+    Gtk::Window parent;
+    CProfileData dialog(parent, CategoryChoices(), false);
+    CProfile given = FullProfile();
+    given.SetExtras(GivenExtras());
+    dialog.SetProfile(given);
+    EXPECT_TRUE(FindFirst<Gtk::Expander>(dialog)->get_expanded());
+    EXPECT_FALSE(FindEntry(dialog, "Title variant 1")->is_sensitive());
+    EXPECT_EQ(FindEntry(dialog, "Title variant 1")->get_text(), "Second title");
+    EXPECT_FALSE(FindFirst<Gtk::TextView>(dialog)->get_editable());
+    EXPECT_NE(FindWidgetByName(dialog, "profiles.ini could not be read when Vantorel started, so the variants and "
+                                       "custom fields cannot be changed until it is started again with a readable "
+                                       "file."),
+              nullptr);
+    EXPECT_TRUE(dialog.AcceptExtras());
+    EXPECT_EQ(dialog.GetProfile().Extras(), GivenExtras());
+}
+
 TEST_F(ProfileDataTest, PastedTextStopsAtItsFirstLineBreak) {
     // A line break in a profile text would split it over two lines of the
     // state file; a single-line field takes only the first line of a paste.
