@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -45,9 +46,9 @@ struct PageCheckTarget {
 std::vector<PageCheckTarget> BuildPageCheckTargets(CDirectoryDatabase& database, const CProfile& profile,
                                                    MessageCollector& messages);
 // The same from a database file of its own; nothing when the file cannot be
-// loaded (missing, not well formed).
+// loaded, with why (missing, not well formed at a line) in error.
 std::optional<std::vector<PageCheckTarget>> LoadPageCheckTargets(const std::string& databasePath,
-                                                                 const CProfile& profile);
+                                                                 const CProfile& profile, std::string& error);
 
 // Whether the fill would find one item's element on the page.
 struct ItemCheck {
@@ -143,7 +144,8 @@ std::string FormatPageChecksCsv(const std::vector<PageCheckResult>& results);
 // through a temporary file beside it and a rename, so a failed export leaves
 // no half-written file, and never over the data folder's own files; false
 // with error on failure.
-bool WritePageChecksCsv(const std::string& path, const std::vector<PageCheckResult>& results, std::string& error);
+bool WritePageChecksCsv(const std::string& path, const std::vector<PageCheckResult>& results,
+                        const std::filesystem::path& dataFolder, std::string& error);
 // A one-line account of each result's findings, for tables and the window.
 std::string PageCheckSummary(const PageCheckResult& result);
 // 0 when every directory is ok, 1 otherwise.

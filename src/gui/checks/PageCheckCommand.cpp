@@ -7,12 +7,14 @@ namespace vantorel {
 
 std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, UserMessages& messages,
                                                       const std::string& databasePath,
+                                                      const std::filesystem::path& dataFolder,
                                                       const CProfile& profile,
                                                       PageCheckResultsWindow::ActivateHandler onActivate,
                                                       const PageCheckOptions& options) {
-    std::optional<std::vector<PageCheckTarget>> targets = LoadPageCheckTargets(databasePath, profile);
+    std::string problem;
+    std::optional<std::vector<PageCheckTarget>> targets = LoadPageCheckTargets(databasePath, profile, problem);
     if (!targets) {
-        messages.ShowDetailed("The directory database cannot be read", databasePath, kApplicationName,
+        messages.ShowDetailed("The directory database cannot be read", databasePath + ": " + problem, kApplicationName,
                               MessageIcon::Error);
         return nullptr;
     }
@@ -24,7 +26,7 @@ std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, UserMe
     if (!results) {
         return nullptr;
     }
-    auto window = std::make_unique<PageCheckResultsWindow>(parent, std::move(*results), std::move(onActivate));
+    auto window = std::make_unique<PageCheckResultsWindow>(parent, dataFolder, std::move(*results), std::move(onActivate));
     window->present();
     return window;
 }

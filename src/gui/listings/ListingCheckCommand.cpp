@@ -23,7 +23,7 @@ void TellIfMovedAside(UserMessages& messages, const std::filesystem::path& moved
 } // namespace
 
 ListingCheckFiles DataFolderListingFiles(const DataPaths& paths) {
-    return ListingCheckFiles{paths.database.string(), paths.history};
+    return ListingCheckFiles{paths.database.string(), paths.history, paths.folder};
 }
 
 std::unique_ptr<ListingResultsWindow> RunListingCheck(Gtk::Window& parent, UserMessages& messages,
@@ -36,9 +36,10 @@ std::unique_ptr<ListingResultsWindow> RunListingCheck(Gtk::Window& parent, UserM
              "The profile \"" + profile.m_strName + "\" has not been sent to any directory yet.", MessageIcon::Information);
         return nullptr;
     }
-    std::optional<std::vector<ListingTarget>> targets = LoadListingTargets(files.database, profile);
+    std::string problem;
+    std::optional<std::vector<ListingTarget>> targets = LoadListingTargets(files.database, profile, problem);
     if (!targets) {
-        Tell(messages, "The directory database cannot be read", files.database);
+        Tell(messages, "The directory database cannot be read", files.database + ": " + problem);
         return nullptr;
     }
     std::optional<int> days;
@@ -95,7 +96,7 @@ std::unique_ptr<ListingResultsWindow> RunListingCheck(Gtk::Window& parent, UserM
     if (!finished) {
         return nullptr;
     }
-    auto window = std::make_unique<ListingResultsWindow>(parent, std::move(results), std::move(onActivate));
+    auto window = std::make_unique<ListingResultsWindow>(parent, files.folder, std::move(results), std::move(onActivate));
     window->present();
     return window;
 }

@@ -126,7 +126,7 @@ private:
     UpdateCommands m_update{*this, m_session, m_messages, m_statusLine};
     HelpCommands m_help{*this, m_page.Browser()};
     FieldGuardBar m_fieldGuard{m_session}; // above the page, after a fill that needs a look
-    ImportCommands m_import{*this, m_session, [this](const std::string& name) { OpenDirectoryByName(name); }};
+    ImportCommands m_import{*this, m_session, m_messages, [this](const std::string& name) { OpenDirectoryByName(name); }};
     std::vector<Gtk::Widget*> m_waitForDatabase; // insensitive until the database is in
 };
 
