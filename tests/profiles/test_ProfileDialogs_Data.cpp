@@ -470,6 +470,20 @@ TEST_F(ProfileDataTest, WrongCustomFieldsAreShownInTheDialogAndKeepTheGivenExtra
     EXPECT_EQ(m_dialog.GetProfile().Extras(), GivenExtras());
 }
 
+TEST_F(ProfileDataTest, AltVOpensTheExtrasAndAltFGoesToTheCustomFields) {
+    bool opened = false;
+    std::string focus;
+    Run(CProfile(), [&](Gtk::Dialog& dialog) {
+        SendKey(dialog, GDK_KEY_v, GDK_MOD1_MASK);
+        opened = FindFirst<Gtk::Expander>(dialog)->get_expanded();
+        SendKey(dialog, GDK_KEY_f, GDK_MOD1_MASK);
+        focus = DescribeFocus(dialog);
+        dialog.response(Gtk::RESPONSE_CANCEL);
+    });
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(focus, "Custom fields");
+}
+
 TEST(ProfileDataUnsaved, ExtrasThatCannotBeSavedAreShownButNotChangeable) {
     Gtk::Window parent;
     CProfileData dialog(parent, CategoryChoices(), false);
