@@ -116,6 +116,16 @@ const std::vector<MenuCase>& MenuCases() {
          [](MenuItemTest& t, const std::function<void()>& choose) {
              EXPECT_EQ(t.TitleOfTheDialogShownBy(choose, Gtk::RESPONSE_DELETE_EVENT), "Profile Manager");
          }},
+        {"_Settings", "_Import Profiles…",
+         [](MenuItemTest& t, const std::function<void()>& choose) {
+             EXPECT_EQ(t.TitleOfTheDialogShownBy(choose, Gtk::RESPONSE_CANCEL), "Import Profiles");
+             EXPECT_TRUE(t.Messages().Messages().empty());
+         }},
+        {"_Settings", "_Export Profiles…",
+         [](MenuItemTest& t, const std::function<void()>& choose) {
+             EXPECT_EQ(t.TitleOfTheDialogShownBy(choose, Gtk::RESPONSE_CANCEL), "Export Profiles");
+             EXPECT_TRUE(t.Messages().Messages().empty());
+         }},
         {"_Settings", "Update Directory Database",
          [](MenuItemTest& t, const std::function<void()>& choose) {
              ::setenv("VANTOREL_UPDATE_URL", t.Site().Url("/dirdata.xml").c_str(), 1);

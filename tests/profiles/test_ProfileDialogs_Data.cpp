@@ -77,7 +77,7 @@ TEST_F(ProfileDataTest, ShowsTheFormWithOkFocusedAndFirstInTheTabOrder) {
     std::string focusAtOpening;
     Run(CProfile(), [&](Gtk::Dialog& dialog) {
         focusAtOpening = DescribeFocus(dialog);
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 13; ++i) {
             SendKey(dialog, GDK_KEY_Tab);
             forward.push_back(DescribeFocus(dialog));
         }
@@ -99,10 +99,11 @@ TEST_F(ProfileDataTest, ShowsTheFormWithOkFocusedAndFirstInTheTabOrder) {
     EXPECT_EQ(defaultButton->get_label(), "OK");
 
     EXPECT_EQ(focusAtOpening, "OK");
-    EXPECT_EQ(forward,
-              (std::vector<std::string>{"Cancel", "Profile name", "URL", "Link title", "Site description", "Category",
-                                        "Subcategory", "Keywords", "Email", "First name", "Last name", "OK"}));
-    EXPECT_EQ(backward, (std::vector<std::string>{"Last name", "First name", "Email"}));
+    // The extras part, closed, is one stop after the ten texts.
+    EXPECT_EQ(forward, (std::vector<std::string>{"Cancel", "Profile name", "URL", "Link title", "Site description",
+                                                 "Category", "Subcategory", "Keywords", "Email", "First name",
+                                                 "Last name", "Variants and custom fields", "OK"}));
+    EXPECT_EQ(backward, (std::vector<std::string>{"Variants and custom fields", "Last name", "First name"}));
 }
 
 TEST_F(ProfileDataTest, LabelsTheFieldsWithTheCategoriesBelowTheDescription) {
@@ -353,6 +354,153 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"EscapeKey", [](Gtk::Dialog& d) { SendKey(d, GDK_KEY_Escape); }, Gtk::RESPONSE_DELETE_EVENT},
         Ending{"CloseBox", [](Gtk::Dialog& d) { d.close(); }, Gtk::RESPONSE_DELETE_EVENT}),
     EndingName);
+
+ProfileExtras GivenExtras() {
+    ProfileExtras extras;
+    extras.group = "client-7";
+    extras.titleVariants = {"Second title", "T3", "T4", "T5", "T6", "Seventh, from the file"};
+    extras.descriptionVariants = {"Another description"};
+    extras.skip = {"Alpha Links"};
+    extras.fields = {{"phone", "+1 555 0100"}, {"note", "two\nlines"}};
+    return extras;
+}
+
+Gtk::TextView* FindTextView(Gtk::Dialog& dialog) {
+    return FindFirst<Gtk::TextView>(dialog);
+}
+
+TEST_F(ProfileDataTest, ExtrasAreReachedByKeyboardAfterTheTextsAndComeBackEdited) {
+    std::vector<std::string> order;
+    bool openedByKey = false;
+    const int result = Run(FullProfile(), [&](Gtk::Dialog& dialog) {
+        auto* expander = FindFirst<Gtk::Expander>(dialog);
+        ASSERT_NE(expander, nullptr);
+        EXPECT_FALSE(expander->get_expanded()) << "a profile without extras shows the part closed";
+        FindEntry(dialog, "Last name")->grab_focus();
+        SendKey(dialog, GDK_KEY_Tab);
+        EXPECT_EQ(DescribeFocus(dialog), "Variants and custom fields");
+        SendKey(dialog, GDK_KEY_space);
+        openedByKey = expander->get_expanded();
+        for (int i = 0; i < 12; ++i) {
+            SendKey(dialog, GDK_KEY_Tab);
+            order.push_back(DescribeFocus(dialog));
+        }
+        TypeInto(dialog, {{"Title variant 1", "Short"}, {"Title variant 3", "Third"}, {"Description variant 1", "D2"}});
+        FindTextView(dialog)->get_buffer()->set_text("phone = +1 555 0100\ncity=Springfield\n");
+        ClickButton(dialog, "OK");
+    });
+
+    EXPECT_TRUE(openedByKey);
+    EXPECT_EQ(order, (std::vector<std::string>{"Title variant 1", "Title variant 2", "Title variant 3",
+                                               "Title variant 4", "Title variant 5", "Description variant 1",
+                                               "Description variant 2", "Description variant 3",
+                                               "Description variant 4", "Description variant 5", "Custom fields",
+                                               "OK"}));
+    EXPECT_EQ(result, Gtk::RESPONSE_OK);
+    EXPECT_TRUE(m_dialog.AcceptExtras());
+    const CProfile got = m_dialog.GetProfile();
+    // The ten texts are untouched by the extras.
+    CProfile texts = got;
+    texts.SetExtras(ProfileExtras());
+    EXPECT_EQ(texts, FullProfile());
+    EXPECT_EQ(got.Extras().titleVariants, (std::vector<std::string>{"Short", "Third"}));
+    EXPECT_EQ(got.Extras().descriptionVariants, (std::vector<std::string>{"D2"}));
+    EXPECT_EQ(got.Extras().fields, (std::vector<CustomField>{{"phone", "+1 555 0100"}, {"city", "Springfield"}}));
+}
+
+TEST_F(ProfileDataTest, GivenExtrasShowOpenAndComeBackExactlyWhateverTheDialogCannotShow) {
+    CProfile given = FullProfile();
+    given.SetExtras(GivenExtras());
+    bool open = false;
+    std::string fifthTitle;
+    std::string secondDescription = "unread";
+    const int result = Run(given, [&](Gtk::Dialog& dialog) {
+        open = FindFirst<Gtk::Expander>(dialog)->get_expanded();
+        fifthTitle = FindEntry(dialog, "Title variant 5")->get_text();
+        secondDescription = FindEntry(dialog, "Description variant 2")->get_text();
+        ClickButton(dialog, "OK");
+    });
+    EXPECT_EQ(result, Gtk::RESPONSE_OK);
+    EXPECT_TRUE(open);
+    EXPECT_EQ(fifthTitle, "T6");
+    EXPECT_EQ(secondDescription, "");
+    EXPECT_TRUE(m_dialog.AcceptExtras());
+    // The sixth title, the skip list, the group and a value with a line break
+    // are not shown; all of them are kept.
+    EXPECT_EQ(m_dialog.GetProfile().Extras(), GivenExtras());
+
+}
+
+TEST_F(ProfileDataTest, EmptiedVariantsAreDroppedAndThoseBeyondTheFifthStay) {
+    CProfile given = FullProfile();
+    given.SetExtras(GivenExtras());
+    Run(given, [&](Gtk::Dialog& dialog) {
+        TypeInto(dialog, {{"Title variant 1", ""}, {"Title variant 2", ""}});
+        ClickButton(dialog, "OK");
+    });
+    EXPECT_EQ(m_dialog.GetProfile().Extras().titleVariants,
+              (std::vector<std::string>{"T4", "T5", "T6", "Seventh, from the file"}));
+}
+
+TEST_F(ProfileDataTest, WrongCustomFieldsAreShownInTheDialogAndKeepTheGivenExtras) {
+    CProfile given = FullProfile();
+    given.SetExtras(GivenExtras());
+    bool accepted = true;
+    std::string problem;
+    std::string focus;
+    Run(given, [&](Gtk::Dialog& dialog) {
+        FindTextView(dialog)->get_buffer()->set_text("phone=1\nCity=Springfield\n");
+        ClickButton(dialog, "OK");
+    });
+    accepted = m_dialog.AcceptExtras();
+    // The problem is said in the part itself, below the custom fields.
+    if (auto* box = dynamic_cast<Gtk::Box*>(FindTextView(m_dialog)->get_parent()->get_parent())) {
+        for (Gtk::Widget* child : box->get_children()) {
+            auto* label = dynamic_cast<Gtk::Label*>(child);
+            if (label != nullptr && label->get_visible() && label->get_text().find("line 2") != Glib::ustring::npos) {
+                problem = label->get_text();
+            }
+        }
+    }
+    focus = DescribeFocus(m_dialog);
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(problem, "Custom fields, line 2: \"City\" is not a field name. A name is made of lower-case letters, "
+                       "digits and -.");
+    EXPECT_EQ(focus, "Custom fields");
+    EXPECT_EQ(m_dialog.GetProfile().Extras(), GivenExtras());
+}
+
+TEST_F(ProfileDataTest, AltVOpensTheExtrasAndAltFGoesToTheCustomFields) {
+    bool opened = false;
+    std::string focus;
+    Run(CProfile(), [&](Gtk::Dialog& dialog) {
+        SendKey(dialog, GDK_KEY_v, GDK_MOD1_MASK);
+        opened = FindFirst<Gtk::Expander>(dialog)->get_expanded();
+        SendKey(dialog, GDK_KEY_f, GDK_MOD1_MASK);
+        focus = DescribeFocus(dialog);
+        dialog.response(Gtk::RESPONSE_CANCEL);
+    });
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(focus, "Custom fields");
+}
+
+TEST(ProfileDataUnsaved, ExtrasThatCannotBeSavedAreShownButNotChangeable) {
+    Gtk::Window parent;
+    CProfileData dialog(parent, CategoryChoices(), false);
+    CProfile given = FullProfile();
+    given.SetExtras(GivenExtras());
+    dialog.SetProfile(given);
+    EXPECT_TRUE(FindFirst<Gtk::Expander>(dialog)->get_expanded());
+    EXPECT_FALSE(FindEntry(dialog, "Title variant 1")->is_sensitive());
+    EXPECT_EQ(FindEntry(dialog, "Title variant 1")->get_text(), "Second title");
+    EXPECT_FALSE(FindFirst<Gtk::TextView>(dialog)->get_editable());
+    EXPECT_NE(FindWidgetByName(dialog, "profiles.ini could not be read when Vantorel started, so the variants and "
+                                       "custom fields cannot be changed until it is started again with a readable "
+                                       "file."),
+              nullptr);
+    EXPECT_TRUE(dialog.AcceptExtras());
+    EXPECT_EQ(dialog.GetProfile().Extras(), GivenExtras());
+}
 
 TEST_F(ProfileDataTest, PastedTextStopsAtItsFirstLineBreak) {
     // A line break in a profile text would split it over two lines of the

@@ -267,3 +267,63 @@ TEST_F(ProfilesIniFile, TheStateFileKeepsItsBytesWhateverTheExtras) {
 
 } // namespace
 } // namespace vantorel::test
+
+namespace vantorel::test {
+namespace {
+
+// The custom fields as the Profile Data dialog edits them: one "name=value" a line.
+struct FieldLinesCase {
+    const char* name;
+    std::string text;
+    bool ok;
+    std::vector<CustomField> fields; // when ok
+    std::string problem;             // when not
+};
+
+class CustomFieldLinesTest : public ::testing::TestWithParam<FieldLinesCase> {};
+
+TEST_P(CustomFieldLinesTest, ReadsTheLinesOrSaysWhichOneIsWrong) {
+    const FieldLinesCase& c = GetParam();
+    const std::vector<CustomField> before = {{"kept", "as it was"}};
+    std::vector<CustomField> fields = before;
+    std::string problem;
+    EXPECT_EQ(ParseCustomFieldLines(c.text, fields, problem), c.ok);
+    if (c.ok) {
+        EXPECT_EQ(fields, c.fields);
+        EXPECT_TRUE(problem.empty());
+        // What is read is written back as one line each, and reads the same.
+        std::vector<CustomField> again;
+        ASSERT_TRUE(ParseCustomFieldLines(FormatCustomFieldLines(fields), again, problem));
+        EXPECT_EQ(again, fields);
+    } else {
+        EXPECT_EQ(fields, before);
+        EXPECT_EQ(problem, c.problem);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CustomFieldLinesTest,
+    ::testing::Values(
+        FieldLinesCase{"Empty", "", true, {}, ""},
+        FieldLinesCase{"BlankLinesOnly", "\n  \n\t\n", true, {}, ""},
+        FieldLinesCase{"InOrderTrimmed",
+                       "phone=+1 555 0100\n  city = Springfield \r\n\npost-code=12345",
+                       true,
+                       {{"phone", "+1 555 0100"}, {"city", "Springfield"}, {"post-code", "12345"}},
+                       ""},
+        FieldLinesCase{"ValueKeepsLaterEquals", "query=a=b;c\\d\n", true, {{"query", "a=b;c\\d"}}, ""},
+        FieldLinesCase{"EmptyValue", "fax=\n", true, {{"fax", ""}}, ""},
+        FieldLinesCase{"NoEquals", "phone=1\ncity Springfield\n", false, {},
+                       "Custom fields, line 2: write the field as name=value."},
+        FieldLinesCase{"UpperCaseName", "Phone=1\n", false, {},
+                       "Custom fields, line 1: \"Phone\" is not a field name. A name is made of lower-case letters, "
+                       "digits and -."},
+        FieldLinesCase{"EmptyName", "\n=1\n", false, {},
+                       "Custom fields, line 2: \"\" is not a field name. A name is made of lower-case letters, "
+                       "digits and -."},
+        FieldLinesCase{"NameTwice", "city=A\nphone=1\ncity=B\n", false, {},
+                       "Custom fields, line 3: the field \"city\" is already given above."}),
+    [](const ::testing::TestParamInfo<FieldLinesCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vantorel::test

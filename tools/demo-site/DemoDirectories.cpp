@@ -90,6 +90,14 @@ std::vector<DemoDirectory> MakeDirectories() {
                            kSuccessText,
                            {section},
                            with(siteItems, {Edit("owner", "#fname# #lname#")})});
+    // Name, address and phone each go to a field of their own.
+    directories.push_back({kCitationDirectory,
+                           "/citation/submit.html",
+                           kSuccessText,
+                           {},
+                           {Edit("company", "#company#"), Edit("street", "#street#"), Edit("city", "#city#"),
+                            Edit("postcode", "#postcode#"), Edit("phone", "#phone#"), Edit("url", "#url#"),
+                            Edit("title", "#title#"), Edit("hours", "#hours#")}});
     return directories;
 }
 

@@ -21,6 +21,9 @@ inline constexpr const char* kVerySlowDirectory = "Demo Very Slow Directory";
 inline constexpr const char* kRejectingDirectory = "Demo Rejecting Directory";
 inline constexpr const char* kCafeDirectory = "Demo Caf\xC3\xA9 Directory";
 inline constexpr const char* kApostropheDirectory = "Demo Joe's Links";
+// A local business listing: its items take the profile's custom fields
+// #company#, #street#, #city#, #postcode#, #phone# and #hours#.
+inline constexpr const char* kCitationDirectory = "Demo Citation Directory";
 
 // The directories that only the damaged copy of the database lists: their
 // pages went wrong the ways a real directory's page does, for the submission

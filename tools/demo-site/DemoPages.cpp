@@ -131,6 +131,17 @@ std::string SelectSubmitPage() {
     return html + kFormEnd + kPageEnd;
 }
 
+std::string CitationSubmitPage() {
+    std::string html = PageStart("List your business");
+    html += FormStart("/answer/ok") + TextInput("Business name", "company") + TextInput("Street", "street") +
+            TextInput("City", "city") + TextInput("Postcode", "postcode");
+    html += "<label>Phone <input type=\"tel\" name=\"phone\" id=\"phone\"></label>\n";
+    html += TextInput("Web site", "url");
+    html += "<label>Short title <input type=\"text\" name=\"title\" id=\"title\" maxlength=\"30\"></label>\n";
+    html += "<label>Opening hours <input type=\"text\" name=\"hours\" id=\"hours\" required></label>\n";
+    return html + kFormEnd + kPageEnd;
+}
+
 std::string OwnOnsubmitSubmitPage() {
     std::string html = PageStart("Add your site (the page checks first)");
     html += "<p id=\"blocked\" hidden>The page's own check refused to send the form.</p>\n";

@@ -24,6 +24,11 @@ std::string SelectSubmitPage();
 std::string OwnOnsubmitSubmitPage();
 std::string ReactiveSubmitPage();
 std::string SlowSubmitPage(int delayMs, bool stream);
+// A local business listing (a citation site): the business's name, street,
+// city, postcode and phone (type=tel) each in a field of its own, beside the
+// site's address and a short title of at most 30 characters. The opening
+// hours are required. Its form goes to /answer/ok.
+std::string CitationSubmitPage();
 // A directory that the demo database does not list, for learning a new
 // directory: a search form above the submission form, a hidden and a
 // password field among the text fields. Its form goes to /unlisted/answer.

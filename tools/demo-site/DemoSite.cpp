@@ -86,6 +86,7 @@ void DemoSite::Route() {
     server.Get("/twoforms/submit.html", page(&TwoFormsSubmitPage));
     server.Get("/textarea/submit.html", page(&TextareaSubmitPage));
     server.Get("/select/submit.html", page(&SelectSubmitPage));
+    server.Get("/citation/submit.html", page(&CitationSubmitPage));
     server.Get("/onsubmit/submit.html", page(&OwnOnsubmitSubmitPage));
     server.Get("/reactive/submit.html", page(&ReactiveSubmitPage));
     server.Get("/unlisted/submit.html", page(&UnlistedSubmitPage));

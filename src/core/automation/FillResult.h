@@ -19,6 +19,20 @@ struct FillResult {
     // The texts chosen, as the history keeps them (AttemptRecord::texts); set
     // by the session from the plan and the choices.
     std::string texts{};
+
+    // What the field guard found on the page. A value longer than its
+    // element's maxlength: the step and that maxlength.
+    struct Cut {
+        int step = 0;
+        int maxLength = 0;
+        bool operator==(const Cut& other) const { return step == other.step && maxLength == other.maxLength; }
+    };
+    std::vector<Cut> cut{};
+    std::vector<int> missing{};                // steps whose element is not on the page
+    std::vector<std::string> requiredEmpty{};  // the hooked form's required fields left empty, by name
+    // What the guard tells the user (DescribeFieldGuard), empty when all is
+    // well; set by the session from the plan and the findings above.
+    std::string warnings{};
 };
 
 } // namespace vantorel

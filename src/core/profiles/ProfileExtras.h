@@ -46,4 +46,14 @@ struct ProfileExtras {
 // letters, digits and '-'.
 bool IsCustomFieldName(std::string_view text);
 
+// Custom fields as the user edits them in one text: one field a line,
+// "name=value". FormatCustomFieldLines writes them so, each line ending in a
+// line feed. ParseCustomFieldLines reads such a text back: spaces and tabs
+// around the name and the value are dropped, blank lines are passed over, and
+// the value is everything after the first '='. False, with fields left as they
+// were and a sentence for the user in problem, when a line has no '=', a name
+// is not a custom field's name, or a name comes twice.
+std::string FormatCustomFieldLines(const std::vector<CustomField>& fields);
+bool ParseCustomFieldLines(std::string_view text, std::vector<CustomField>& fields, std::string& problem);
+
 } // namespace vantorel

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "automation/DirectoryListEntry.h"
+#include "automation/FieldGuard.h"
 #include "automation/FillPlan.h"
 #include "automation/SuccessSearch.h"
 #include "platform/AddressText.h"
@@ -304,6 +305,7 @@ void SubmissionSession::FillForm() {
 void SubmissionSession::OnPageFilled(const FillResult& result) {
     FillResult told = result;
     told.texts = DescribeChosenTexts(m_lastPlan, result.choices);
+    told.warnings = DescribeFieldGuard(m_lastPlan, result);
     Tell([&](SessionObserver& o) { o.OnPageFilled(told); });
     KeepSubmissionPage();
 }

@@ -286,6 +286,9 @@ public:
     CDirectoryDatabase& Database() { return m_database; }
     // The data folder's files this session reads and writes, as it was given them.
     const DataPaths& Paths() const { return m_paths; }
+    // False while profiles.ini, or the state file, could not be read at start
+    // and so is never written: what only it keeps cannot be saved then.
+    bool ProfilesIniWritable() const { return !m_profilesIni.WritesRefused() && !m_stateFile.WritesRefused(); }
     bool HaveProfile() const { return m_bHaveProfile; }
     const CProfile& CurrentProfile() const { return m_currentProfile; }
     const std::string& CurrentDirectory() const { return m_strCurrentDirectory; }

@@ -350,6 +350,39 @@ std::string FormatProfilesCsv(const CProfileList& profiles, std::vector<std::str
     return out;
 }
 
+std::vector<std::string> ProfilesAlreadyThere(const ProfilesCsv& csv, const CProfileList& profiles) {
+    std::vector<std::string> names;
+    CProfile existing;
+    for (const CProfile& row : csv.profiles) {
+        if (profiles.FindProfile(row.m_strName, existing)) {
+            names.push_back(row.m_strName);
+        }
+    }
+    return names;
+}
+
+bool CsvHoldsExtras(const ProfilesCsv& csv) {
+    return std::any_of(csv.profiles.begin(), csv.profiles.end(),
+                       [](const CProfile& row) { return !row.Extras().HoldsNothing(); });
+}
+
+std::string ImportCountsText(const ProfilesImportOutcome& outcome) {
+    return std::to_string(outcome.added.size()) + " added, " + std::to_string(outcome.updated.size()) + " updated, " +
+           std::to_string(outcome.skipped.size()) + " skipped";
+}
+
+std::string CsvProblemsText(const std::vector<CsvProblem>& problems, std::size_t most) {
+    std::string text;
+    for (std::size_t i = 0; i < problems.size() && i < most; ++i) {
+        text += (i == 0 ? "" : "\n") + std::string("Line ") + std::to_string(problems[i].line) + ": " +
+                problems[i].reason;
+    }
+    if (problems.size() > most) {
+        text += "\n…and " + std::to_string(problems.size() - most) + " more.";
+    }
+    return text;
+}
+
 bool ImportProfilesFile(const std::filesystem::path& csvFile, const std::filesystem::path& stateFile, bool replace,
                         ProfilesImportOutcome& outcome, std::vector<CsvProblem>& problems, std::string& error) {
     outcome = {};

@@ -57,6 +57,19 @@ struct ProfilesImportOutcome {
 // set, and otherwise left as it is and named among the skipped.
 ProfilesImportOutcome ApplyProfilesCsv(const ProfilesCsv& csv, CProfileList& profiles, bool replace);
 
+// The names of the file's profiles that the list has already, in file order.
+std::vector<std::string> ProfilesAlreadyThere(const ProfilesCsv& csv, const CProfileList& profiles);
+
+// Whether importing the file would give some profile variants or custom fields.
+bool CsvHoldsExtras(const ProfilesCsv& csv);
+
+// What an import did, in one line: "2 added, 1 updated, 0 skipped".
+std::string ImportCountsText(const ProfilesImportOutcome& outcome);
+
+// The bad rows for the user, one line each ("Line 4: ..."); after `most`
+// of them, how many more there are.
+std::string CsvProblemsText(const std::vector<CsvProblem>& problems, std::size_t most = 20);
+
 // The list as CSV in the same format: every column, the custom fields'
 // columns in the order they are first met, CR LF line ends, each field
 // through CsvField. A variant holding '|' cannot be told from two; such

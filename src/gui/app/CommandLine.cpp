@@ -369,8 +369,7 @@ int ImportProfiles(const std::string& file, bool replace, CommandPaths& paths) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
         return 2;
     }
-    std::string report = std::to_string(outcome.added.size()) + " added, " + std::to_string(outcome.updated.size()) +
-                         " updated, " + std::to_string(outcome.skipped.size()) + " skipped\n";
+    std::string report = ImportCountsText(outcome) + "\n";
     if (!outcome.skipped.empty()) {
         report += "Already there, not changed (--replace updates them): " + NameList(outcome.skipped) + "\n";
     }

@@ -36,25 +36,48 @@ std::string NewHandlerName() {
 
 // More steps than any plan holds.
 constexpr std::size_t kMaxFillSteps = 1u << 20;
+// The fill script names no more required fields than this.
+constexpr std::size_t kMaxRequiredNames = 50;
 
 int IntProperty(JSCValue* object, const char* name) {
     GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
     return jsc_value_is_number(value.get()) ? jsc_value_to_int32(value.get()) : 0;
 }
 
+// Calls each with every item of the array property name, at most limit of
+// them; nothing when the property is not an array.
+template <typename Each> void ForEachArrayItem(JSCValue* object, const char* name, std::size_t limit, Each each) {
+    GObjectPtr<JSCValue> array(jsc_value_object_get_property(object, name));
+    if (!jsc_value_is_array(array.get())) {
+        return;
+    }
+    const int length = IntProperty(array.get(), "length");
+    for (int i = 0; i < length && static_cast<std::size_t>(i) < limit; ++i) {
+        GObjectPtr<JSCValue> item(jsc_value_object_get_property_at_index(array.get(), static_cast<guint>(i)));
+        each(item.get());
+    }
+}
+
 // An array of integers; an item that is not a number reads as -1. At most
 // limit items are read.
 std::vector<int> IntArrayProperty(JSCValue* object, const char* name, std::size_t limit) {
     std::vector<int> values;
-    GObjectPtr<JSCValue> array(jsc_value_object_get_property(object, name));
-    if (!jsc_value_is_array(array.get())) {
-        return values;
-    }
-    const int length = IntProperty(array.get(), "length");
-    for (int i = 0; i < length && values.size() < limit; ++i) {
-        GObjectPtr<JSCValue> item(jsc_value_object_get_property_at_index(array.get(), static_cast<guint>(i)));
-        values.push_back(jsc_value_is_number(item.get()) ? jsc_value_to_int32(item.get()) : -1);
-    }
+    ForEachArrayItem(object, name, limit, [&](JSCValue* item) {
+        values.push_back(jsc_value_is_number(item) ? jsc_value_to_int32(item) : -1);
+    });
+    return values;
+}
+
+// An array of texts; an item that is not a string is left out. At most limit
+// items are read.
+std::vector<std::string> StringArrayProperty(JSCValue* object, const char* name, std::size_t limit) {
+    std::vector<std::string> values;
+    ForEachArrayItem(object, name, limit, [&](JSCValue* item) {
+        if (jsc_value_is_string(item)) {
+            GMemoryPtr<char> text(jsc_value_to_string(item));
+            values.emplace_back(text ? text.get() : "");
+        }
+    });
     return values;
 }
 
@@ -83,6 +106,12 @@ FillResult ReadFillResult(WebKitWebView* view, GAsyncResult* asyncResult) {
     result.hooked = BoolProperty(value.get(), "hooked");
     // One choice per step; the script gives no more than the plan's length.
     result.choices = IntArrayProperty(value.get(), "choices", kMaxFillSteps);
+    const std::vector<int> cut = IntArrayProperty(value.get(), "cut", 2 * kMaxFillSteps);
+    for (std::size_t i = 0; i + 1 < cut.size(); i += 2) {
+        result.cut.push_back({cut[i], cut[i + 1]});
+    }
+    result.missing = IntArrayProperty(value.get(), "missing", kMaxFillSteps);
+    result.requiredEmpty = StringArrayProperty(value.get(), "required", kMaxRequiredNames);
     return result;
 }
 

@@ -101,6 +101,7 @@ CommandTable CMainDialog::Commands() {
 void CMainDialog::BuildControls() {
     m_frame.pack_start(m_menuBar, Gtk::PACK_SHRINK);
     m_frame.pack_start(m_learning.Bars(), Gtk::PACK_SHRINK); // shown only while a directory is being added or reviewed
+    m_frame.pack_start(m_fieldGuard.Bar(), Gtk::PACK_SHRINK);
     m_frame.pack_start(m_clientArea, Gtk::PACK_EXPAND_WIDGET);
     m_statusLine.set_xalign(0);
     m_statusLine.set_ellipsize(Pango::ELLIPSIZE_END);

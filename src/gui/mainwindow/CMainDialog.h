@@ -20,6 +20,7 @@
 #include "mainwindow/DatabaseLoadThread.h"
 #include "mainwindow/DirectoryCommands.h"
 #include "mainwindow/DirectoryListBox.h"
+#include "mainwindow/FieldGuardBar.h"
 #include "mainwindow/HelpCommands.h"
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/ProfileSelector.h"
@@ -115,7 +116,7 @@ private:
 
     // The commands, each subsystem's own.
     DirectoryCommands m_directories{*this, m_session, m_listDirectories, m_messages};
-    ProfileCommands m_profiles{*this, m_session, [this] { return m_directories.WorkingEntry(); }};
+    ProfileCommands m_profiles{*this, m_session, m_messages, [this] { return m_directories.WorkingEntry(); }};
     PageCheckCommands m_pageCheck{*this, m_session, m_messages,
                                   [this](const std::string& name) { OpenDirectoryByName(name); }};
     HistoryCommands m_historyWindow{*this, m_history, m_session,
@@ -124,6 +125,7 @@ private:
     LearningCommands m_learning{*this, m_session, m_page, m_messages, [this] { return m_listDirectories.Selected(); }};
     UpdateCommands m_update{*this, m_session, m_messages, m_statusLine};
     HelpCommands m_help{*this, m_page.Browser()};
+    FieldGuardBar m_fieldGuard{m_session}; // above the page, after a fill that needs a look
     ImportCommands m_import{*this, m_session, m_messages, [this](const std::string& name) { OpenDirectoryByName(name); }};
     std::vector<Gtk::Widget*> m_waitForDatabase; // insensitive until the database is in
 };

@@ -131,11 +131,14 @@ int CProfilesConfigurator::DoModal(Gtk::Window& parent) {
 }
 
 bool CProfilesConfigurator::EditProfileData(CProfile& values) {
-    CProfileData data(*m_dialog, m_categoryChoices);
+    CProfileData data(*m_dialog, m_categoryChoices, m_extrasSaved);
     data.SetProfile(values);
-    if (data.run() != Gtk::RESPONSE_OK) {
-        return false;
-    }
+    // OK with custom fields that are not right keeps the dialog open; it says why.
+    do {
+        if (data.run() != Gtk::RESPONSE_OK) {
+            return false;
+        }
+    } while (!data.AcceptExtras());
     values = data.GetProfile();
     return true;
 }
@@ -163,6 +166,8 @@ void CProfilesConfigurator::OnEdit() {
     if (!m_profiles.FindProfile(name, profile) || !EditProfileData(profile)) {
         return;
     }
+    // Both find the profile by its name before the edit.
+    m_profiles.SetExtras(name, profile.Extras());
     m_profiles.UpdateProfile(name, profile);
     // The new name goes to its own sorted place; nothing stays selected.
     m_dialog->Names().Erase(row);

@@ -36,6 +36,10 @@ public:
     // from now on (the built-in categories until this is called). The opener
     // sets it from the loaded database before DoModal().
     void SetCategoryChoices(CategoryChoices choices) { m_categoryChoices = std::move(choices); }
+    // Whether the variants and custom fields can be saved (profiles.ini could
+    // be read at start); when not, "Profile Data" shows them without letting
+    // them be changed, and says why.
+    void SetExtrasSaved(bool saved) { m_extrasSaved = saved; }
 
     // Shows the dialog modally over parent until "Close", Esc or the close box
     // ends it, and returns the Gtk::ResponseType it ended with. Does nothing
@@ -58,6 +62,7 @@ private:
 
     CProfileList& m_profiles;
     CategoryChoices m_categoryChoices;
+    bool m_extrasSaved = true;
     Dialog* m_dialog = nullptr; // while shown: the dialog, which DoModal() owns
 };
 
