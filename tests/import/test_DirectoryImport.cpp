@@ -3,8 +3,8 @@
 // run that keeps what it finished, and a write that fails.
 
 #include "directorydb/CDirectoryDatabase.h"
+#include "directorydb/ImportReview.h"
 #include "import/DirectoryImport.h"
-#include "import/ImportReview.h"
 #include "import/ImportAddresses.h"
 #include "support/RecordingUserMessages.h"
 #include "support/TempDir.h"

@@ -2,7 +2,7 @@
 // form by its field names, and learning a family from a form filled by hand.
 
 #include "directorydb/CDirectoryDatabase.h"
-#include "import/FormFamilies.h"
+#include "directorydb/FormFamilies.h"
 #include "import/FormMapping.h"
 #include "import/PageForms.h"
 #include "support/RecordingUserMessages.h"

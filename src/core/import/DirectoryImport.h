@@ -14,9 +14,9 @@
 #include "checks/PageCheck.h"
 #include "checks/PageFetcher.h"
 #include "directorydb/CDirectoryDatabase.h"
+#include "directorydb/FormFamilies.h"
 #include "directorydb/OwnDirectoryFile.h"
 #include "import/DirectoryList.h"
-#include "import/FormFamilies.h"
 #include "import/FormMapping.h"
 
 namespace vantorel {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "directorydb/FormFamilies.h"
 #include "directorydb/OwnDirectoryFile.h"
-#include "import/FormFamilies.h"
 #include "import/PageForms.h"
 
 namespace vantorel {

@@ -1,10 +1,10 @@
 #include "learning/DirectoryLearning.h"
 
 #include "automation/Placeholders.h"
-#include "import/ImportReview.h"
-#include "platform/ReplacementFile.h"
+#include "directorydb/ImportReview.h"
 #include "learning/LearnedValue.h"
 #include "learning/SuccessTextProposal.h"
+#include "platform/ReplacementFile.h"
 
 namespace vantorel {
 

@@ -5,8 +5,8 @@
 #include "session/SubmissionSession.h"
 
 #include "automation/SuccessSearch.h"
+#include "directorydb/FormFamilies.h"
 #include "directorydb/OwnDirectoryFile.h"
-#include "import/FormFamilies.h"
 #include "learning/SuccessTextProposal.h"
 #include "platform/Settings.h"
 

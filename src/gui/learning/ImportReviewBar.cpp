@@ -1,6 +1,6 @@
 #include "learning/ImportReviewBar.h"
 
-#include "import/ImportReview.h"
+#include "directorydb/ImportReview.h"
 #include "learning/DirectoryLearner.h"
 #include "platform/Settings.h"
 

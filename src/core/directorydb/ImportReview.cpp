@@ -1,4 +1,4 @@
-#include "import/ImportReview.h"
+#include "directorydb/ImportReview.h"
 
 namespace vantorel {
 

@@ -1,4 +1,4 @@
-#include "import/FormFamilies.h"
+#include "directorydb/FormFamilies.h"
 
 #include <algorithm>
 #include <cstring>
