@@ -3,6 +3,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
 
 #include <string>
 #include <vector>
@@ -94,6 +96,21 @@ TEST(StatusTables, ReadFromTheStoreOrFromTheMarksAlone) {
     ASSERT_TRUE(ReadStatusTables(store, {"A", "B"}, profiles, "acme", kNow, tables, error)) << error;
     EXPECT_EQ(DescribeStatus(tables.statuses[0]), "live, nofollow");
     EXPECT_EQ(DescribeStatus(tables.statuses[1]), "not sent");
+}
+
+TEST(StatusTables, TheCsvOfTheStatuses) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const std::vector<AttemptRecord> records = {Sent("acme", "=cmd|' /C calc'!A0", 3), Sent("acme", "Live, \"Dir\"", 40)};
+    const std::vector<ListingCheckRecord> checks = {Found("acme", "Live, \"Dir\"", 30, ListingFinding::Nofollow)};
+    const StatusTables tables =
+        BuildStatusTables({"Never"}, records, checks, Profiles({{"acme", {"Old"}}}), "acme", kNow);
+    EXPECT_EQ(FormatStatusCsv(tables.statuses),
+              "directory,status,details,sent,live since,listing page\r\n"
+              "Never,not sent,,,,\r\n"
+              "'=cmd|' /C calc'!A0,pending,3 days,1972-09-24,,\r\n"
+              "\"Live, \"\"Dir\"\"\",live,nofollow,1972-08-18,1972-08-28,\"http://Live, \"\"Dir\"\"/list\"\r\n"
+              "Old,pending,sent on an unknown date,unknown,,\r\n");
 }
 
 TEST(StatusTables, NextUnsentsOrderByAcceptanceRate) {

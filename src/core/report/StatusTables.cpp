@@ -4,6 +4,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "history/HistoryReport.h"
+
 namespace vantorel {
 
 StatusTables BuildStatusTables(const std::vector<std::string>& directories, const std::vector<AttemptRecord>& records,
@@ -66,6 +68,27 @@ std::vector<std::size_t> OrderByAcceptanceRate(const std::vector<std::string>& d
     }
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ranks[a] < ranks[b]; });
     return order;
+}
+
+std::string StatusDetails(const DirectoryStatus& status) {
+    const std::string described = DescribeStatus(status);
+    const std::string name = DirectoryStateName(status.state);
+    return described.size() > name.size() + 2 && described.compare(0, name.size(), name) == 0
+               ? described.substr(name.size() + 2)
+               : std::string();
+}
+
+std::string FormatStatusCsv(const std::vector<DirectoryStatus>& statuses) {
+    std::string csv = "directory,status,details,sent,live since,listing page\r\n";
+    LocalTimeFormatter days;
+    for (const DirectoryStatus& status : statuses) {
+        const std::string sent = status.sent ? FormatDay(days.Day(*status.sent)) : status.IsSent() ? "unknown" : "";
+        const std::string live = status.firstLive && status.IsSent() ? FormatDay(days.Day(*status.firstLive)) : "";
+        csv += CsvField(status.directory) + "," + CsvField(DirectoryStateName(status.state)) + "," +
+               CsvField(StatusDetails(status)) + "," + sent + "," + live + "," +
+               CsvField(status.WasLive() ? status.listingAddress : std::string()) + "\r\n";
+    }
+    return csv;
 }
 
 std::string FormatShare(const std::optional<double>& share) {

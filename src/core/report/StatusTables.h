@@ -40,6 +40,15 @@ bool ReadStatusTables(const HistoryStore& store, const std::vector<std::string>&
 std::vector<std::size_t> OrderByAcceptanceRate(const std::vector<std::string>& directories,
                                                const std::vector<DirectoryYield>& yield);
 
+// The statuses as CSV (as FormatHistoryCsv writes its fields): a header row,
+// then one row a directory: directory, status, details (the age of a pending
+// one, how a live one links), date sent, date found live, listing page.
+std::string FormatStatusCsv(const std::vector<DirectoryStatus>& statuses);
+
+// What a status adds to its state's name: "12 days" for a pending one,
+// "follow" for a live one; else "".
+std::string StatusDetails(const DirectoryStatus& status);
+
 // "42%"; "" without a value.
 std::string FormatShare(const std::optional<double>& share);
 

@@ -184,7 +184,9 @@ std::string DirectoryListBox::TooltipText(int row) {
     if (text.empty()) {
         return {};
     }
-    const std::string skipped = m_skippedSource && m_skippedSource(row) ? "\nskipped" : "";
+    const std::string status = m_statusSource ? m_statusSource(row) : std::string();
+    const std::string skipped = (status.empty() ? "" : "\n" + status) +
+                                (m_skippedSource && m_skippedSource(row) ? "\nskipped" : "");
     const Gtk::TreeModel::Path path(std::to_string(row));
     Gdk::Rectangle cell;
     get_cell_area(path, *get_column(0), cell);
