@@ -174,8 +174,9 @@ const std::vector<MenuCase>& MenuCases() {
              EXPECT_TRUE(PumpUntil([] { return ShownWindowTitled("Status: acme") != nullptr; }));
          }},
         {"_Directories", "Re_port…",
-         [](MenuItemTest& t, const std::function<void()>& choose) {
-             EXPECT_EQ(t.TitleOfTheDialogShownBy(choose, Gtk::RESPONSE_CANCEL), "Save Report");
+         [](MenuItemTest&, const std::function<void()>& choose) {
+             choose();
+             EXPECT_TRUE(PumpUntil([] { return ShownWindowTitled("Report: acme") != nullptr; }));
          }},
         {"_Directories", "_Order Next Unsent by Acceptance Rate",
          [](MenuItemTest& t, const std::function<void()>& choose) {

@@ -6,6 +6,7 @@
 #include "history/HistoryStore.h"
 #include "profiles/StateFile.h"
 #include "report/StatusWindow.h"
+#include "report/ReportWindow.h"
 #include "support/CountingClock.h"
 #include "support/GuiTestSupport.h"
 #include "support/MainWindowHarness.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -234,9 +236,14 @@ TEST_F(StatusWindowTest, TheWindowsReportIsTheCommandLinesApartFromTheDate) {
                               error))
             << error;
     }
+    SendKey(Window(), GDK_KEY_R, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ReportWindow* shown = Report().Report();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->get_visible());
+    EXPECT_EQ(shown->get_title(), "Report: acme");
     std::string error;
     const std::filesystem::path fromWindow = m_work / "window.html";
-    ASSERT_TRUE(Report().WriteReport(fromWindow, error)) << error;
+    ASSERT_TRUE(shown->Save(fromWindow, error)) << error;
     const std::filesystem::path fromCommand = m_work / "command.html";
     const char* zone = std::getenv("TZ");
     const ProgramRun run =
@@ -253,9 +260,35 @@ TEST_F(StatusWindowTest, TheWindowsReportIsTheCommandLinesApartFromTheDate) {
     EXPECT_EQ(std::regex_search(html, std::regex("(src|href)=\"(?!https?://list\\.test/)")), false);
 
     const std::string state = ReadFileBytes(m_data / "sv.dat");
-    EXPECT_FALSE(Report().WriteReport(m_data / "sv.dat", error));
+    EXPECT_FALSE(shown->Save(m_data / "sv.dat", error));
     EXPECT_NE(error.find("never writes over it"), std::string::npos) << error;
     EXPECT_EQ(ReadFileBytes(m_data / "sv.dat"), state);
+}
+
+// The report window's page prints through the engine: with GTK's "Print to
+// File" printer, a PDF.
+TEST_F(StatusWindowTest, TheReportPrintsToAPdf) {
+    SendKey(Window(), GDK_KEY_R, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ReportWindow* shown = Report().Report();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !webkit_web_view_is_loading(shown->View()); }));
+    const std::filesystem::path pdf = m_work / "report.pdf";
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    const std::string uri = "file://" + pdf.string();
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.c_str());
+    bool finished = false;
+    std::string failure;
+    shown->PrintWithSettings(settings, [&](const std::string& error) {
+        finished = true;
+        failure = error;
+    });
+    g_object_unref(settings);
+    ASSERT_TRUE(PumpUntil([&] { return finished; }, std::chrono::seconds(60)));
+    EXPECT_EQ(failure, "");
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 0; }));
+    EXPECT_EQ(ReadFileBytes(pdf).substr(0, 5), "%PDF-");
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "automation/DirectoryListEntry.h"
 #include "report/ClientReport.h"
 
-#include <gtkmm/filechooserdialog.h>
 
 namespace vantorel {
 
@@ -17,7 +16,7 @@ ReportCommands::ReportCommands(Gtk::Window& parent, HistoryRecorder& history, co
 CommandTable ReportCommands::Commands() {
     return {
         {"_Directories", "Stat_us", "<Control><Shift>s", true, [this] { OpenStatus(); }},
-        {"_Directories", "Re_port…", "<Control><Shift>r", true, [this] { AskAndWriteReport(); }},
+        {"_Directories", "Re_port…", "<Control><Shift>r", true, [this] { OpenReport(); }},
         {"_Directories", "_Order Next Unsent by Acceptance Rate", "<Control><Shift>o", true, {},
          [this](bool active) { SetByAcceptanceRate(active); }},
     };
@@ -94,37 +93,30 @@ void ReportCommands::OpenStatus() {
     m_window->present();
 }
 
-bool ReportCommands::WriteReport(const std::filesystem::path& file, std::string& error) {
-    const DataPaths& paths = m_session.Paths();
-    ClientReportInput input;
-    std::vector<std::string> warnings;
-    if (!MakeClientReport(paths.history, paths.stateFile, {paths.database, paths.ownDatabase},
-                          m_session.CurrentProfile().m_strName, m_clock(), input, warnings, error)) {
-        return false;
-    }
-    return WriteClientReportFile(file, FormatClientReport(input), paths.folder, error);
-}
-
-void ReportCommands::AskAndWriteReport() {
+void ReportCommands::OpenReport() {
     if (!m_session.HaveProfile()) {
         m_messages.Show("Choose a profile first.\n\nThe report is the current profile's.", "Report",
                         MessageIcon::Information);
         return;
     }
-    Gtk::FileChooserDialog chooser(m_parent, "Save Report", Gtk::FILE_CHOOSER_ACTION_SAVE);
-    chooser.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
-    chooser.add_button("_Save", Gtk::RESPONSE_ACCEPT);
-    chooser.set_do_overwrite_confirmation(true);
-    chooser.set_current_name("report.html");
-    if (chooser.run() != Gtk::RESPONSE_ACCEPT) {
+    const DataPaths& paths = m_session.Paths();
+    const std::string profile = m_session.CurrentProfile().m_strName;
+    ClientReportInput input;
+    std::vector<std::string> warnings;
+    std::string error;
+    if (!MakeClientReport(paths.history, paths.stateFile, {paths.database, paths.ownDatabase}, profile, m_clock(),
+                          input, warnings, error)) {
+        m_messages.ShowDetailed("The report could not be made.", error, "Report", MessageIcon::Error);
         return;
     }
-    const std::string file = chooser.get_filename();
-    chooser.hide();
-    std::string error;
-    if (!WriteReport(file, error)) {
-        m_messages.ShowDetailed("The report could not be written.", error, "Report", MessageIcon::Error);
+    if (!m_report) {
+        m_report = std::make_unique<ReportWindow>(m_parent, [this](const std::filesystem::path& file,
+                                                                    std::string& failure) {
+            return WriteClientReportFile(file, m_report->Html(), m_session.Paths().folder, failure);
+        });
     }
+    m_report->ShowReport(profile, FormatClientReport(input));
+    m_report->present();
 }
 
 } // namespace vantorel

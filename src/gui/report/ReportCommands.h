@@ -12,6 +12,7 @@
 #include "history/HistoryRecorder.h"
 #include "platform/Clock.h"
 #include "platform/UserMessages.h"
+#include "report/ReportWindow.h"
 #include "report/StatusWindow.h"
 #include "session/SubmissionSession.h"
 #include "widgets/Command.h"
@@ -47,16 +48,16 @@ public:
     bool ByAcceptanceRate() const { return m_byRate; }
     void SetByAcceptanceRate(bool byRate) { m_byRate = byRate; }
 
-    // Writes the current profile's report to file, made as the command line's
-    // --report makes it. False with a message for the user in error.
-    bool WriteReport(const std::filesystem::path& file, std::string& error);
-
     // The Status window, once it has been opened.
     StatusWindow* Window() { return m_window.get(); }
+    // The report's window, once it has been opened.
+    ReportWindow* Report() { return m_report.get(); }
 
 private:
     void OpenStatus();
-    void AskAndWriteReport();
+    // Makes the current profile's report as the command line's --report makes
+    // it and shows it in its window.
+    void OpenReport();
     // The tables of the current profile, made again when the history, the
     // profile or its marks changed since they were made.
     const StatusTables& CurrentTables();
@@ -81,6 +82,7 @@ private:
     std::string m_note; // why the history could not be read, when it could not
     std::unordered_map<std::string, std::size_t> m_statusIndex; // directory → its status in m_tables
     std::unique_ptr<StatusWindow> m_window; // made when first opened
+    std::unique_ptr<ReportWindow> m_report; // made when first opened
 };
 
 } // namespace vantorel
