@@ -13,6 +13,7 @@
 #include "history/HistoryReport.h"
 #include "report/StatusWindow.h"
 
+#include "BenchGtkMain.h"
 #include "BenchMedian.h"
 
 #include <benchmark/benchmark.h>
@@ -150,10 +151,5 @@ BENCHMARK(BM_OpenStatusWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    gtk_init(&argc, &argv);
-    Gtk::Main::init_gtkmm_internals();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithGtk(argc, argv);
 }
