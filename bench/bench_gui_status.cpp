@@ -4,9 +4,9 @@
 // the ratio.
 //
 // The window's span: making the window, handing it the tables (SetTables: the
-// statuses' model with its filter and sort, the counts, and the Yield tab's
-// model for every directory sent to), showing it and running the main loop
-// until its first frame is drawn. The plain fill's span: a Gtk::ListStore with
+// statuses' model with its filter and sort, and the counts; the Yield tab's
+// rows are made when that tab is first shown), showing it and running the
+// main loop until its first frame is drawn. The plain fill's span: a Gtk::ListStore with
 // the status table's columns, one appended row per directory with the same
 // cell values (the dates formatted as the window shows them), nothing
 // attached to it. Run on a display (xvfb-run -a).

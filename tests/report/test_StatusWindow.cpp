@@ -157,8 +157,10 @@ TEST_F(StatusWindowTest, ShowsTheProfilesStatusesFiltersSortsExportsAndOpens) {
     EXPECT_NE(csv.find("\r\nDelta Lost,lost,,"), std::string::npos) << csv;
     EXPECT_NE(csv.find("\r\nEcho Never,not sent,,,,\r\n"), std::string::npos) << csv;
 
-    // The Yield tab: every profile's submissions.
+    // The Yield tab, from the keyboard: every profile's submissions.
     EXPECT_EQ(window.Pages().get_n_pages(), 2);
+    SendKey(window, GDK_KEY_y, GDK_MOD1_MASK);
+    EXPECT_EQ(window.Pages().get_current_page(), 1);
     EXPECT_EQ(ShownCells(window.YieldView()), (Table{{"Alpha Live", "2", "2", "100%", "7.5", "100%"},
                                                      {"Bravo Pending", "1", "0", "", "", ""},
                                                      {"Charlie Rejected", "2", "0", "0%", "", ""},

@@ -84,6 +84,12 @@ StatusWindow::StatusWindow(Gtk::Window& parent, ActivateHandler onActivate)
     m_yieldScroller.set_border_width(6);
     m_yieldScroller.add(m_yieldView);
     AddPage("_Statuses", "_Yield", m_yieldScroller);
+    // The Yield tab's rows are made when it is first shown after new tables.
+    Pages().signal_switch_page().connect([this](Gtk::Widget* page, guint) {
+        if (page == &m_yieldScroller && m_yieldStale) {
+            ShowYield();
+        }
+    });
     ShowYield();
 }
 
@@ -97,7 +103,10 @@ void StatusWindow::SetTables(const std::string& profile, StatusTables tables, co
                " likely rejected, " + std::to_string(notSent) + " not sent");
     SetNote(note);
     ShowRows(m_tables.statuses.size());
-    ShowYield();
+    m_yieldStale = true;
+    if (Pages().get_current_page() == Pages().page_num(m_yieldScroller)) {
+        ShowYield();
+    }
 }
 
 void StatusWindow::WriteRow(std::size_t row, RowCells& cells) const {
@@ -124,6 +133,7 @@ void StatusWindow::WriteRow(std::size_t row, RowCells& cells) const {
 }
 
 void StatusWindow::ShowYield() {
+    m_yieldStale = false;
     // A new store, filled before the view watches it; the sort order stays.
     int sortColumn = Gtk::TreeSortable::DEFAULT_UNSORTED_COLUMN_ID;
     Gtk::SortType order = Gtk::SORT_ASCENDING;

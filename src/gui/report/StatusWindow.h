@@ -56,6 +56,7 @@ private:
     YieldColumns m_yieldColumns;
     Gtk::TreeView m_yieldView;
     Gtk::ScrolledWindow m_yieldScroller;
+    bool m_yieldStale = false; // the tables changed since the Yield tab's rows were made
     mutable LocalTimeFormatter m_days; // the dates of WriteRow
 };
 
