@@ -59,6 +59,10 @@ ReportWindow::ReportWindow(Gtk::Window& parent, SaveHandler save) : m_save(std::
 }
 
 ReportWindow::~ReportWindow() {
+    // A print still running finishes without telling this window.
+    if (m_operation) {
+        g_signal_handlers_disconnect_by_data(m_operation.get(), this);
+    }
     g_signal_handlers_disconnect_matched(m_view.get(), G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
                                          reinterpret_cast<gpointer>(&OnDecidePolicy), nullptr);
     m_layout.remove(*m_viewWidget);
@@ -91,35 +95,38 @@ void ReportWindow::OnSave() {
 }
 
 WebKitPrintOperation* ReportWindow::NewPrintOperation() {
-    WebKitPrintOperation* operation = webkit_print_operation_new(m_view.get());
-    g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* done, ReportWindow* self) {
+    // The window keeps the operation it started last; the handlers of the one
+    // before hear nothing more.
+    if (m_operation) {
+        g_signal_handlers_disconnect_by_data(m_operation.get(), this);
+    }
+    m_operation.reset(webkit_print_operation_new(m_view.get()));
+    g_signal_connect(m_operation.get(), "finished", G_CALLBACK(+[](WebKitPrintOperation*, ReportWindow* self) {
                          GuardCallback("the report's print", [&] {
-                             if (self->m_printed) {
-                                 self->m_printed("");
+                             if (auto printed = std::move(self->m_printed)) {
+                                 self->m_printed = nullptr;
+                                 printed("");
                              }
                          });
-                         g_object_unref(done);
                      }),
                      this);
-    g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, ReportWindow* self) {
+    g_signal_connect(m_operation.get(), "failed",
+                     G_CALLBACK(+[](WebKitPrintOperation*, GError* error, ReportWindow* self) {
                          GuardCallback("the report's print", [&] {
-                             if (self->m_printed) {
-                                 auto printed = std::move(self->m_printed);
+                             if (auto printed = std::move(self->m_printed)) {
                                  self->m_printed = nullptr;
                                  printed(error != nullptr ? error->message : "printing failed");
                              }
                          });
                      }),
                      this);
-    return operation;
+    return m_operation.get();
 }
 
 void ReportWindow::OnPrint() {
     // The engine's print dialog: a printer, or "Print to File" for a PDF.
-    WebKitPrintOperation* operation = NewPrintOperation();
-    if (webkit_print_operation_run_dialog(operation, gobj()) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
-        g_object_unref(operation);
-    }
+    m_printed = nullptr;
+    webkit_print_operation_run_dialog(NewPrintOperation(), gobj());
 }
 
 void ReportWindow::PrintWithSettings(GtkPrintSettings* settings,

@@ -52,6 +52,7 @@ private:
     std::string m_profile;
     GObjectPtr<WebKitWebView> m_view;
     Gtk::Widget* m_viewWidget = nullptr;
+    GObjectPtr<WebKitPrintOperation> m_operation; // the print started last
     std::function<void(const std::string&)> m_printed;
     Gtk::Box m_layout{Gtk::ORIENTATION_VERTICAL, 6};
     Gtk::Box m_buttons{Gtk::ORIENTATION_HORIZONTAL, 6};
