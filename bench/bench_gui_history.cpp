@@ -91,7 +91,7 @@ double PlainFillSeconds(const std::vector<HistoryRow>& rows) {
 // never was. filled: the seconds until SetRows returned.
 double OpenWindowSeconds(Gtk::Window& parent, const std::vector<HistoryRow>& rows, bool& drawn, double& filled) {
     const auto start = Clock::now();
-    HistoryWindow window(parent, nullptr);
+    HistoryWindow window(parent, {}, nullptr);
     window.SetRows(rows, {}, "");
     filled = std::chrono::duration<double>(Clock::now() - start).count();
     drawn = false;

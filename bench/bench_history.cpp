@@ -148,7 +148,7 @@ void BM_ExportCsv(benchmark::State& state) {
     const ExportInput& input = Input();
     RunAgainstYardstick(state, [&](const std::string& path) {
         std::string error;
-        if (!WriteHistoryCsvFile(path, input.rows, error)) {
+        if (!WriteHistoryCsvFile(path, input.rows, {}, error)) {
             throw std::runtime_error(error);
         }
     });
@@ -166,7 +166,7 @@ void BM_ExportFromHistoryFile(benchmark::State& state) {
     RunAgainstYardstick(state, [&](const std::string& path) {
         std::string csv;
         std::string error;
-        if (!ExportHistoryCsv(file, stateFile, nullptr, csv, error) || !WriteExportFile(path, csv, error)) {
+        if (!ExportHistoryCsv(file, stateFile, nullptr, csv, error) || !WriteExportFile(path, csv, {}, error)) {
             throw std::runtime_error(error);
         }
     });

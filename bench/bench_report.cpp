@@ -121,7 +121,7 @@ void BM_ReportAgainstCsvExport(benchmark::State& state) {
     auto csv = [&]() -> std::size_t {
         std::string text;
         std::string error;
-        if (!ExportHistoryCsv(history, stateFile, &profile, text, error) || !WriteExportFile(csvFile, text, error)) {
+        if (!ExportHistoryCsv(history, stateFile, &profile, text, error) || !WriteExportFile(csvFile, text, {}, error)) {
             throw std::runtime_error(error);
         }
         return text.size();

@@ -1,4 +1,4 @@
-#include "app/GtkUserMessages.h"
+#include "widgets/GtkUserMessages.h"
 #include "support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -280,21 +280,25 @@ TEST_F(ImportWindowTest, AListThatCannotBeReadOrHoldsNothingIsToldAndChangesNoth
         const char* told;
     } cases[] = {{huge, "The list of directories cannot be read"}, {empty, "The list holds no address"}};
     for (const auto& c : cases) {
-        std::vector<std::string> told;
-        DialogResponder responder([&](Gtk::Dialog& shown) {
-            if (auto* chooser = dynamic_cast<Gtk::FileChooserDialog*>(&shown)) {
+        m_messages.Clear();
+        std::vector<std::string> shown;
+        DialogResponder responder([&](Gtk::Dialog& dialog) {
+            shown.push_back(dialog.get_title());
+            if (auto* chooser = dynamic_cast<Gtk::FileChooserDialog*>(&dialog)) {
                 chooser->set_filename(c.list.string());
                 EXPECT_TRUE(PumpUntil([&] { return chooser->get_filename() == c.list.string(); }));
                 chooser->response(Gtk::RESPONSE_ACCEPT);
                 return;
             }
-            auto* message = dynamic_cast<Gtk::MessageDialog*>(&shown);
-            told.push_back(message != nullptr ? message->property_text().get_value()
-                                              : "not a message: " + shown.get_title());
-            shown.response(Gtk::RESPONSE_OK);
+            dialog.response(Gtk::RESPONSE_OK);
         });
         ChooseCommand(*m_dialog, "_Directories", "_Import Directories…");
-        EXPECT_EQ(told, std::vector<std::string>{c.told}) << c.list;
+        EXPECT_EQ(shown, std::vector<std::string>{"Import Directories"}) << c.list;
+        ASSERT_EQ(m_messages.Messages().size(), 1u) << c.list;
+        const ShownMessage& told = m_messages.Messages()[0];
+        EXPECT_EQ(told.text.rfind(c.told, 0), 0u) << told.text;
+        EXPECT_EQ(told.caption, "Import Directories");
+        EXPECT_EQ(told.icon, MessageIcon::Error);
         EXPECT_FALSE(std::filesystem::exists(m_data / "mydirdata.xml"));
         EXPECT_EQ(ShownResults(), nullptr);
     }

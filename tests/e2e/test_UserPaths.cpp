@@ -8,7 +8,7 @@
 #include "support/MenuBarActions.h"
 
 #include "app/CMainApp.h"
-#include "app/GtkUserMessages.h"
+#include "widgets/GtkUserMessages.h"
 #include "profiles/CProfileData.h"
 #include "profiles/StateFile.h"
 #include "support/GuiTestSupport.h"

@@ -145,9 +145,9 @@ TEST_F(HistoryReport, TheCsvInPiecesIsTheSameText) {
     // error, and no file.
     test::TempDir folder;
     std::string error;
-    ASSERT_TRUE(WriteHistoryCsvFile(folder / "history.csv", rows, error)) << error;
+    ASSERT_TRUE(WriteHistoryCsvFile(folder / "history.csv", rows, {}, error)) << error;
     EXPECT_EQ(test::ReadFileBytes(folder / "history.csv"), whole);
-    EXPECT_FALSE(WriteHistoryCsvFile(folder / "missing" / "history.csv", rows, error));
+    EXPECT_FALSE(WriteHistoryCsvFile(folder / "missing" / "history.csv", rows, {}, error));
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 }

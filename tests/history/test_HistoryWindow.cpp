@@ -30,7 +30,7 @@ TEST(HistoryWindow, ShowsTheRowsAndKeepsSortAndFiltersWhenRowsArrive) {
     ::tzset();
     Gtk::Window parent;
     std::vector<std::string> activated;
-    HistoryWindow window(parent, [&](const std::string& name) { activated.push_back(name); });
+    HistoryWindow window(parent, {}, [&](const std::string& name) { activated.push_back(name); });
     std::vector<HistoryRow> rows = {
         {std::nullopt, "acme", "Old Dir", kSentDateUnknown, ""},
         {86400 + 3661, "acme", "Caf\xE9 Dir", "sent", "https://c/"},
@@ -81,12 +81,11 @@ TEST(HistoryWindow, ShowsTheRowsAndKeepsSortAndFiltersWhenRowsArrive) {
 TEST(HistoryWindow, TheExportRefusesTheDataFoldersOwnFiles) {
     TempDir data;
     TempDir work;
-    ::setenv("VANTOREL_DATA_DIR", data.Path().c_str(), 1);
     WriteFileBytes(data / "sv.dat", "state");
     WriteFileBytes(data / "history.sqlite", "history");
     std::filesystem::create_hard_link(data / "sv.dat", work / "linked.csv");
     Gtk::Window parent;
-    HistoryWindow window(parent, [](const std::string&) {});
+    HistoryWindow window(parent, data.Path(), [](const std::string&) {});
     window.SetRows({{60, "acme", "=HYPERLINK(\"http://x/\")", "sent", "https://d/"}}, {"acme"}, "");
     std::string error;
     for (const std::filesystem::path& target :
@@ -99,7 +98,6 @@ TEST(HistoryWindow, TheExportRefusesTheDataFoldersOwnFiles) {
     EXPECT_FALSE(std::filesystem::exists(data / "mydirdata.xml"));
     ASSERT_TRUE(window.ExportCsv((work / "out.csv").string(), error)) << error;
     EXPECT_NE(ReadFileBytes(work / "out.csv").find(",\"'=HYPERLINK("), std::string::npos) << "a formula is text";
-    ::unsetenv("VANTOREL_DATA_DIR");
 }
 
 } // namespace

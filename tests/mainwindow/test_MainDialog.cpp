@@ -3,7 +3,7 @@
 
 #include "support/GuiTestSupport.h"
 
-#include "app/GtkUserMessages.h"
+#include "widgets/GtkUserMessages.h"
 #include "mainwindow/CAboutDialog.h"
 
 #include <gtk/gtk.h>

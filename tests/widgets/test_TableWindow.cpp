@@ -31,7 +31,7 @@ const TableDescription kTable{"Sample Results",
 
 class SampleWindow : public TableWindow {
 public:
-    SampleWindow(Gtk::Window& parent, ActivateHandler onActivate) : TableWindow(parent, kTable, std::move(onActivate)) {
+    SampleWindow(Gtk::Window& parent, ActivateHandler onActivate) : TableWindow(parent, {}, kTable, std::move(onActivate)) {
         m_status = &AddChoiceFilter("_Status:", kStatus, "", "All statuses", {"good", "bad"});
         m_name = &AddTextFilter("_Name:", kDirectory, "part of the name");
     }
@@ -40,7 +40,7 @@ public:
         SetNote(note);
         ShowRows(m_entries.size());
     }
-    bool ExportCsv(const std::string&, std::string& error) const override {
+    bool WriteCsv(const std::string&, const std::filesystem::path&, std::string& error) const override {
         error = "not needed here";
         return false;
     }

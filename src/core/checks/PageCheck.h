@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -143,7 +144,8 @@ std::string FormatPageChecksCsv(const std::vector<PageCheckResult>& results);
 // through a temporary file beside it and a rename, so a failed export leaves
 // no half-written file, and never over the data folder's own files; false
 // with error on failure.
-bool WritePageChecksCsv(const std::string& path, const std::vector<PageCheckResult>& results, std::string& error);
+bool WritePageChecksCsv(const std::string& path, const std::vector<PageCheckResult>& results,
+                        const std::filesystem::path& dataFolder, std::string& error);
 // A one-line account of each result's findings, for tables and the window.
 std::string PageCheckSummary(const PageCheckResult& result);
 // 0 when every directory is ok, 1 otherwise.

@@ -169,8 +169,9 @@ std::string FormatPageChecksCsv(const std::vector<PageCheckResult>& results) {
     return csv;
 }
 
-bool WritePageChecksCsv(const std::string& path, const std::vector<PageCheckResult>& results, std::string& error) {
-    return WriteExportFile(path, FormatPageChecksCsv(results), error);
+bool WritePageChecksCsv(const std::string& path, const std::vector<PageCheckResult>& results,
+                        const std::filesystem::path& dataFolder, std::string& error) {
+    return WriteExportFile(path, FormatPageChecksCsv(results), dataFolder, error);
 }
 
 int PageChecksExitStatus(const std::vector<PageCheckResult>& results) {

@@ -54,8 +54,9 @@ bool ExportHistoryCsv(const std::filesystem::path& historyFile, const std::files
     return true;
 }
 
-bool WriteHistoryCsvFile(const std::filesystem::path& file, const std::vector<HistoryRow>& rows, std::string& error) {
-    error = RefuseExportTarget(file);
+bool WriteHistoryCsvFile(const std::filesystem::path& file, const std::vector<HistoryRow>& rows,
+                         const std::filesystem::path& dataFolder, std::string& error) {
+    error = dataFolder.empty() ? std::string() : RefuseExportTarget(file, dataFolder);
     if (!error.empty()) {
         return false;
     }

@@ -29,8 +29,9 @@ bool ExportHistoryCsv(const std::filesystem::path& historyFile, const std::files
                       const std::string* profile, std::string& csv, std::string& error);
 
 // The rows' CSV (FormatHistoryCsv) written to the file the same way, and
-// refused the same way (by the process's data folder, as the results
-// windows' exports are), made and written a piece at a time. False with a message for the user in error.
-bool WriteHistoryCsvFile(const std::filesystem::path& file, const std::vector<HistoryRow>& rows, std::string& error);
+// refused when it is one of dataFolder's own files (nothing is refused when
+// dataFolder is empty), made and written a piece at a time. False with a message for the user in error.
+bool WriteHistoryCsvFile(const std::filesystem::path& file, const std::vector<HistoryRow>& rows,
+                         const std::filesystem::path& dataFolder, std::string& error);
 
 } // namespace vantorel

@@ -171,6 +171,7 @@ std::string FormatImportJson(const std::vector<ImportResult>& results);
 std::string FormatImportCsv(const std::vector<ImportResult>& results);
 // The CSV written to a file the user named, as every export is written
 // (WriteExportFile); false with a message for the user in error.
-bool WriteImportCsv(const std::string& path, const std::vector<ImportResult>& results, std::string& error);
+bool WriteImportCsv(const std::string& path, const std::vector<ImportResult>& results,
+                    const std::filesystem::path& dataFolder, std::string& error);
 
 } // namespace vantorel

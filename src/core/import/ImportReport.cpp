@@ -91,8 +91,9 @@ std::string FormatImportCsv(const std::vector<ImportResult>& results) {
     return csv;
 }
 
-bool WriteImportCsv(const std::string& path, const std::vector<ImportResult>& results, std::string& error) {
-    return WriteExportFile(path, FormatImportCsv(results), error);
+bool WriteImportCsv(const std::string& path, const std::vector<ImportResult>& results,
+                    const std::filesystem::path& dataFolder, std::string& error) {
+    return WriteExportFile(path, FormatImportCsv(results), dataFolder, error);
 }
 
 } // namespace vantorel

@@ -138,11 +138,6 @@ std::string RefuseExportTarget(const fs::path& file, const fs::path& folder) {
     return {};
 }
 
-std::string RefuseExportTarget(const fs::path& file) {
-    const fs::path folder = ResolveDataFolder(CurrentDataFolderInputs());
-    return folder.empty() ? std::string() : RefuseExportTarget(file, folder);
-}
-
 fs::path ExecutableDir() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);

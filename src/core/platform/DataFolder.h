@@ -65,11 +65,6 @@ std::vector<std::filesystem::path> OwnDataFiles(const std::filesystem::path& fol
 // IsDataFolderOwnFile counts as the program's own. Empty when the export may
 // be written there.
 std::string RefuseExportTarget(const std::filesystem::path& file, const std::filesystem::path& folder);
-// The same for the data folder this process's environment names, resolved
-// (nothing is created); empty when the process has none. Only for the
-// results windows' exports, which are not yet handed the program's data
-// paths; everything else passes its folder.
-std::string RefuseExportTarget(const std::filesystem::path& file);
 
 // The folder of the running executable (from /proc/self/exe).
 std::filesystem::path ExecutableDir();

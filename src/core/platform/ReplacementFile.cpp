@@ -243,9 +243,4 @@ bool WriteExportFile(const fs::path& file, std::string_view text, const fs::path
     return error.empty() && WriteFileReplacing(file, text, mode, error);
 }
 
-bool WriteExportFile(const fs::path& file, std::string_view text, std::string& error, ReplacementMode mode) {
-    error = RefuseExportTarget(file);
-    return error.empty() && WriteFileReplacing(file, text, mode, error);
-}
-
 } // namespace vantorel

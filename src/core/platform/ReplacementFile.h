@@ -124,10 +124,6 @@ bool WriteFileReplacing(const std::filesystem::path& file, std::string_view text
 // refused when it is empty). False with a message for the user in error.
 bool WriteExportFile(const std::filesystem::path& file, std::string_view text, const std::filesystem::path& dataFolder,
                      std::string& error, ReplacementMode mode = ExportFileMode());
-// The same, refused by the data folder this process's environment names
-// (RefuseExportTarget(file)): only for the results windows.
-bool WriteExportFile(const std::filesystem::path& file, std::string_view text, std::string& error,
-                     ReplacementMode mode = ExportFileMode());
 
 // The message for a replacement of file that failed.
 std::string ReplaceFailureText(const std::filesystem::path& file, const ReplaceFailure& failure);

@@ -1,6 +1,6 @@
 #include "app/CMainApp.h"
 
-#include "app/GtkUserMessages.h"
+#include "widgets/GtkUserMessages.h"
 #include "platform/Settings.h"
 #include "mainwindow/CMainDialog.h"
 #include "platform/CallbackGuard.h"

@@ -14,7 +14,8 @@ namespace vantorel {
 // reach the page through this too.
 class BrowserPage : public SessionPage {
 public:
-    BrowserPage() = default;
+    // webData: where the engine keeps website data (ProgramWebContext).
+    explicit BrowserPage(const std::filesystem::path& webData) : m_browser(webData) {}
     BrowserPage(const BrowserPage&) = delete;
     BrowserPage& operator=(const BrowserPage&) = delete;
 

@@ -3,7 +3,6 @@
 #include "platform/Settings.h"
 #include "platform/AddressText.h"
 #include "platform/CallbackGuard.h"
-#include "platform/DataFolder.h"
 #include "platform/GLibPointers.h"
 #include "util/ReplaceAll.h"
 
@@ -116,14 +115,16 @@ std::string RefusedAddressPage(const std::string& directory, const std::string& 
 
 } // namespace
 
-WebKitWebContext* ProgramWebContext() {
-    static WebKitWebContext* context = [] {
+WebKitWebContext* ProgramWebContext(const std::filesystem::path& webData) {
+    static WebKitWebContext* context = [&webData] {
         // The engine's own storage (cookies, HSTS, local storage) goes to a
         // folder of its own inside the data folder, never beside sv.dat.
-        const std::string data = (DataFolder() / "web").string();
+        const std::string data = webData.string();
         const std::string cache = (std::filesystem::path(g_get_user_cache_dir()) / "vantorel").string();
-        const GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
-            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+        const GObjectPtr<WebKitWebsiteDataManager> manager(
+            data.empty() ? webkit_website_data_manager_new_ephemeral()
+                         : webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
+                                                           cache.c_str(), nullptr));
         WebKitWebContext* created = webkit_web_context_new_with_website_data_manager(manager.get());
         webkit_web_context_register_uri_scheme(created, kScheme, OnProgramPageRequest, nullptr, nullptr);
         // Web pages may not link to or load the program's own pages.
@@ -133,8 +134,8 @@ WebKitWebContext* ProgramWebContext() {
     return context;
 }
 
-CBrowserCtrl::CBrowserCtrl() {
-    m_view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(ProgramWebContext()))));
+CBrowserCtrl::CBrowserCtrl(const std::filesystem::path& webData) {
+    m_view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(ProgramWebContext(webData)))));
     m_widget = Glib::wrap(GTK_WIDGET(m_view.get()));
     g_signal_connect(m_view.get(), "load-changed", G_CALLBACK(OnLoadChanged), this);
     g_signal_connect(m_view.get(), "load-failed", G_CALLBACK(OnLoadFailed), this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -22,7 +23,8 @@ public:
     static constexpr int READYSTATE_LOADING = 1;
     static constexpr int READYSTATE_COMPLETE = 4;
 
-    CBrowserCtrl();
+    // webData: where the engine keeps website data (ProgramWebContext).
+    explicit CBrowserCtrl(const std::filesystem::path& webData = {});
     ~CBrowserCtrl();
     CBrowserCtrl(const CBrowserCtrl&) = delete;
     CBrowserCtrl& operator=(const CBrowserCtrl&) = delete;
@@ -103,8 +105,10 @@ private:
 
 // The web context every browser of the program uses: the program's own
 // "vantorel:" pages (start page, user guide, About page, served from the
-// compiled-in resources) are registered with it, and the engine keeps its
-// website data under the data folder's "web" folder. Made on first use.
-WebKitWebContext* ProgramWebContext();
+// compiled-in resources) are registered with it. Made on first use, with the
+// folder of that first call for the engine's website data (cookies, local
+// storage): a process serves one data folder, and its window is the first
+// browser made. With no folder the data is kept in memory only.
+WebKitWebContext* ProgramWebContext(const std::filesystem::path& webData);
 
 } // namespace vantorel

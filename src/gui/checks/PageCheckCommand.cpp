@@ -7,6 +7,7 @@ namespace vantorel {
 
 std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, UserMessages& messages,
                                                       const std::string& databasePath,
+                                                      const std::filesystem::path& dataFolder,
                                                       const CProfile& profile,
                                                       PageCheckResultsWindow::ActivateHandler onActivate,
                                                       const PageCheckOptions& options) {
@@ -24,7 +25,7 @@ std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, UserMe
     if (!results) {
         return nullptr;
     }
-    auto window = std::make_unique<PageCheckResultsWindow>(parent, std::move(*results), std::move(onActivate));
+    auto window = std::make_unique<PageCheckResultsWindow>(parent, dataFolder, std::move(*results), std::move(onActivate));
     window->present();
     return window;
 }

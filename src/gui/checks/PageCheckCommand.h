@@ -5,6 +5,7 @@
 #include "platform/UserMessages.h"
 #include "profiles/CProfile.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@ namespace vantorel {
 // messages, when the database cannot be read.
 std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, UserMessages& messages,
                                                       const std::string& databasePath,
+                                                      const std::filesystem::path& dataFolder,
                                                       const CProfile& profile,
                                                       PageCheckResultsWindow::ActivateHandler onActivate,
                                                       const PageCheckOptions& options = {});

@@ -11,8 +11,8 @@ PageCheckCommands::PageCheckCommands(Gtk::Window& parent, const SubmissionSessio
 CommandTable PageCheckCommands::Commands() {
     return {{"_Directories", "_Check Submission Pages…", "<Control><Shift>k", true, [this] {
                  const CProfile profile = m_session.HaveProfile() ? m_session.CurrentProfile() : CProfile();
-                 m_results = RunPageCheck(m_parent, m_messages, m_session.Paths().database.string(), profile,
-                                         m_openDirectory);
+                 m_results = RunPageCheck(m_parent, m_messages, m_session.Paths().database.string(),
+                                         m_session.Paths().folder, profile, m_openDirectory);
              }}};
 }
 

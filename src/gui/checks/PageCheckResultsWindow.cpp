@@ -18,9 +18,10 @@ const TableDescription kTable{
 
 } // namespace
 
-PageCheckResultsWindow::PageCheckResultsWindow(Gtk::Window& parent, std::vector<PageCheckResult> results,
+PageCheckResultsWindow::PageCheckResultsWindow(Gtk::Window& parent, std::filesystem::path dataFolder,
+                                               std::vector<PageCheckResult> results,
                                                ActivateHandler onActivate)
-    : TableWindow(parent, kTable, std::move(onActivate)), m_results(std::move(results)) {
+    : TableWindow(parent, std::move(dataFolder), kTable, std::move(onActivate)), m_results(std::move(results)) {
     m_filter = &AddStatusFilter(kStatus, CountStatuses(m_results, kStatuses, &PageStatusName));
     ShowRows(m_results.size());
 }
@@ -46,8 +47,9 @@ std::vector<std::string> PageCheckResultsWindow::ShownDirectories() const {
     return names;
 }
 
-bool PageCheckResultsWindow::ExportCsv(const std::string& path, std::string& error) const {
-    return WritePageChecksCsv(path, m_results, error);
+bool PageCheckResultsWindow::WriteCsv(const std::string& path, const std::filesystem::path& dataFolder,
+                                      std::string& error) const {
+    return WritePageChecksCsv(path, m_results, dataFolder, error);
 }
 
 } // namespace vantorel

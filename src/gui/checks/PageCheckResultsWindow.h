@@ -15,13 +15,15 @@ namespace vantorel {
 // directory.
 class PageCheckResultsWindow : public TableWindow {
 public:
-    PageCheckResultsWindow(Gtk::Window& parent, std::vector<PageCheckResult> results, ActivateHandler onActivate);
+    PageCheckResultsWindow(Gtk::Window& parent, std::filesystem::path dataFolder, std::vector<PageCheckResult> results,
+                           ActivateHandler onActivate);
 
     // Shows only the rows of this status; none: every row.
     void SetStatusFilter(std::optional<PageStatus> status);
     // Writes the CSV of every result (whatever the filter shows) to the file;
     // false with error when it could not be written.
-    bool ExportCsv(const std::string& path, std::string& error) const override;
+    bool WriteCsv(const std::string& path, const std::filesystem::path& dataFolder,
+                  std::string& error) const override;
 
     Gtk::ComboBoxText& Filter() { return *m_filter; }
     // The directory names in the rows as shown, top to bottom.

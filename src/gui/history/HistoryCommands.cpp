@@ -16,7 +16,7 @@ CommandTable HistoryCommands::Commands() {
 
 void HistoryCommands::Open() {
     if (!m_window) {
-        m_window = std::make_unique<HistoryWindow>(m_parent, m_openDirectory);
+        m_window = std::make_unique<HistoryWindow>(m_parent, m_session.Paths().folder, m_openDirectory);
     }
     ShowRows();
     m_window->present();

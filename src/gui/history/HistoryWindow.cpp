@@ -33,8 +33,8 @@ Glib::ustring Shown(const std::string& bytes) {
 
 } // namespace
 
-HistoryWindow::HistoryWindow(Gtk::Window& parent, ActivateHandler onActivate)
-    : TableWindow(parent, kTable, std::move(onActivate)) {
+HistoryWindow::HistoryWindow(Gtk::Window& parent, std::filesystem::path dataFolder, ActivateHandler onActivate)
+    : TableWindow(parent, std::move(dataFolder), kTable, std::move(onActivate)) {
     m_profileFilter = &AddChoiceFilter("_Profile:", kProfile, kAll, "All profiles", {});
     m_outcomeFilter = &AddChoiceFilter("_Outcome:", kOutcome, kAll, "All outcomes",
                                        std::vector<Glib::ustring>(std::begin(kOutcomes), std::end(kOutcomes)));
@@ -93,8 +93,9 @@ std::vector<HistoryRow> HistoryWindow::ShownRows() const {
     return rows;
 }
 
-bool HistoryWindow::ExportCsv(const std::string& path, std::string& error) const {
-    return WriteHistoryCsvFile(path, ShownRows(), error);
+bool HistoryWindow::WriteCsv(const std::string& path, const std::filesystem::path& dataFolder,
+                             std::string& error) const {
+    return WriteHistoryCsvFile(path, ShownRows(), dataFolder, error);
 }
 
 } // namespace vantorel

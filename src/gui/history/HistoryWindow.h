@@ -15,7 +15,7 @@ namespace vantorel {
 // table shows. Activating a row opens its directory.
 class HistoryWindow : public TableWindow {
 public:
-    HistoryWindow(Gtk::Window& parent, ActivateHandler onActivate);
+    HistoryWindow(Gtk::Window& parent, std::filesystem::path dataFolder, ActivateHandler onActivate);
 
     // Shows these rows (BuildHistoryRows); note, when not empty, says why the
     // history itself could not be read. The profile filter offers the profiles
@@ -31,7 +31,8 @@ public:
     std::vector<HistoryRow> ShownRows() const;
     // Writes the CSV of the rows shown to the file; false with error when it
     // could not be written.
-    bool ExportCsv(const std::string& path, std::string& error) const override;
+    bool WriteCsv(const std::string& path, const std::filesystem::path& dataFolder,
+                  std::string& error) const override;
 
     const Gtk::Label& Count() const { return Summary(); }
 

@@ -6,7 +6,6 @@
 #include "widgets/WorkerDialog.h"
 
 #include <gtkmm/filechooserdialog.h>
-#include <gtkmm/messagedialog.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
@@ -50,9 +49,9 @@ bool AddedAny(const std::vector<ImportResult>& results) {
 
 } // namespace
 
-ImportCommands::ImportCommands(Gtk::Window& parent, SubmissionSession& session,
+ImportCommands::ImportCommands(Gtk::Window& parent, SubmissionSession& session, UserMessages& messages,
                                ImportResultsWindow::ActivateHandler openDirectory)
-    : m_parent(parent), m_session(session), m_openDirectory(std::move(openDirectory)) {}
+    : m_parent(parent), m_session(session), m_messages(messages), m_openDirectory(std::move(openDirectory)) {}
 
 CommandTable ImportCommands::Commands() {
     return {{"_Directories", "_Import Directories…", "<Control><Shift>i", true, [this] { Run(); }}};
@@ -113,10 +112,8 @@ std::optional<std::string> ImportCommands::AskForText() {
     return text.get_buffer()->get_text().raw();
 }
 
-void ImportCommands::Tell(const Glib::ustring& text, const std::string& detail) {
-    Gtk::MessageDialog message(m_parent, text, false, Gtk::MESSAGE_ERROR);
-    message.set_secondary_text(detail);
-    message.run();
+void ImportCommands::Tell(const std::string& text, const std::string& detail) {
+    m_messages.ShowDetailed(text, detail, "Import Directories", MessageIcon::Error);
 }
 
 void ImportCommands::ImportFile(const std::string& file) {
@@ -158,7 +155,8 @@ void ImportCommands::ImportList(DirectoryList list, const std::string& source) {
     if (results.empty()) {
         return; // cancelled before it started, or stopped on an error the dialog told
     }
-    m_results = std::make_unique<ImportResultsWindow>(m_parent, std::move(results), notes, m_openDirectory);
+    m_results = std::make_unique<ImportResultsWindow>(m_parent, m_session.Paths().folder, std::move(results), notes,
+                                                      m_openDirectory);
     m_results->present();
 }
 

@@ -8,6 +8,7 @@
 
 #include "import/DirectoryList.h"
 #include "import/ImportResultsWindow.h"
+#include "platform/UserMessages.h"
 #include "session/SubmissionSession.h"
 #include "widgets/Command.h"
 
@@ -19,7 +20,8 @@ namespace vantorel {
 class ImportCommands {
 public:
     // A result row opens its directory through openDirectory.
-    ImportCommands(Gtk::Window& parent, SubmissionSession& session, ImportResultsWindow::ActivateHandler openDirectory);
+    ImportCommands(Gtk::Window& parent, SubmissionSession& session, UserMessages& messages,
+                   ImportResultsWindow::ActivateHandler openDirectory);
 
     CommandTable Commands();
 
@@ -40,10 +42,11 @@ private:
     void Run();
     // The pasted list; nothing when the user cancelled.
     std::optional<std::string> AskForText();
-    void Tell(const Glib::ustring& text, const std::string& detail);
+    void Tell(const std::string& text, const std::string& detail);
 
     Gtk::Window& m_parent;
     SubmissionSession& m_session;
+    UserMessages& m_messages;
     ImportResultsWindow::ActivateHandler m_openDirectory;
     std::unique_ptr<ImportResultsWindow> m_results;
 };

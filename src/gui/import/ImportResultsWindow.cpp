@@ -44,9 +44,10 @@ std::vector<std::pair<Glib::ustring, std::size_t>> CountOutcomes(const std::vect
 
 } // namespace
 
-ImportResultsWindow::ImportResultsWindow(Gtk::Window& parent, std::vector<ImportResult> results,
-                                         const std::vector<std::string>& notes, ActivateHandler onActivate)
-    : TableWindow(parent, kTable, std::move(onActivate)), m_results(std::move(results)) {
+ImportResultsWindow::ImportResultsWindow(Gtk::Window& parent, std::filesystem::path dataFolder,
+                                         std::vector<ImportResult> results, const std::vector<std::string>& notes,
+                                         ActivateHandler onActivate)
+    : TableWindow(parent, std::move(dataFolder), kTable, std::move(onActivate)), m_results(std::move(results)) {
     m_filter = &AddStatusFilter(kOutcome, CountOutcomes(m_results));
     std::string note;
     for (const std::string& line : notes) {
@@ -69,8 +70,9 @@ void ImportResultsWindow::SetOutcomeFilter(std::optional<ImportOutcome> outcome)
     m_filter->set_active_id(outcome ? ImportOutcomeName(*outcome) : "all");
 }
 
-bool ImportResultsWindow::ExportCsv(const std::string& path, std::string& error) const {
-    return WriteImportCsv(path, m_results, error);
+bool ImportResultsWindow::WriteCsv(const std::string& path, const std::filesystem::path& dataFolder,
+                                   std::string& error) const {
+    return WriteImportCsv(path, m_results, dataFolder, error);
 }
 
 } // namespace vantorel

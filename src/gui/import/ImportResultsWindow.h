@@ -17,14 +17,15 @@ class ImportResultsWindow : public TableWindow {
 public:
     // notes: what the user should know of the list and the import as a whole
     // (lines left out, a damaged families file), shown above the table.
-    ImportResultsWindow(Gtk::Window& parent, std::vector<ImportResult> results, const std::vector<std::string>& notes,
-                        ActivateHandler onActivate);
+    ImportResultsWindow(Gtk::Window& parent, std::filesystem::path dataFolder, std::vector<ImportResult> results,
+                        const std::vector<std::string>& notes, ActivateHandler onActivate);
 
     // Shows only the rows of this outcome; none: every row.
     void SetOutcomeFilter(std::optional<ImportOutcome> outcome);
     // Writes the CSV of every result (whatever the filter shows) to the file;
     // false with error when it could not be written.
-    bool ExportCsv(const std::string& path, std::string& error) const override;
+    bool WriteCsv(const std::string& path, const std::filesystem::path& dataFolder,
+                  std::string& error) const override;
 
     const std::vector<ImportResult>& Results() const { return m_results; }
     Gtk::ComboBoxText& Filter() { return *m_filter; }

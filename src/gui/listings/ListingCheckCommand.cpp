@@ -23,7 +23,7 @@ void TellIfMovedAside(UserMessages& messages, const std::filesystem::path& moved
 } // namespace
 
 ListingCheckFiles DataFolderListingFiles(const DataPaths& paths) {
-    return ListingCheckFiles{paths.database.string(), paths.history};
+    return ListingCheckFiles{paths.database.string(), paths.history, paths.folder};
 }
 
 std::unique_ptr<ListingResultsWindow> RunListingCheck(Gtk::Window& parent, UserMessages& messages,
@@ -95,7 +95,7 @@ std::unique_ptr<ListingResultsWindow> RunListingCheck(Gtk::Window& parent, UserM
     if (!finished) {
         return nullptr;
     }
-    auto window = std::make_unique<ListingResultsWindow>(parent, std::move(results), std::move(onActivate));
+    auto window = std::make_unique<ListingResultsWindow>(parent, files.folder, std::move(results), std::move(onActivate));
     window->present();
     return window;
 }

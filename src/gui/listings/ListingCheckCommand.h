@@ -16,6 +16,7 @@ namespace vantorel {
 struct ListingCheckFiles {
     std::string database;
     std::filesystem::path history;
+    std::filesystem::path folder; // the data folder: an export never writes over its own files
 };
 ListingCheckFiles DataFolderListingFiles(const DataPaths& paths);
 

@@ -29,9 +29,10 @@ std::string Robots(const ListingResult& result) {
 
 } // namespace
 
-ListingResultsWindow::ListingResultsWindow(Gtk::Window& parent, std::vector<ListingResult> results,
+ListingResultsWindow::ListingResultsWindow(Gtk::Window& parent, std::filesystem::path dataFolder,
+                                           std::vector<ListingResult> results,
                                            ActivateHandler onActivate)
-    : TableWindow(parent, kTable, std::move(onActivate)), m_results(std::move(results)) {
+    : TableWindow(parent, std::move(dataFolder), kTable, std::move(onActivate)), m_results(std::move(results)) {
     m_filter = &AddStatusFilter(kStatus, CountStatuses(m_results, kStatuses, &ListingStatusName));
     ShowRows(m_results.size());
 }
@@ -51,8 +52,9 @@ void ListingResultsWindow::SetStatusFilter(std::optional<ListingStatus> status) 
     m_filter->set_active_id(status ? ListingStatusName(*status) : "all");
 }
 
-bool ListingResultsWindow::ExportCsv(const std::string& path, std::string& error) const {
-    return WriteExportFile(path, FormatListingsCsv(m_results), error);
+bool ListingResultsWindow::WriteCsv(const std::string& path, const std::filesystem::path& dataFolder,
+                                    std::string& error) const {
+    return WriteExportFile(path, FormatListingsCsv(m_results), dataFolder, error);
 }
 
 } // namespace vantorel

@@ -15,13 +15,15 @@ namespace vantorel {
 // Activating a row opens its directory.
 class ListingResultsWindow : public TableWindow {
 public:
-    ListingResultsWindow(Gtk::Window& parent, std::vector<ListingResult> results, ActivateHandler onActivate);
+    ListingResultsWindow(Gtk::Window& parent, std::filesystem::path dataFolder, std::vector<ListingResult> results,
+                         ActivateHandler onActivate);
 
     // Shows only the rows of this status; none: every row.
     void SetStatusFilter(std::optional<ListingStatus> status);
     // Writes the CSV of every result (whatever the filter shows) to the file;
     // false with error when it could not be written.
-    bool ExportCsv(const std::string& path, std::string& error) const override;
+    bool WriteCsv(const std::string& path, const std::filesystem::path& dataFolder,
+                  std::string& error) const override;
 
     Gtk::ComboBoxText& Filter() { return *m_filter; }
     const Gtk::Label& Counts() const { return Summary(); }

@@ -26,7 +26,7 @@ const Clock& CMainDialog::DefaultClock() {
 }
 
 CMainDialog::CMainDialog(UserMessages& messages, const DataPaths& paths, const Clock& clock)
-    : m_messages(messages), m_history(messages, paths.history),
+    : m_messages(messages), m_history(messages, paths.history), m_page(paths.web),
       m_session(messages, clock, m_page, *this, paths),
       m_listings(*this, m_session, messages, DataFolderListingFiles(paths),
                  [this](const std::string& name) { OpenDirectoryByName(name); },

@@ -128,7 +128,7 @@ private:
     LearningCommands m_learning{*this, m_session, m_page, m_messages, [this] { return m_listDirectories.GetCurSel(); }};
     UpdateCommands m_update{*this, m_session, m_messages, m_statusLine};
     HelpCommands m_help{*this, m_page.Browser()};
-    ImportCommands m_import{*this, m_session, [this](const std::string& name) { OpenDirectoryByName(name); }};
+    ImportCommands m_import{*this, m_session, m_messages, [this](const std::string& name) { OpenDirectoryByName(name); }};
     std::vector<Gtk::Widget*> m_waitForDatabase; // insensitive until the database is in
 };
 

@@ -1,9 +1,9 @@
 #include "widgets/TableWindow.h"
 
 #include "history/HistoryReport.h"
+#include "widgets/GtkUserMessages.h"
 
 #include <gtkmm/filechooserdialog.h>
-#include <gtkmm/messagedialog.h>
 
 namespace vantorel {
 
@@ -62,8 +62,9 @@ void TableWindow::RowCells::Key(std::size_t column, std::int64_t key) {
     }
 }
 
-TableWindow::TableWindow(Gtk::Window& parent, TableDescription description, ActivateHandler onActivate)
-    : m_description(std::move(description)), m_onActivate(std::move(onActivate)),
+TableWindow::TableWindow(Gtk::Window& parent, std::filesystem::path dataFolder, TableDescription description,
+                         ActivateHandler onActivate)
+    : m_description(std::move(description)), m_dataFolder(std::move(dataFolder)), m_onActivate(std::move(onActivate)),
       m_exportButton(m_description.exported.label, true) {
     set_title(m_description.title);
     set_transient_for(parent);
@@ -317,9 +318,9 @@ void TableWindow::OnExport() {
     chooser.hide();
     std::string error;
     if (!ExportCsv(path, error)) {
-        Gtk::MessageDialog message(*this, m_description.exported.failure, false, Gtk::MESSAGE_ERROR);
-        message.set_secondary_text(path + ": " + error);
-        message.run();
+        GtkUserMessages messages;
+        messages.SetParent(this);
+        messages.ShowDetailed(m_description.exported.failure, path + ": " + error, get_title(), MessageIcon::Error);
     }
 }
 

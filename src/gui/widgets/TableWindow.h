@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -91,8 +92,8 @@ public:
     };
 
     // Writes the file of what the window exports; false with error when it
-    // could not be written.
-    virtual bool ExportCsv(const std::string& path, std::string& error) const = 0;
+    // could not be written, or is one of the data folder's own files.
+    bool ExportCsv(const std::string& path, std::string& error) const { return WriteCsv(path, m_dataFolder, error); }
 
     Gtk::TreeView& View() { return m_view; }
     // The label at the end of the filters.
@@ -103,7 +104,13 @@ public:
     std::vector<std::vector<std::string>> ShownCells() const;
 
 protected:
-    TableWindow(Gtk::Window& parent, TableDescription description, ActivateHandler onActivate);
+    // dataFolder: the folder whose own files an export never writes over.
+    TableWindow(Gtk::Window& parent, std::filesystem::path dataFolder, TableDescription description,
+                ActivateHandler onActivate);
+
+    // Writes the export to path; refused when it is one of dataFolder's own files.
+    virtual bool WriteCsv(const std::string& path, const std::filesystem::path& dataFolder,
+                          std::string& error) const = 0;
 
     // The cells of the row of this index.
     virtual void WriteRow(std::size_t row, RowCells& cells) const = 0;
@@ -179,6 +186,7 @@ private:
     void OnExport();
 
     TableDescription m_description;
+    std::filesystem::path m_dataFolder;
     ActivateHandler m_onActivate;
     std::size_t m_rowCount = 0;
     bool m_fillingFilters = false;

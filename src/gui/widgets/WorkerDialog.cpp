@@ -1,8 +1,9 @@
 #include "widgets/WorkerDialog.h"
 
+#include "widgets/GtkUserMessages.h"
+
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
-#include <gtkmm/messagedialog.h>
 
 #include <algorithm>
 
@@ -117,9 +118,10 @@ bool WorkerDialog::RunWork() {
         return response == Gtk::RESPONSE_OK;
     }
     hide();
-    Gtk::MessageDialog message(m_parent, get_title() + " stopped on an internal error", false, Gtk::MESSAGE_ERROR);
-    message.set_secondary_text(*m_failure + "\n\nNothing of this run was kept.");
-    message.run();
+    GtkUserMessages messages;
+    messages.SetParent(&m_parent);
+    messages.ShowDetailed(get_title() + " stopped on an internal error", *m_failure + "\n\nNothing of this run was kept.",
+                          get_title(), MessageIcon::Error);
     return false;
 }
 

@@ -1,4 +1,4 @@
-#include "app/GtkUserMessages.h"
+#include "widgets/GtkUserMessages.h"
 
 #include <gtkmm/messagedialog.h>
 
