@@ -105,7 +105,7 @@ double PlainFillSeconds(const StatusTables& tables) {
 // never was.
 double OpenWindowSeconds(Gtk::Window& parent, const StatusTables& tables, bool& drawn) {
     const auto start = Clock::now();
-    StatusWindow window(parent, nullptr);
+    StatusWindow window(parent, {}, nullptr);
     window.SetTables("Client", tables, "");
     drawn = false;
     auto after = window.View().signal_draw().connect_notify(

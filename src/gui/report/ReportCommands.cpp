@@ -86,7 +86,7 @@ void ReportCommands::OpenStatus() {
         return;
     }
     if (!m_window) {
-        m_window = std::make_unique<StatusWindow>(m_parent, m_openDirectory);
+        m_window = std::make_unique<StatusWindow>(m_parent, m_session.Paths().folder, m_openDirectory);
     }
     m_made.reset(); // the window shows what the history holds now
     m_window->SetTables(m_session.CurrentProfile().m_strName, CurrentTables(), m_note);
@@ -110,7 +110,7 @@ void ReportCommands::OpenReport() {
         return;
     }
     if (!m_report) {
-        m_report = std::make_unique<ReportWindow>(m_parent, [this](const std::filesystem::path& file,
+        m_report = std::make_unique<ReportWindow>(m_parent, m_session.Paths().web, [this](const std::filesystem::path& file,
                                                                     std::string& failure) {
             return WriteClientReportFile(file, m_report->Html(), m_session.Paths().folder, failure);
         });

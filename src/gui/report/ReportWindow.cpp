@@ -2,9 +2,9 @@
 
 #include "browser/CBrowserCtrl.h"
 #include "platform/CallbackGuard.h"
+#include "widgets/GtkUserMessages.h"
 
 #include <gtkmm/filechooserdialog.h>
-#include <gtkmm/messagedialog.h>
 #include <webkit2/webkit2.h>
 
 namespace vantorel {
@@ -30,12 +30,13 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 
 } // namespace
 
-ReportWindow::ReportWindow(Gtk::Window& parent, SaveHandler save) : m_save(std::move(save)) {
+ReportWindow::ReportWindow(Gtk::Window& parent, const std::filesystem::path& webData, SaveHandler save)
+    : m_save(std::move(save)) {
     set_title("Report");
     set_transient_for(parent);
     set_default_size(900, 700);
     set_border_width(8);
-    m_view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(ProgramWebContext()))));
+    m_view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(ProgramWebContext(webData)))));
     // The report holds no script; none runs, whatever a name in it says.
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_javascript(settings, FALSE);
@@ -88,9 +89,9 @@ void ReportWindow::OnSave() {
     chooser.hide();
     std::string error;
     if (!Save(file, error)) {
-        Gtk::MessageDialog message(*this, "The report could not be saved", false, Gtk::MESSAGE_ERROR);
-        message.set_secondary_text(error);
-        message.run();
+        GtkUserMessages messages;
+        messages.SetParent(this);
+        messages.ShowDetailed("The report could not be saved", file + ": " + error, get_title(), MessageIcon::Error);
     }
 }
 

@@ -25,7 +25,8 @@ public:
     // save writes the report to the file the user chose; false with a message in error.
     using SaveHandler = std::function<bool(const std::filesystem::path& file, std::string& error)>;
 
-    ReportWindow(Gtk::Window& parent, SaveHandler save);
+    // webData: where the engine keeps website data (ProgramWebContext).
+    ReportWindow(Gtk::Window& parent, const std::filesystem::path& webData, SaveHandler save);
     ~ReportWindow() override;
 
     // Shows this report of this profile.

@@ -60,8 +60,8 @@ StatusWindow::YieldColumns::YieldColumns() {
     }
 }
 
-StatusWindow::StatusWindow(Gtk::Window& parent, ActivateHandler onActivate)
-    : TableWindow(parent, kTable, onActivate), m_onActivate(std::move(onActivate)) {
+StatusWindow::StatusWindow(Gtk::Window& parent, std::filesystem::path dataFolder, ActivateHandler onActivate)
+    : TableWindow(parent, std::move(dataFolder), kTable, onActivate), m_onActivate(std::move(onActivate)) {
     std::vector<Glib::ustring> names;
     for (DirectoryState state : kStates) {
         names.emplace_back(DirectoryStateName(state));
@@ -175,8 +175,9 @@ void StatusWindow::SetStatusFilter(std::optional<DirectoryState> state) {
     m_filter->set_active_id(state ? DirectoryStateName(*state) : "all");
 }
 
-bool StatusWindow::ExportCsv(const std::string& path, std::string& error) const {
-    return WriteExportFile(path, FormatStatusCsv(m_tables.statuses), error);
+bool StatusWindow::WriteCsv(const std::string& path, const std::filesystem::path& dataFolder,
+                            std::string& error) const {
+    return WriteExportFile(path, FormatStatusCsv(m_tables.statuses), dataFolder, error);
 }
 
 } // namespace vantorel

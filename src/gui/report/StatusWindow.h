@@ -20,7 +20,8 @@ namespace vantorel {
 // figures over every profile. Activating a row of either opens its directory.
 class StatusWindow : public TableWindow {
 public:
-    StatusWindow(Gtk::Window& parent, ActivateHandler onActivate);
+    // An export never writes over dataFolder's own files.
+    StatusWindow(Gtk::Window& parent, std::filesystem::path dataFolder, ActivateHandler onActivate);
 
     // Shows the profile's tables in place of those shown; the filters and the
     // sort orders stay. note says what could not be read (empty: nothing).
@@ -28,8 +29,6 @@ public:
 
     // Shows only the rows of this state; none: every row.
     void SetStatusFilter(std::optional<DirectoryState> state);
-    // Writes the CSV of every status (whatever the filters show).
-    bool ExportCsv(const std::string& path, std::string& error) const override;
 
     Gtk::ComboBoxText& Filter() { return *m_filter; }
     Gtk::TreeView& YieldView() { return m_yieldView; }
@@ -45,6 +44,9 @@ private:
         Gtk::TreeModelColumn<double> keys[6];
     };
 
+    // Writes the CSV of every status (whatever the filters show).
+    bool WriteCsv(const std::string& path, const std::filesystem::path& dataFolder,
+                  std::string& error) const override;
     void WriteRow(std::size_t row, RowCells& cells) const override;
     std::string DirectoryOf(std::size_t row) const override { return m_tables.statuses[row].directory; }
     void ShowYield();
