@@ -43,13 +43,15 @@ const StatusTables& ReportCommands::CurrentTables() {
     const std::string& profile = m_session.CurrentProfile().m_strName;
     const DirectoryCounts counts = m_session.Counts();
     const std::size_t entries = m_session.DirectoryEntries().size();
-    if (m_made && m_made->profile == profile && m_made->counts == counts && m_made->entries == entries) {
+    const std::int64_t now = m_clock();
+    const std::int64_t day = now / kSecondsPerDay;
+    if (m_made && m_made->profile == profile && m_made->counts == counts && m_made->entries == entries &&
+        m_made->day == day) {
         return m_tables;
     }
     m_note.clear();
     std::string error;
-    if (!ReadStatusTables(m_history.Store(), DirectoryNames(), m_session.Profiles(), profile, m_clock(), m_tables,
-                          error)) {
+    if (!ReadStatusTables(m_history.Store(), DirectoryNames(), m_session.Profiles(), profile, now, m_tables, error)) {
         m_note = error + " The statuses come from the sent marks alone.";
     } else if (!m_history.NotStarted() && !m_history.Store().IsOpen()) {
         m_note = "The submission history could not be opened: the statuses come from the sent marks alone.";
@@ -58,7 +60,7 @@ const StatusTables& ReportCommands::CurrentTables() {
     for (std::size_t i = 0; i < m_tables.statuses.size(); ++i) {
         m_statusIndex.emplace(m_tables.statuses[i].directory, i);
     }
-    m_made = Made{profile, counts, entries};
+    m_made = Made{profile, counts, entries, day};
     return m_tables;
 }
 

@@ -71,11 +71,13 @@ private:
     WallClock m_clock;
     bool m_byRate = false;
 
-    // What the tables were made for; stale when the history changed since.
+    // What the tables were made for; stale when the history changed since,
+    // or a new day makes the pending ones a day older.
     struct Made {
         std::string profile;
         DirectoryCounts counts;
         std::size_t entries = 0;
+        std::int64_t day = 0;
     };
     std::optional<Made> m_made;
     StatusTables m_tables;
