@@ -107,16 +107,8 @@ double OpenWindowSeconds(Gtk::Window& parent, const StatusTables& tables, bool& 
     const auto start = Clock::now();
     StatusWindow window(parent, {}, nullptr);
     window.SetTables("Client", tables, "");
-    drawn = false;
-    auto after = window.View().signal_draw().connect_notify(
-        [&](const Cairo::RefPtr<Cairo::Context>&) { drawn = true; }, true);
-    window.present();
-    const auto deadline = start + std::chrono::seconds(60);
-    while (!drawn && Clock::now() < deadline) {
-        g_main_context_iteration(nullptr, TRUE);
-    }
+    drawn = PresentUntilDrawn(window, window.View(), start);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    after.disconnect();
     window.hide();
     return seconds;
 }

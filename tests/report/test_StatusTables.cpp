@@ -101,7 +101,8 @@ TEST(StatusTables, ReadFromTheStoreOrFromTheMarksAlone) {
 TEST(StatusTables, TheCsvOfTheStatuses) {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    const std::vector<AttemptRecord> records = {Sent("acme", "=cmd|' /C calc'!A0", 3), Sent("acme", "Live, \"Dir\"", 40)};
+    const std::vector<AttemptRecord> records = {Sent("acme", "=cmd|' /C calc'!A0", 3),
+                                                Sent("acme", "Live, \"Dir\"", 40)};
     const std::vector<ListingCheckRecord> checks = {Found("acme", "Live, \"Dir\"", 30, ListingFinding::Nofollow)};
     const StatusTables tables =
         BuildStatusTables({"Never"}, records, checks, Profiles({{"acme", {"Old"}}}), "acme", kNow);
@@ -120,8 +121,8 @@ TEST(StatusTables, NextUnsentsOrderByAcceptanceRate) {
         return one;
     };
     const std::vector<std::string> list = {"Zero", "Unknown", "Half", "Never", "Full", "AlsoHalf"};
-    const std::vector<DirectoryYield> yields = {yield("Zero", 0.0), yield("Unknown", std::nullopt),
-                                                yield("Half", 0.5), yield("Full", 1.0), yield("AlsoHalf", 0.5)};
+    const std::vector<DirectoryYield> yields = {yield("Zero", 0.0), yield("Unknown", std::nullopt), yield("Half", 0.5),
+                                                yield("Full", 1.0), yield("AlsoHalf", 0.5)};
     // Best first, equal rates in the list's order; undecided and never tried
     // before the rejected ones.
     EXPECT_EQ(OrderByAcceptanceRate(list, yields), (std::vector<std::size_t>{4, 2, 5, 1, 3, 0}));

@@ -42,8 +42,9 @@ protected:
         m_server.Start();
         std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n";
         for (const char* name : kDirectories) {
-            xml += std::string("<directory name=\"") + name + "\" submiturl=\"" + m_server.Url("/submit") +
-                   "\" onsubmit=\"Thanks\"><item name=\"url\" index=\"0\" type=\"edit\" value=\"#url#\"/></directory>\n";
+            xml +=
+                std::string("<directory name=\"") + name + "\" submiturl=\"" + m_server.Url("/submit") +
+                "\" onsubmit=\"Thanks\"><item name=\"url\" index=\"0\" type=\"edit\" value=\"#url#\"/></directory>\n";
         }
         WriteFileBytes(m_data / "dirdata.xml", xml + "</r>\n");
 
@@ -67,8 +68,8 @@ protected:
         std::filesystem::path aside;
         ASSERT_TRUE(store.Open(m_data / "history.sqlite", error, aside)) << error;
         const auto sent = [&](const char* profile, const char* directory, int days) {
-            ASSERT_TRUE(store.Add({ago(days), profile, directory, m_server.Url("/submit"), AttemptOutcome::Sent, ""},
-                                  error))
+            ASSERT_TRUE(
+                store.Add({ago(days), profile, directory, m_server.Url("/submit"), AttemptOutcome::Sent, ""}, error))
                 << error;
         };
         const auto checked = [&](const char* profile, const char* directory, int days, ListingFinding finding) {
@@ -233,9 +234,8 @@ TEST_F(StatusWindowTest, TheWindowsReportIsTheCommandLinesApartFromTheDate) {
         std::string error;
         std::filesystem::path aside;
         ASSERT_TRUE(store.Open(m_data / "history.sqlite", error, aside)) << error;
-        ASSERT_TRUE(store.Add({std::time(nullptr) - 3 * 86400 - 3600, "acme", hostile, "https://h/", AttemptOutcome::Sent,
-                               ""},
-                              error))
+        ASSERT_TRUE(store.Add(
+            {std::time(nullptr) - 3 * 86400 - 3600, "acme", hostile, "https://h/", AttemptOutcome::Sent, ""}, error))
             << error;
     }
     SendKey(Window(), GDK_KEY_R, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));

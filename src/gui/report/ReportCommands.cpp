@@ -3,7 +3,6 @@
 #include "automation/DirectoryListEntry.h"
 #include "report/ClientReport.h"
 
-
 namespace vantorel {
 
 ReportCommands::ReportCommands(Gtk::Window& parent, HistoryRecorder& history, const SubmissionSession& session,
@@ -17,7 +16,11 @@ CommandTable ReportCommands::Commands() {
     return {
         {"_Directories", "Stat_us", "<Control><Shift>s", true, [this] { OpenStatus(); }},
         {"_Directories", "Re_port…", "<Control><Shift>r", true, [this] { OpenReport(); }},
-        {"_Directories", "_Order Next Unsent by Acceptance Rate", "<Control><Shift>o", true, {},
+        {"_Directories",
+         "_Order Next Unsent by Acceptance Rate",
+         "<Control><Shift>o",
+         true,
+         {},
          [this](bool active) { SetByAcceptanceRate(active); }},
     };
 }
@@ -112,10 +115,10 @@ void ReportCommands::OpenReport() {
         return;
     }
     if (!m_report) {
-        m_report = std::make_unique<ReportWindow>(m_parent, m_session.Paths().web, [this](const std::filesystem::path& file,
-                                                                    std::string& failure) {
-            return WriteClientReportFile(file, m_report->Html(), m_session.Paths().folder, failure);
-        });
+        m_report = std::make_unique<ReportWindow>(
+            m_parent, m_session.Paths().web, [this](const std::filesystem::path& file, std::string& failure) {
+                return WriteClientReportFile(file, m_report->Html(), m_session.Paths().folder, failure);
+            });
     }
     m_report->ShowReport(profile, FormatClientReport(input));
     m_report->present();

@@ -81,10 +81,10 @@ private:
     };
     std::optional<Made> m_made;
     StatusTables m_tables;
-    std::string m_note; // why the history could not be read, when it could not
+    std::string m_note;                                         // why the history could not be read, when it could not
     std::unordered_map<std::string, std::size_t> m_statusIndex; // directory → its status in m_tables
-    std::unique_ptr<StatusWindow> m_window; // made when first opened
-    std::unique_ptr<ReportWindow> m_report; // made when first opened
+    std::unique_ptr<StatusWindow> m_window;                     // made when first opened
+    std::unique_ptr<ReportWindow> m_report;                     // made when first opened
 };
 
 } // namespace vantorel

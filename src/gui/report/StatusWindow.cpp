@@ -23,8 +23,8 @@ const TableDescription kTable{
     false,
     "Directory statuses"};
 
-const char* const kYieldTitles[] = {"Directory",          "Submissions", "Live", "Acceptance rate",
-                                    "Median days to live", "Still live"};
+const char* const kYieldTitles[] = {"Directory",       "Submissions",         "Live",
+                                    "Acceptance rate", "Median days to live", "Still live"};
 
 int Rank(DirectoryState state) {
     for (int i = 0; i < static_cast<int>(std::size(kStates)); ++i) {
@@ -99,8 +99,8 @@ void StatusWindow::SetTables(const std::string& profile, StatusTables tables, co
     const StatusCounts counts = vantorel::CountStatuses(m_tables.statuses);
     const int notSent = static_cast<int>(m_tables.statuses.size()) - counts.sent;
     SetSummary(std::to_string(counts.live) + " live, " + std::to_string(counts.pending) + " pending, " +
-               std::to_string(counts.lost) + " lost, " + std::to_string(counts.likelyRejected) +
-               " likely rejected, " + std::to_string(notSent) + " not sent");
+               std::to_string(counts.lost) + " lost, " + std::to_string(counts.likelyRejected) + " likely rejected, " +
+               std::to_string(notSent) + " not sent");
     SetNote(note);
     ShowRows(m_tables.statuses.size());
     m_yieldStale = true;

@@ -45,8 +45,7 @@ private:
     };
 
     // Writes the CSV of every status (whatever the filters show).
-    bool WriteCsv(const std::string& path, const std::filesystem::path& dataFolder,
-                  std::string& error) const override;
+    bool WriteCsv(const std::string& path, const std::filesystem::path& dataFolder, std::string& error) const override;
     void WriteRow(std::size_t row, RowCells& cells) const override;
     std::string DirectoryOf(std::size_t row) const override { return m_tables.statuses[row].directory; }
     void ShowYield();
@@ -58,7 +57,7 @@ private:
     YieldColumns m_yieldColumns;
     Gtk::TreeView m_yieldView;
     Gtk::ScrolledWindow m_yieldScroller;
-    bool m_yieldStale = false; // the tables changed since the Yield tab's rows were made
+    bool m_yieldStale = false;         // the tables changed since the Yield tab's rows were made
     mutable LocalTimeFormatter m_days; // the dates of WriteRow
 };
 
