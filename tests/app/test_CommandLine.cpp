@@ -333,9 +333,19 @@ TEST_F(CheckPagesCommand, WithoutAFileChecksTheDataFoldersDatabaseAndAnUnknownPr
     EXPECT_NE(nobody.err.find("no profile named \"Nobody\""), std::string::npos) << nobody.err;
     EXPECT_EQ(nobody.out, "");
 
-    const ProgramRun unreadable = Check({"--check-pages", (m_work / "missing.xml").string()});
-    EXPECT_EQ(unreadable.status, 2);
-    EXPECT_NE(unreadable.err.find("cannot be read as a directory database"), std::string::npos) << unreadable.err;
+    // Why a database cannot be read is said with it: the missing file, the line that breaks it.
+    test::WriteFileBytes(m_work / "broken.xml", "<r>\n<directory name=\"a\">\n</r>\n");
+    const struct {
+        std::filesystem::path file;
+        const char* why;
+    } unreadables[] = {{m_work / "missing.xml", "No such file or directory"}, {m_work / "broken.xml", "(line 3)"}};
+    for (const auto& c : unreadables) {
+        const ProgramRun unreadable = Check({"--check-pages", c.file.string()});
+        EXPECT_EQ(unreadable.status, 2);
+        EXPECT_NE(unreadable.err.find(c.file.string() + " cannot be read as a directory database: "), std::string::npos)
+            << unreadable.err;
+        EXPECT_NE(unreadable.err.find(c.why), std::string::npos) << unreadable.err;
+    }
 }
 
 } // namespace

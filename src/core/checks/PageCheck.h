@@ -46,9 +46,9 @@ struct PageCheckTarget {
 std::vector<PageCheckTarget> BuildPageCheckTargets(CDirectoryDatabase& database, const CProfile& profile,
                                                    MessageCollector& messages);
 // The same from a database file of its own; nothing when the file cannot be
-// loaded (missing, not well formed).
+// loaded, with why (missing, not well formed at a line) in error.
 std::optional<std::vector<PageCheckTarget>> LoadPageCheckTargets(const std::string& databasePath,
-                                                                 const CProfile& profile);
+                                                                 const CProfile& profile, std::string& error);
 
 // Whether the fill would find one item's element on the page.
 struct ItemCheck {

@@ -32,10 +32,11 @@ std::vector<PageCheckTarget> BuildPageCheckTargets(CDirectoryDatabase& database,
 }
 
 std::optional<std::vector<PageCheckTarget>> LoadPageCheckTargets(const std::string& databasePath,
-                                                                 const CProfile& profile) {
+                                                                 const CProfile& profile, std::string& error) {
     MessageCollector messages;
     CDirectoryDatabase database(messages);
     if (!database.LoadFile(databasePath)) {
+        error = database.LoadProblem();
         return std::nullopt;
     }
     return BuildPageCheckTargets(database, profile, messages);

@@ -81,6 +81,9 @@ public:
     // fetched from the network, no external entity or DTD is read, and a
     // document that expands its entities beyond reason does not load.
     bool LoadFile(const std::string& path);
+    // Why the last load did not give a document, in words (not well formed
+    // at a line, no such file); empty after one that did.
+    const std::string& LoadProblem() const { return m_loadProblem; }
     // Loads a document held in memory, for tests and tools.
     bool LoadFromMemory(std::string_view xml);
     // Makes a read done elsewhere (DirectoryModel::ReadFile, on another
@@ -177,6 +180,7 @@ private:
     std::unique_ptr<DirectoryModel> m_own; // null when there are none
     OwnFileState m_ownState = OwnFileState::None;
     bool m_ownDamageReported = false;
+    std::string m_loadProblem;
 };
 
 } // namespace vantorel

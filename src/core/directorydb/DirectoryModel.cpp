@@ -401,12 +401,19 @@ template <typename Parse> DirectoryModel::ReadOutcome ReadWith(Parse&& parse) {
     parsed.doc.reset(); // only the document type: its entities were needed while reading
     if (parsed.status == xml::ParseStatus::NoParser) {
         outcome.status = Status::NoParser;
+        outcome.reason = "the XML parser could not be created";
     } else if (parsed.status == xml::ParseStatus::OutOfMemory || builder.OutOfMemory()) {
         outcome.status = Status::OutOfMemory;
+        outcome.reason = "memory ran out while it was read";
     } else if (parsed.status != xml::ParseStatus::Parsed) {
         outcome.status = Status::Unreadable;
+        outcome.reason = parsed.errorLine > 0 ? "not well formed (line " + std::to_string(parsed.errorLine) +
+                                                    "): " + parsed.error
+                         : parsed.error.empty() ? std::string("not well formed")
+                                                : parsed.error;
     } else if (!builder.WithinBudget(parsed.inputBytes)) {
         outcome.status = Status::OverBudget;
+        outcome.reason = "its entities expand beyond reason";
     } else {
         ModelBuilder::Index(*model);
         outcome.status = Status::Read;

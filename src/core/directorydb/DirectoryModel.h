@@ -91,6 +91,7 @@ public:
     struct ReadOutcome {
         ReadStatus status = ReadStatus::Unreadable;
         std::unique_ptr<DirectoryModel> model;
+        std::string reason; // why it was not read, in words; empty when it was
     };
 
     // Streams the file (or the text) through the parser straight into a

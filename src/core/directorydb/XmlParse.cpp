@@ -1,6 +1,7 @@
 #include "directorydb/XmlParse.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -192,7 +193,9 @@ ParseOutcome ParseFileWith(const std::string& path, const StreamInput* stream) {
     }
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        return ParseOutcome{};
+        ParseOutcome unopened;
+        unopened.error = std::strerror(errno);
+        return unopened;
     }
     Source source;
     source.file = file.get();

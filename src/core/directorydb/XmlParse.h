@@ -29,7 +29,8 @@ struct ParseOutcome {
     DocPtr doc;
     std::size_t inputBytes = 0; // bytes the parser was given, to bound what the document may expand to
     // Where the first error was found and libxml2's account of it, for a
-    // document that is not well formed; empty and 0 otherwise.
+    // document that is not well formed; why a file could not be opened;
+    // empty and 0 otherwise.
     std::string error;
     int errorLine = 0;
     int errorColumn = 0;

@@ -174,8 +174,9 @@ bool RecordListingResults(HistoryStore& store, const std::string& profile, const
                           std::int64_t now, std::string& error);
 
 // The same from files: the targets of a database file (nothing when it
-// cannot be loaded), and the history file's times for the schedule.
-std::optional<std::vector<ListingTarget>> LoadListingTargets(const std::string& databasePath, const CProfile& profile);
+// cannot be loaded, with why in error), and the history file's times for the schedule.
+std::optional<std::vector<ListingTarget>> LoadListingTargets(const std::string& databasePath, const CProfile& profile,
+                                                             std::string& error);
 // Opens (or creates) the history file and reads when each of the profile's
 // directories was last sent and last checked. False with a message for the
 // user in error. A damaged history is renamed aside and a new one started

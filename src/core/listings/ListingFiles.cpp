@@ -15,10 +15,12 @@ bool OpenHistory(HistoryStore& store, const std::filesystem::path& historyFile, 
 
 } // namespace
 
-std::optional<std::vector<ListingTarget>> LoadListingTargets(const std::string& databasePath, const CProfile& profile) {
+std::optional<std::vector<ListingTarget>> LoadListingTargets(const std::string& databasePath, const CProfile& profile,
+                                                             std::string& error) {
     MessageCollector messages;
     CDirectoryDatabase database(messages);
     if (!database.LoadFile(databasePath)) {
+        error = database.LoadProblem();
         return std::nullopt;
     }
     return BuildListingTargets(database, profile, messages);

@@ -170,9 +170,10 @@ int CheckPages(const std::string& file, const char* profileName, bool json, Comm
         }
         profile = std::move(*named);
     }
-    std::optional<std::vector<PageCheckTarget>> targets = LoadPageCheckTargets(file, profile);
+    std::string problem;
+    std::optional<std::vector<PageCheckTarget>> targets = LoadPageCheckTargets(file, profile, problem);
     if (!targets) {
-        std::fprintf(stderr, "vantorel: %s cannot be read as a directory database\n", file.c_str());
+        std::fprintf(stderr, "vantorel: %s cannot be read as a directory database: %s\n", file.c_str(), problem.c_str());
         return 2;
     }
     const PageCheckOptions options = FetchOptions(json);
@@ -189,9 +190,10 @@ int CheckListings(const std::string& file, const char* profileName, bool json, C
         return 2;
     }
     const CProfile& profile = *chosen;
-    std::optional<std::vector<ListingTarget>> targets = LoadListingTargets(file, profile);
+    std::string problem;
+    std::optional<std::vector<ListingTarget>> targets = LoadListingTargets(file, profile, problem);
     if (!targets) {
-        std::fprintf(stderr, "vantorel: %s cannot be read as a directory database\n", file.c_str());
+        std::fprintf(stderr, "vantorel: %s cannot be read as a directory database: %s\n", file.c_str(), problem.c_str());
         return 2;
     }
     const PageCheckOptions options = FetchOptions(json);

@@ -11,9 +11,10 @@ std::unique_ptr<PageCheckResultsWindow> RunPageCheck(Gtk::Window& parent, UserMe
                                                       const CProfile& profile,
                                                       PageCheckResultsWindow::ActivateHandler onActivate,
                                                       const PageCheckOptions& options) {
-    std::optional<std::vector<PageCheckTarget>> targets = LoadPageCheckTargets(databasePath, profile);
+    std::string problem;
+    std::optional<std::vector<PageCheckTarget>> targets = LoadPageCheckTargets(databasePath, profile, problem);
     if (!targets) {
-        messages.ShowDetailed("The directory database cannot be read", databasePath, kApplicationName,
+        messages.ShowDetailed("The directory database cannot be read", databasePath + ": " + problem, kApplicationName,
                               MessageIcon::Error);
         return nullptr;
     }

@@ -36,9 +36,10 @@ std::unique_ptr<ListingResultsWindow> RunListingCheck(Gtk::Window& parent, UserM
              "The profile \"" + profile.m_strName + "\" has not been sent to any directory yet.", MessageIcon::Information);
         return nullptr;
     }
-    std::optional<std::vector<ListingTarget>> targets = LoadListingTargets(files.database, profile);
+    std::string problem;
+    std::optional<std::vector<ListingTarget>> targets = LoadListingTargets(files.database, profile, problem);
     if (!targets) {
-        Tell(messages, "The directory database cannot be read", files.database);
+        Tell(messages, "The directory database cannot be read", files.database + ": " + problem);
         return nullptr;
     }
     std::optional<int> days;
