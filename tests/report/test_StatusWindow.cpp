@@ -267,6 +267,21 @@ TEST_F(StatusWindowTest, TheWindowsReportIsTheCommandLinesApartFromTheDate) {
     EXPECT_EQ(ReadFileBytes(m_data / "sv.dat"), state);
 }
 
+// A database the report cannot read leaves its directories out, and the user
+// is told which and why; the report is shown all the same.
+TEST_F(StatusWindowTest, AReportThatLeavesADatabaseOutSaysSo) {
+    WriteFileBytes(m_data / "mydirdata.xml", "<r><directory name=");
+    SendKey(Window(), GDK_KEY_R, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ASSERT_NE(Report().Report(), nullptr);
+    EXPECT_NE(Report().Report()->Html().find("<td>Delta Lost</td><td>lost</td>"), std::string::npos);
+    ASSERT_FALSE(m_messages.Messages().empty());
+    const ShownMessage& told = m_messages.Messages().back();
+    EXPECT_EQ(told.text.rfind("Some directories are left out of the report.\n\n", 0), 0u) << told.text;
+    EXPECT_NE(told.text.find("mydirdata.xml"), std::string::npos) << told.text;
+    EXPECT_EQ(told.caption, "Report");
+    EXPECT_EQ(told.icon, MessageIcon::Warning);
+}
+
 // The report window's page prints through the engine: with GTK's "Print to
 // File" printer, a PDF.
 TEST_F(StatusWindowTest, TheReportPrintsToAPdf) {

@@ -122,6 +122,15 @@ void ReportCommands::OpenReport() {
     }
     m_report->ShowReport(profile, FormatClientReport(input));
     m_report->present();
+    // A database that could not be read left its directories out; the user hears why.
+    if (!warnings.empty()) {
+        std::string detail;
+        for (const std::string& warning : warnings) {
+            detail += (detail.empty() ? "" : "\n") + warning;
+        }
+        m_messages.ShowDetailed("Some directories are left out of the report.", detail, "Report",
+                                MessageIcon::Warning);
+    }
 }
 
 } // namespace vantorel
