@@ -43,7 +43,7 @@ struct ListWindow {
         for (int i = 0; i < kEntries; ++i) {
             texts.push_back(EntryText(i, false));
         }
-        list.SetStrings(texts);
+        list.SetTexts(texts);
         scrolled.add(list);
         window.add(scrolled);
         window.set_default_size(400, 600);
@@ -64,12 +64,12 @@ void BM_RewriteEntryAfterMark(benchmark::State& state) {
     for (auto _ : state) {
         sent = !sent;
         const auto start = Clock::now();
-        w.list.DeleteString(position);
-        w.list.InsertString(position, EntryText(position, sent));
-        w.list.SetCurSel(position);
+        w.list.Remove(position);
+        w.list.Insert(position, EntryText(position, sent));
+        w.list.Select(position);
         Settle();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        if (w.list.GetCount() != kEntries || w.list.GetCurSel() != position) {
+        if (w.list.Count() != kEntries || w.list.Selected() != position) {
             state.SkipWithError("the entry was not rewritten in place");
         }
     }
@@ -90,7 +90,7 @@ void BM_SelectAndScroll(benchmark::State& state) {
         top = !top;
         const int position = top ? 0 : kEntries - 1;
         const auto start = Clock::now();
-        w.list.SetCurSel(position);
+        w.list.Select(position);
         Settle();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }

@@ -113,7 +113,7 @@ double StallOnDirectoryPage(const std::string& directory, bool filledBack) {
     CBrowserCtrl& browser = window->Parts().page.Browser();
     Pump([&] { return browser.GetReadyState() == CBrowserCtrl::READYSTATE_COMPLETE && window->Parts().session.DatabaseReady(); },
          "the start page did not load");
-    const std::optional<std::size_t> index = FindDirectoryEntry(window->Parts().list.GetAllTexts(), directory);
+    const std::optional<std::size_t> index = FindDirectoryEntry(window->Parts().list.Texts(), directory);
     if (!index) {
         throw std::runtime_error("no entry for " + directory);
     }

@@ -143,7 +143,7 @@ ProgramStartup StartProgram(vantorel::test::SilentUserMessages& messages) {
     startup.builtMs = MillisecondsSince(start, built);
     startup.listMs = MillisecondsSince(start, listFilled);
     startup.pageMs = MillisecondsSince(start, pageLoaded);
-    startup.listComplete = dialog->Parts().list.GetCount() == kDirectories;
+    startup.listComplete = dialog->Parts().list.Count() == kDirectories;
     dialog.reset();
     RunPendingEvents();
     return startup;
@@ -168,7 +168,7 @@ double ProgramWorkAlone(const fs::path& folder) {
     auto window = std::make_unique<Gtk::Window>();
     auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
     auto* list = Gtk::manage(new vantorel::DirectoryListBox());
-    list->SetStrings(entries);
+    list->SetTexts(entries);
     scroller->add(*list);
     window->add(*scroller);
     window->set_default_size(230, 570);

@@ -19,7 +19,8 @@ directories whose pages went wrong, for the submission page check
 (vantorel --check-pages <build>/demo-data/dirdata-damaged.xml while the demo
 runs). demo-directories.txt lists web directories to import, served on
 loopback hosts of their own (127.0.0.2 and on): directories of three script
-families, a French form whose field names say nothing, a site without a form,
+families, a French form whose field names say nothing, two sites of a script
+no shipped family knows, a form that needs review, a site without a form,
 a dead address and a page the demo database lists already
 (vantorel --import-directories <build>/demo-data/demo-directories.txt while
 the demo runs). Closing Vantorel stops the demo site. Nothing needs the network.

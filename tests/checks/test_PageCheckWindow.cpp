@@ -6,13 +6,9 @@
 #include "checks/PageCheckDialog.h"
 #include "checks/PageCheckResultsWindow.h"
 #include "profiles/StateFile.h"
-#include "support/CountingClock.h"
 #include "support/GuiTestSupport.h"
-#include "support/MainWindowHarness.h"
-#include "support/ManualClock.h"
-#include "support/RecordingUserMessages.h"
-#include "support/TempDir.h"
 #include "support/TestHttpServer.h"
+#include "support/WindowTest.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -65,8 +61,10 @@ std::vector<std::string> Column(const std::vector<std::vector<std::string>>& tab
     return values;
 }
 
-class PageCheckWindowTest : public ::testing::Test {
+class PageCheckWindowTest : public WindowTest {
 protected:
+    PageCheckWindowTest() : WindowTest(1000) {}
+
     void SetUp() override {
         httplib::Server& server = m_server.Server();
         server.Get("/", [](const httplib::Request&, httplib::Response& response) {
@@ -105,18 +103,18 @@ protected:
                    "</directory>\n";
         }
         xml += "</r>\n";
-        WriteFileBytes(m_data / "dirdata.xml", xml);
+        WriteDatabase(xml);
 
         CProfileList profiles;
         profiles.AddProfile(SampleProfile("acme"));
         std::ostringstream state;
         ASSERT_TRUE(WriteStateStream(state, "acme", profiles));
-        WriteFileBytes(m_data / "sv.dat", state.str());
-        ASSERT_TRUE(m_harness.Start(m_messages, m_ticks, m_server.Url("/")));
+        WriteStateFile(state.str());
+        StartWindowAt(m_server.Url("/"));
     }
 
     void TearDown() override {
-        m_harness.window.reset();
+        WindowTest::TearDown();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_released = INT_MAX;
@@ -172,12 +170,7 @@ protected:
         EXPECT_TRUE(seen);
     }
 
-    TempDir m_data;
     TestHttpServer m_server;
-    RecordingUserMessages m_messages;
-    ManualClock m_clock{1000};
-    CountingClock m_ticks{m_clock};
-    MainWindowHarness m_harness{m_data.Path()};
 
     std::mutex m_mutex;
     std::condition_variable m_signal;
@@ -241,7 +234,7 @@ TEST_F(PageCheckWindowTest, TheCheckShowsEachStatusFiltersSortsOpensAndExports) 
     const int opened = m_harness.recorded.opened;
     const int fills = m_harness.recorded.fills;
     window->View().row_activated(Gtk::TreePath("0"), *statusColumn);
-    EXPECT_EQ(m_harness.window->Parts().list.GetCurSel(), m_harness.IndexOf("Bravo Lost Field"));
+    EXPECT_EQ(m_harness.window->Parts().list.Selected(), m_harness.IndexOf("Bravo Lost Field"));
     EXPECT_TRUE(m_harness.WaitForAddress(m_server.Url("/lost-field")));
     EXPECT_TRUE(m_harness.WaitForFills(fills + 1));
     EXPECT_EQ(m_harness.recorded.opened, opened + 1);

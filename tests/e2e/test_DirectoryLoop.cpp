@@ -29,7 +29,7 @@ using demo::kPlainDirectory;
 class DirectoryLoopTest : public E2eTest {
 protected:
     DirectoryListBox& List() { return m_dialog->Parts().list; }
-    int Count() { return List().GetCount(); }
+    int Count() { return List().Count(); }
     std::string Status() { return m_dialog->Parts().statusLine.get_text(); }
     std::string Progress(const std::string& profile, int sent) {
         return profile + ": " + std::to_string(sent) + " of " + std::to_string(Count()) + " directories sent";
@@ -37,7 +37,7 @@ protected:
     // The user presses the next unsent directory's shortcut.
     void PressNextUnsent() { SendKey(*m_dialog, GDK_KEY_Page_Down, GDK_CONTROL_MASK); }
     // Marks an entry sent through the session, as the row menu does.
-    void MarkByHand(int index) { EXPECT_TRUE(m_dialog->Parts().session.MarkSentByHand(index, List().GetCurSel())) << index; }
+    void MarkByHand(int index) { EXPECT_TRUE(m_dialog->Parts().session.MarkSentByHand(index, List().Selected())) << index; }
 
     // The list's interactive search window while it is shown.
     Gtk::Window* SearchPopup() { return List().SearchWindow(); }
@@ -58,24 +58,24 @@ TEST_F(DirectoryLoopTest, NextUnsentFromNothingFromTheMiddleAndRoundTheEnd) {
 
     // No selection: the first entry, opened as a click opens it.
     PressNextUnsent();
-    EXPECT_EQ(List().GetCurSel(), 0);
+    EXPECT_EQ(List().Selected(), 0);
     EXPECT_EQ(m_harness.recorded.opened, 1);
-    EXPECT_EQ(Session().CurrentDirectory(), DirectoryNameOfEntry(List().GetText(0)));
+    EXPECT_EQ(Session().CurrentDirectory(), DirectoryNameOfEntry(List().Text(0)));
     ASSERT_TRUE(WaitForFills(1));
 
     // From the middle, past the sent ones.
     MarkByHand(3);
     MarkByHand(4);
-    List().SetCurSel(2);
+    List().Select(2);
     PressNextUnsent();
-    EXPECT_EQ(List().GetCurSel(), 5 < Count() ? 5 : 0);
+    EXPECT_EQ(List().Selected(), 5 < Count() ? 5 : 0);
     EXPECT_EQ(m_harness.recorded.opened, 2);
 
     // Round the end: the last entry sent, the first not.
     MarkByHand(Count() - 1);
-    List().SetCurSel(Count() - 2);
+    List().Select(Count() - 2);
     PressNextUnsent();
-    EXPECT_EQ(List().GetCurSel(), 0);
+    EXPECT_EQ(List().Selected(), 0);
     EXPECT_EQ(m_harness.recorded.opened, 3);
     EXPECT_EQ(Status(), Progress("acme", 3));
     EXPECT_TRUE(m_messages.Messages().empty());
@@ -87,13 +87,13 @@ TEST_F(DirectoryLoopTest, EverythingSentSaysSoAndChangesNothing) {
         MarkByHand(i);
     }
     EXPECT_EQ(Status(), Progress("acme", Count()));
-    List().SetCurSel(1);
+    List().Select(1);
     const std::string before = m_dialog->Parts().page.Browser().GetUri();
     ASSERT_TRUE(Activate(*m_dialog));
     PressNextUnsent();
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_EQ(m_messages.Messages()[0].text, "Every directory is marked sent for acme.");
-    EXPECT_EQ(List().GetCurSel(), 1);
+    EXPECT_EQ(List().Selected(), 1);
     EXPECT_EQ(m_harness.recorded.opened, 0);
     EXPECT_EQ(m_dialog->Parts().page.Browser().GetUri(), before);
 }
@@ -101,11 +101,11 @@ TEST_F(DirectoryLoopTest, EverythingSentSaysSoAndChangesNothing) {
 TEST_F(DirectoryLoopTest, SkippedDirectoriesArePassedOverCountedAndNamedInTheTooltip) {
     StartWindow();
     ASSERT_GE(Count(), 3);
-    const std::string entry1 = List().GetText(1);
+    const std::string entry1 = List().Text(1);
     EXPECT_TRUE(m_dialog->Parts().session.SetSkipped(1, true, 0));
     EXPECT_EQ(Status(), Progress("acme", 0) + ", 1 skipped");
-    EXPECT_EQ(List().GetText(1), entry1); // the entry's text stays
-    EXPECT_EQ(List().GetCurSel(), 0);
+    EXPECT_EQ(List().Text(1), entry1); // the entry's text stays
+    EXPECT_EQ(List().Selected(), 0);
     // Its whole text (and its host, when the list cuts the text off), then "skipped".
     const std::string tip = List().TooltipText(1);
     EXPECT_EQ(tip.rfind(entry1 + "\n", 0), 0u) << tip;
@@ -114,7 +114,7 @@ TEST_F(DirectoryLoopTest, SkippedDirectoriesArePassedOverCountedAndNamedInTheToo
 
     // From the first entry, the next unsent one is the third.
     PressNextUnsent();
-    EXPECT_EQ(List().GetCurSel(), 2);
+    EXPECT_EQ(List().Selected(), 2);
     EXPECT_EQ(m_harness.recorded.opened, 1);
     EXPECT_NE(ReadFileBytes(m_data / "profiles.ini").find("skip="), std::string::npos);
 
@@ -134,7 +134,7 @@ TEST_F(DirectoryLoopTest, WithoutAProfileTheAnswerIsAClicksAnswer) {
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_EQ(m_messages.Messages()[0],
               (ShownMessage{"Please create a profile first!", "Error", MessageIcon::Warning}));
-    EXPECT_EQ(List().GetCurSel(), -1);
+    EXPECT_EQ(List().Selected(), -1);
     EXPECT_EQ(m_harness.recorded.opened, 0);
 }
 
@@ -143,17 +143,17 @@ TEST_F(DirectoryLoopTest, ProfileChangeCountsAndNextUnsentFollowTheProfile) {
     ASSERT_TRUE(Activate(*m_dialog));
     MarkByHand(0);
     EXPECT_EQ(Status(), Progress("acme", 1));
-    List().SetCurSel(-1);
+    List().Select(-1);
     UserSelectsProfile("bravo");
     EXPECT_EQ(Status(), Progress("bravo", 0));
     // Sent for acme, not for bravo.
     PressNextUnsent();
-    EXPECT_EQ(List().GetCurSel(), 0);
+    EXPECT_EQ(List().Selected(), 0);
     EXPECT_EQ(Session().CurrentProfile().m_strName, "bravo");
     UserSelectsProfile("acme");
     EXPECT_EQ(Status(), Progress("acme", 1));
     PressNextUnsent();
-    EXPECT_EQ(List().GetCurSel(), 1);
+    EXPECT_EQ(List().Selected(), 1);
 
     // Manage Profiles closes with acme removed: bravo is current, the count is its own.
     int managers = 0;
@@ -175,7 +175,7 @@ TEST_F(DirectoryLoopTest, TheWholeLoopFromTheKeyboard) {
     StartWindow();
     ASSERT_TRUE(Activate(*m_dialog));
     const int plain = IndexOf(kPlainDirectory);
-    List().SetCurSel(plain - 1); // none for the first entry
+    List().Select(plain - 1); // none for the first entry
     const int fillsBefore = FinishedFillCount();
     PressNextUnsent();
     ASSERT_EQ(Session().CurrentDirectory(), kPlainDirectory);
@@ -187,7 +187,7 @@ TEST_F(DirectoryLoopTest, TheWholeLoopFromTheKeyboard) {
     EXPECT_EQ(Status(), Progress("acme", 1));
     // The next press goes on after it.
     PressNextUnsent();
-    EXPECT_EQ(List().GetCurSel(), plain + 1 < Count() ? plain + 1 : 0);
+    EXPECT_EQ(List().Selected(), plain + 1 < Count() ? plain + 1 : 0);
 }
 
 TEST_F(DirectoryLoopTest, FindIgnoresCaseAndAccentsAndOpensOnlyWhenActivated) {
@@ -212,7 +212,7 @@ TEST_F(DirectoryLoopTest, FindIgnoresCaseAndAccentsAndOpensOnlyWhenActivated) {
     ASSERT_TRUE(PumpUntil([&] { return (popup = SearchPopup()) != nullptr; }, 5s));
     TypeInto(*popup, "AFE");
     EXPECT_EQ(List().GetCursorRow(), cafe);
-    EXPECT_EQ(List().GetCurSel(), cafe);
+    EXPECT_EQ(List().Selected(), cafe);
     // Finding alone opens nothing.
     EXPECT_EQ(m_harness.recorded.opened, 0);
     EXPECT_EQ(Session().CurrentDirectory(), "");
@@ -221,7 +221,7 @@ TEST_F(DirectoryLoopTest, FindIgnoresCaseAndAccentsAndOpensOnlyWhenActivated) {
     SendKey(*popup, GDK_KEY_Return);
     ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.opened == 1; }, 5s));
     EXPECT_EQ(Session().CurrentDirectory(), kCafeDirectory);
-    EXPECT_EQ(List().GetCurSel(), cafe);
+    EXPECT_EQ(List().Selected(), cafe);
     ASSERT_TRUE(WaitForFills(1));
     const std::size_t requests = m_site.TotalRequestCount();
 
@@ -250,7 +250,7 @@ TEST_F(DirectoryLoopTest, FindIgnoresCaseAndAccentsAndOpensOnlyWhenActivated) {
     List().grab_focus();
     SendKey(*m_dialog, GDK_KEY_Return);
     ASSERT_TRUE(PumpUntil([&] { return m_harness.recorded.opened == 2; }, 5s));
-    EXPECT_EQ(Session().CurrentDirectory(), DirectoryNameOfEntry(List().GetText(first)));
+    EXPECT_EQ(Session().CurrentDirectory(), DirectoryNameOfEntry(List().Text(first)));
     EXPECT_TRUE(m_messages.Messages().empty());
 }
 
@@ -259,7 +259,7 @@ TEST_F(DirectoryLoopTest, MarksByHandFromTheRowMenuAreKeptAtOnceAndSurviveAResta
     ASSERT_TRUE(Activate(*m_dialog));
     const int plain = IndexOf(kPlainDirectory);
     List().grab_focus();
-    List().SetCurSel(plain);
+    List().Select(plain);
     // Shift+F10 opens the row's menu; its mnemonic S marks the row sent.
     SendKey(*m_dialog, GDK_KEY_F10, GDK_SHIFT_MASK);
     ASSERT_TRUE(PumpUntil([&] { return RowMenuShown(); }, 5s));
@@ -268,7 +268,7 @@ TEST_F(DirectoryLoopTest, MarksByHandFromTheRowMenuAreKeptAtOnceAndSurviveAResta
     ASSERT_TRUE(PumpUntil([&] { return EntryOf(kPlainDirectory) == std::string(kPlainDirectory) + " [sent]"; }, 5s));
     EXPECT_TRUE(StateFileSays("acme", kPlainDirectory));
     EXPECT_FALSE(StateFileSays("bravo", kPlainDirectory));
-    EXPECT_EQ(List().GetCurSel(), plain) << "the selection stays";
+    EXPECT_EQ(List().Selected(), plain) << "the selection stays";
     EXPECT_EQ(Status(), Progress("acme", 1));
     EXPECT_EQ(m_harness.recorded.opened, 0) << "marking opens nothing";
 
@@ -281,7 +281,7 @@ TEST_F(DirectoryLoopTest, MarksByHandFromTheRowMenuAreKeptAtOnceAndSurviveAResta
     // The Menu key, then N: not sent again.
     ASSERT_TRUE(Activate(*m_dialog));
     List().grab_focus();
-    List().SetCurSel(plain);
+    List().Select(plain);
     SendKey(*m_dialog, GDK_KEY_Menu);
     ASSERT_TRUE(PumpUntil([&] { return RowMenuShown(); }, 5s));
     SendKey(RowMenuWindow(), GDK_KEY_n);
@@ -297,7 +297,7 @@ TEST_F(DirectoryLoopTest, RowMenuOpenCopyAndTheCutOffEntrysTooltip) {
     ASSERT_TRUE(Activate(*m_dialog));
     const int plain = IndexOf(kPlainDirectory);
     List().grab_focus();
-    List().SetCurSel(plain);
+    List().Select(plain);
     SendKey(*m_dialog, GDK_KEY_Menu);
     ASSERT_TRUE(PumpUntil([&] { return RowMenuShown(); }, 5s));
     SendKey(RowMenuWindow(), GDK_KEY_c);
@@ -315,11 +315,11 @@ TEST_F(DirectoryLoopTest, RowMenuOpenCopyAndTheCutOffEntrysTooltip) {
     // The 220-pixel list cuts the longest entry off; its tooltip tells all.
     int longest = 0;
     for (int i = 0; i < Count(); ++i) {
-        if (List().GetText(i).size() > List().GetText(longest).size()) {
+        if (List().Text(i).size() > List().Text(longest).size()) {
             longest = i;
         }
     }
-    EXPECT_EQ(List().TooltipText(longest), List().GetText(longest) + "\n127.0.0.1\n" +
+    EXPECT_EQ(List().TooltipText(longest), List().Text(longest) + "\n127.0.0.1\n" +
                                                m_dialog->Parts().report.StatusOfEntry(longest));
     EXPECT_EQ(List().TooltipText(Count()), "");
 }

@@ -211,7 +211,7 @@ protected:
         SubmitAndConfirm(keyboard);
         EXPECT_FALSE(m_dialog->Parts().learning.Learner().Bar().get_visible());
         // Saved, listed last, marked sent for the profile, and kept at once.
-        const std::vector<std::string> entries = m_dialog->Parts().list.GetAllTexts();
+        const std::vector<std::string> entries = m_dialog->Parts().list.Texts();
         ASSERT_FALSE(entries.empty());
         EXPECT_EQ(DirectoryNameOfEntry(entries.back()), kNewName);
         EXPECT_TRUE(EntryShowsSent(entries.back()));
@@ -499,7 +499,7 @@ protected:
         ASSERT_TRUE(PutOwnDirectoryInFile(m_data / "mydirdata.xml", own, nullptr, error)) << error;
     }
 
-    void Select(const std::string& directory) { m_dialog->Parts().list.SetCurSel(IndexOf(directory)); }
+    void Select(const std::string& directory) { m_dialog->Parts().list.Select(IndexOf(directory)); }
     // A command of the Directories menu, chosen as the user's click chooses it.
     void Choose(const std::string& item) {
         Gtk::MenuBar* bar = FindMenuBar(*m_dialog);
@@ -508,7 +508,7 @@ protected:
     }
     int EntriesNamed(const std::string& directory) {
         int count = 0;
-        for (const std::string& entry : m_dialog->Parts().list.GetAllTexts()) {
+        for (const std::string& entry : m_dialog->Parts().list.Texts()) {
             count += DirectoryNameOfEntry(entry) == directory ? 1 : 0;
         }
         return count;
@@ -539,7 +539,7 @@ TEST_F(OwnDirectoryCommandsTest, EditChangesTheSelectedOwnDirectoryOnly) {
     EXPECT_EQ(shown, 1);
     ASSERT_GE(IndexOf(renamed), 0);
     EXPECT_FALSE(m_harness.IndexOf(kNewName).has_value());
-    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), IndexOf(renamed));
+    EXPECT_EQ(m_dialog->Parts().list.Selected(), IndexOf(renamed));
     RecordingUserMessages quiet;
     CDirectoryDatabase database(quiet);
     database.LoadOwnFile((m_data / "mydirdata.xml").string());

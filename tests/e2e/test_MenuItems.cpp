@@ -129,9 +129,9 @@ const std::vector<MenuCase>& MenuCases() {
         {"_Directories", "_Next Unsent Directory",
          [](MenuItemTest& t, const std::function<void()>& choose) {
              choose();
-             EXPECT_EQ(t.Window().Parts().list.GetCurSel(), 0);
+             EXPECT_EQ(t.Window().Parts().list.Selected(), 0);
              EXPECT_EQ(t.Window().Parts().session.CurrentDirectory(),
-                       DirectoryNameOfEntry(t.Window().Parts().list.GetText(0)));
+                       DirectoryNameOfEntry(t.Window().Parts().list.Text(0)));
              EXPECT_TRUE(t.Window().Parts().session.FillPending());
          }},
         {"_Directories", "_Find…",

@@ -64,7 +64,7 @@ protected:
     // The Menu key on the row the keyboard cursor is on.
     void OpenRowMenuFromKeyboard(int row) {
         List().grab_focus();
-        List().SetCurSel(row);
+        List().Select(row);
         SendKey(*m_dialog, GDK_KEY_Menu);
         ASSERT_TRUE(PumpUntil([&] { return RowMenuShown(); }, 5s));
         ASSERT_EQ(m_dialog->Parts().directories.RowMenu().Row(), row);
@@ -89,8 +89,8 @@ protected:
         Type("Z");
         ASSERT_TRUE(SearchShown()) << "after Z";
         Type("et");
-        ASSERT_TRUE(PumpUntil([&] { return SearchShown() && List().GetCurSel() == IndexOf(kZeta); }, 5s))
-            << List().GetCurSel();
+        ASSERT_TRUE(PumpUntil([&] { return SearchShown() && List().Selected() == IndexOf(kZeta); }, 5s))
+            << List().Selected();
     }
     void LeaveFind() {
         SendKey(*m_dialog, GDK_KEY_Escape);
@@ -131,10 +131,10 @@ TEST_F(RowMenuAndFindTest, TheRowMenuAndTheTooltipWorkOutTheAddressWithoutAWord)
         if (std::string(c.directory) != kPlainDirectory) {
             // The entry, its host when it is named, then its status.
             const std::string status = "\n" + m_dialog->Parts().report.StatusOfEntry(row);
-            EXPECT_EQ(tooltip.rfind(List().GetText(row), 0), 0u) << tooltip;
-            EXPECT_EQ(tooltip != List().GetText(row) + status, c.hostShown) << tooltip;
+            EXPECT_EQ(tooltip.rfind(List().Text(row), 0), 0u) << tooltip;
+            EXPECT_EQ(tooltip != List().Text(row) + status, c.hostShown) << tooltip;
             if (c.hostShown) {
-                EXPECT_EQ(tooltip, List().GetText(row) + "\n127.0.0.1" + status);
+                EXPECT_EQ(tooltip, List().Text(row) + "\n127.0.0.1" + status);
             }
         }
     }
@@ -160,12 +160,12 @@ TEST_F(RowMenuAndFindTest, FindingWithoutAProfileSaysNothing) {
     ASSERT_TRUE(Activate(*m_dialog));
     FindZeta();          // a match
     Type("x");           // then a miss, which clears the selection
-    EXPECT_EQ(List().GetCurSel(), -1);
+    EXPECT_EQ(List().Selected(), -1);
     LeaveFind();         // and Escape
     SendKey(*m_dialog, GDK_KEY_f, GDK_CONTROL_MASK); // Find… from its shortcut
     ASSERT_TRUE(PumpUntil([&] { return SearchShown(); }, 5s));
     Type("Zet");
-    EXPECT_EQ(List().GetCurSel(), IndexOf(kZeta));
+    EXPECT_EQ(List().Selected(), IndexOf(kZeta));
     LeaveFind();
     EXPECT_TRUE(m_messages.Messages().empty()) << m_messages.Messages().front().text;
     EXPECT_EQ(m_harness.recorded.opened, 0);
@@ -186,9 +186,9 @@ TEST_F(RowMenuAndFindTest, AFindLeavesTheDirectoryWorkedOnUntilTheUserOpensWhatI
     EXPECT_EQ(m_harness.recorded.opened, opened);
     EXPECT_EQ(Session().CurrentDirectory(), kPlainDirectory);
     SendKey(*m_dialog, GDK_KEY_Page_Down, GDK_CONTROL_MASK);
-    const std::string next = DirectoryNameOfEntry(List().GetText(plain + 1));
+    const std::string next = DirectoryNameOfEntry(List().Text(plain + 1));
     EXPECT_EQ(Session().CurrentDirectory(), next);
-    EXPECT_EQ(List().GetCurSel(), plain + 1);
+    EXPECT_EQ(List().Selected(), plain + 1);
 
     // Found, then another profile chosen: the directory worked on is opened again for it.
     FindZeta();
@@ -197,22 +197,22 @@ TEST_F(RowMenuAndFindTest, AFindLeavesTheDirectoryWorkedOnUntilTheUserOpensWhatI
     UserSelectsProfile("bravo");
     EXPECT_EQ(m_harness.recorded.opened, before + 1);
     EXPECT_EQ(Session().CurrentDirectory(), next);
-    EXPECT_EQ(List().GetCurSel(), plain + 1);
+    EXPECT_EQ(List().Selected(), plain + 1);
 
     // A miss clears the selection; Next Unsent still goes on from the directory worked on.
     List().grab_focus();
     Type("Zetx");
-    EXPECT_EQ(List().GetCurSel(), -1);
+    EXPECT_EQ(List().Selected(), -1);
     LeaveFind();
     SendKey(*m_dialog, GDK_KEY_Page_Down, GDK_CONTROL_MASK);
-    EXPECT_EQ(List().GetCurSel(), plain + 2);
+    EXPECT_EQ(List().Selected(), plain + 2);
 
     // Found and opened with Return: now Next Unsent goes on from there.
     FindZeta();
     SendKey(*m_dialog, GDK_KEY_Return);
     ASSERT_TRUE(PumpUntil([&] { return Session().CurrentDirectory() == kZeta; }, 5s));
     SendKey(*m_dialog, GDK_KEY_Page_Down, GDK_CONTROL_MASK);
-    EXPECT_EQ(List().GetCurSel(), zeta + 1 < List().GetCount() ? zeta + 1 : 0);
+    EXPECT_EQ(List().Selected(), zeta + 1 < List().Count() ? zeta + 1 : 0);
     EXPECT_TRUE(m_messages.Messages().empty()) << m_messages.Messages().front().text;
 }
 
@@ -222,7 +222,7 @@ TEST_F(RowMenuAndFindTest, MarksByHandForAProfileTheStateFileNamesButDoesNotHold
     ASSERT_TRUE(Session().HaveProfile());
     ASSERT_TRUE(Activate(*m_dialog));
     const int plain = IndexOf(kPlainDirectory);
-    EXPECT_EQ(List().GetText(plain), std::string(kPlainDirectory) + " [not sent]");
+    EXPECT_EQ(List().Text(plain), std::string(kPlainDirectory) + " [not sent]");
     // No stored profile to keep a mark in: neither mark can be chosen.
     OpenRowMenuFromKeyboard(plain);
     EXPECT_FALSE(RowMenuItems().at("Mark as _Sent"));
@@ -232,7 +232,7 @@ TEST_F(RowMenuAndFindTest, MarksByHandForAProfileTheStateFileNamesButDoesNotHold
     if (RowMenuShown()) {
         CloseRowMenu();
     }
-    EXPECT_EQ(List().GetText(plain), std::string(kPlainDirectory) + " [not sent]");
+    EXPECT_EQ(List().Text(plain), std::string(kPlainDirectory) + " [not sent]");
     EXPECT_TRUE(m_messages.Messages().empty()) << m_messages.Messages().front().text;
 }
 
@@ -246,7 +246,7 @@ TEST_F(RowMenuAndFindTest, SkipForThisProfileFromTheRowMenuIsKeptAndNextUnsentPa
     EXPECT_FALSE(RowMenuItems().at("_Don't Skip"));
     SendKey(RowMenuWindow(), GDK_KEY_k);
     ASSERT_TRUE(PumpUntil([&] { return Session().IsSkipped(plain); }, 5s));
-    EXPECT_EQ(List().GetText(plain), std::string(kPlainDirectory) + " [not sent]") << "the entry keeps its text";
+    EXPECT_EQ(List().Text(plain), std::string(kPlainDirectory) + " [not sent]") << "the entry keeps its text";
     EXPECT_NE(Status().find(", 1 skipped"), std::string::npos) << Status();
     EXPECT_NE(List().TooltipText(plain).find("skipped"), std::string::npos) << List().TooltipText(plain);
     EXPECT_NE(ReadFileBytes(m_data / "profiles.ini").find(std::string("skip=") + kPlainDirectory), std::string::npos)
@@ -254,7 +254,7 @@ TEST_F(RowMenuAndFindTest, SkipForThisProfileFromTheRowMenuIsKeptAndNextUnsentPa
     EXPECT_EQ(m_harness.recorded.opened, 0) << "skipping opens nothing";
 
     // Next Unsent from the entry before it goes past it.
-    List().SetCurSel(plain - 1 >= 0 ? plain - 1 : 0);
+    List().Select(plain - 1 >= 0 ? plain - 1 : 0);
     SendKey(*m_dialog, GDK_KEY_Page_Down, GDK_CONTROL_MASK);
     EXPECT_NE(Session().CurrentDirectory(), kPlainDirectory);
 
@@ -277,16 +277,16 @@ TEST_F(RowMenuAndFindTest, NotSentByHandTakesTheMarkFromEveryProfileOfTheName) {
     ASSERT_TRUE(m_harness.Start(m_messages, m_clock, m_site.Url("/")));
     ASSERT_TRUE(Activate(*m_dialog));
     const int plain = IndexOf(kPlainDirectory);
-    ASSERT_EQ(List().GetText(plain), std::string(kPlainDirectory) + " [sent]");
+    ASSERT_EQ(List().Text(plain), std::string(kPlainDirectory) + " [sent]");
     OpenRowMenuFromKeyboard(plain);
     EXPECT_TRUE(RowMenuItems().at("Mark as _Not Sent"));
     SendKey(RowMenuWindow(), GDK_KEY_n);
-    ASSERT_TRUE(PumpUntil([&] { return List().GetText(plain) == std::string(kPlainDirectory) + " [not sent]"; }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return List().Text(plain) == std::string(kPlainDirectory) + " [not sent]"; }, 5s));
     EXPECT_EQ(StateFileBytes().find(kPlainDirectory), std::string::npos) << StateFileBytes();
     // And sent again: the first profile of the name holds it, as an automatic mark would.
     OpenRowMenuFromKeyboard(plain);
     SendKey(RowMenuWindow(), GDK_KEY_s);
-    ASSERT_TRUE(PumpUntil([&] { return List().GetText(plain) == std::string(kPlainDirectory) + " [sent]"; }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return List().Text(plain) == std::string(kPlainDirectory) + " [sent]"; }, 5s));
     EXPECT_EQ(StateFileBytes(), StateFile("Site", {[&] {
                                               CProfile marked = first;
                                               marked.m_sentDirectories.insert(kPlainDirectory);
@@ -302,20 +302,20 @@ TEST_F(RowMenuAndFindTest, CtrlGAndShiftCtrlGGoThroughTheMatches) {
     List().grab_focus();
     WaitUntilIdle();
     Type("Directory");
-    const int first = List().GetCurSel();
+    const int first = List().Selected();
     ASSERT_GE(first, 0);
     ASSERT_TRUE(SearchShown());
     const auto press = [&](guint key, GdkModifierType mods) {
         SendKey(*m_dialog, key, mods);
         WaitUntilIdle();
-        return List().GetCurSel();
+        return List().Selected();
     };
     const int second = press(GDK_KEY_g, GDK_CONTROL_MASK);
     const int third = press(GDK_KEY_g, GDK_CONTROL_MASK);
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
     for (const int row : {second, third}) {
-        EXPECT_TRUE(DirectoryListBox::FindMatches("Directory", List().GetText(row))) << List().GetText(row);
+        EXPECT_TRUE(DirectoryListBox::FindMatches("Directory", List().Text(row))) << List().Text(row);
     }
     EXPECT_EQ(press(GDK_KEY_G, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)), second);
     EXPECT_EQ(press(GDK_KEY_G, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)), first);

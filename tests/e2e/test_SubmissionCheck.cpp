@@ -34,7 +34,7 @@ protected:
 // On the real clock, as the user lives it.
 TEST_F(SubmissionCheckTest, AcceptedSubmissionIsMarkedSentAfterThreeSecondsSelectedAndKept) {
     StartWindow(m_steadyClock);
-    std::vector<std::string> entries = m_dialog->Parts().list.GetAllTexts();
+    std::vector<std::string> entries = m_dialog->Parts().list.Texts();
     const int index = IndexOf(kPlainDirectory);
     ChooseDirectory(kPlainDirectory);
     EXPECT_EQ(m_dialog->Parts().page.Browser().GetUri(), m_site.Url(kPlainPage));
@@ -48,8 +48,8 @@ TEST_F(SubmissionCheckTest, AcceptedSubmissionIsMarkedSentAfterThreeSecondsSelec
 
     // The entry is rewritten in place and selected; no other entry changes.
     entries[index] = WithMark(kPlainDirectory, true);
-    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), entries);
-    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), index);
+    EXPECT_EQ(m_dialog->Parts().list.Texts(), entries);
+    EXPECT_EQ(m_dialog->Parts().list.Selected(), index);
     // The mark is on disk at once, for the profile that sent it.
     EXPECT_TRUE(StateFileSays("acme", kPlainDirectory));
     EXPECT_FALSE(StateFileSays("bravo", kPlainDirectory));
@@ -143,7 +143,7 @@ TEST_F(SubmissionCheckTest, ProfileChosenDuringTheWaitIsCreditedWithTheSubmissio
     m_clock.Advance(3001);
     ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() == 1; }));
     EXPECT_EQ(EntryOf(kPlainDirectory), WithMark(kPlainDirectory, true));
-    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), IndexOf(kPlainDirectory));
+    EXPECT_EQ(m_dialog->Parts().list.Selected(), IndexOf(kPlainDirectory));
     EXPECT_TRUE(StateFileSays("bravo", kPlainDirectory));
     EXPECT_FALSE(StateFileSays("acme", kPlainDirectory));
     EXPECT_EQ(StateFileBytes().substr(0, 6), "bravo\n");

@@ -149,7 +149,7 @@ TEST_F(SubmissionHistoryTest, RecordsEachAttemptAndTheWindowFiltersActivatesAndE
     ASSERT_EQ(window.ShownRows().size(), 1u);
     const int fills = FinishedFillCount();
     window.View().row_activated(Gtk::TreePath("0"), *window.View().get_column(0));
-    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), IndexOf(kRejectingDirectory));
+    EXPECT_EQ(m_dialog->Parts().list.Selected(), IndexOf(kRejectingDirectory));
     EXPECT_TRUE(WaitForFills(fills + 1));
     EXPECT_EQ(m_dialog->Parts().page.Browser().GetUri(), rejectingPage);
 }
@@ -180,7 +180,7 @@ TEST_F(SubmissionHistoryTest, HandMarksFromTheRowMenuShowInTheOpenHistoryWindow)
         ASSERT_TRUE(Activate(*m_dialog));
         DirectoryListBox& list = m_dialog->Parts().list;
         list.grab_focus();
-        list.SetCurSel(IndexOf(kPlainDirectory));
+        list.Select(IndexOf(kPlainDirectory));
         SendKey(*m_dialog, GDK_KEY_Menu);
         ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().directories.RowMenu().get_visible(); }));
         SendKey(*dynamic_cast<Gtk::Window*>(m_dialog->Parts().directories.RowMenu().get_toplevel()), key);
@@ -205,7 +205,7 @@ TEST_F(SubmissionHistoryTest, HandMarksFromTheRowMenuShowInTheOpenHistoryWindow)
     EXPECT_EQ(window.Count().get_text(), "3 rows of 3");
 
     // A submission's record arrives in the open window too.
-    m_dialog->Parts().list.SetCurSel(-1);
+    m_dialog->Parts().list.Select(-1);
     Attempt(kPlainDirectory, "/answer/ok", true);
     ASSERT_TRUE(PumpUntil([&] { return window.ShownRows().size() == 4u; }));
     EXPECT_EQ(outcomes(), (std::vector<std::string>{"marked by hand", "sent", "unmarked by hand"}));

@@ -124,7 +124,7 @@ TEST_F(UserPathTest, DatabaseUpdateFromTheMenuRebuildsTheListWithItsMarksOnABlan
                   OldDirectory("Gone Directory", kGeneralPage, kSuccessText) + "</r>");
     WriteProfiles({kTextareaDirectory, "Gone Directory"});
     StartAndFollowChecks();
-    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(),
+    EXPECT_EQ(m_dialog->Parts().list.Texts(),
               (std::vector<std::string>{std::string(kPlainDirectory) + " [not sent]", "Gone Directory [sent]"}));
     ChooseDirectory(kPlainDirectory);
     const std::string stateBefore = StateFileBytes();
@@ -133,8 +133,8 @@ TEST_F(UserPathTest, DatabaseUpdateFromTheMenuRebuildsTheListWithItsMarksOnABlan
     EXPECT_EQ(m_messages.Messages(), (std::vector<ShownMessage>{{"Update successful", "Update", MessageIcon::None}}));
     EXPECT_TRUE(ReadFileBytes(m_data / "dirdata.xml") == m_site.DirdataXml()) << "the new database is in place";
     // The new list, marked for the current profile; nothing selected; the page blank.
-    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), DemoEntries({kTextareaDirectory}));
-    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), -1);
+    EXPECT_EQ(m_dialog->Parts().list.Texts(), DemoEntries({kTextareaDirectory}));
+    EXPECT_EQ(m_dialog->Parts().list.Selected(), -1);
     EXPECT_TRUE(WaitForAddress("about:blank"));
     EXPECT_EQ(m_dialog->Parts().statusLine.get_text(),
               "acme: 1 of " + std::to_string(demo::DemoDirectories().size()) + " directories sent");
@@ -153,7 +153,7 @@ TEST_F(UserPathTest, AnUpdateSignedWithAnotherKeyIsRefusedWithItsReason) {
     WriteProfiles({kPlainDirectory});
     StartAndFollowChecks();
     const std::string databaseBefore = ReadFileBytes(m_data / "dirdata.xml");
-    const std::vector<std::string> entriesBefore = m_dialog->Parts().list.GetAllTexts();
+    const std::vector<std::string> entriesBefore = m_dialog->Parts().list.Texts();
     const test::MinisignKey otherKey;
     ::setenv("VANTOREL_UPDATE_PUBLIC_KEY", otherKey.PublicKeyLine().c_str(), 1);
     UpdateFromTheMenu();
@@ -164,7 +164,7 @@ TEST_F(UserPathTest, AnUpdateSignedWithAnotherKeyIsRefusedWithItsReason) {
     const std::string expected = "The update could not be retrieved\nThe signature was made with another key";
     EXPECT_EQ(message.text.substr(0, expected.size()), expected) << message.text;
     EXPECT_EQ(ReadFileBytes(m_data / "dirdata.xml"), databaseBefore);
-    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), entriesBefore);
+    EXPECT_EQ(m_dialog->Parts().list.Texts(), entriesBefore);
     EXPECT_EQ(m_site.RequestCount("/dirdata.xml"), 0u) << "the document is not fetched once the key does not match";
     EXPECT_EQ(m_site.RequestCount("/dirdata.xml.minisig"), 1u);
 }
@@ -176,7 +176,7 @@ TEST_F(UserPathTest, CancelledUpdateChangesNothingAndSaysSoInTheStatusLine) {
     WriteProfiles({kTextareaDirectory});
     StartAndFollowChecks();
     const std::string databaseBefore = ReadFileBytes(m_data / "dirdata.xml");
-    const std::vector<std::string> entriesBefore = m_dialog->Parts().list.GetAllTexts();
+    const std::vector<std::string> entriesBefore = m_dialog->Parts().list.Texts();
     const std::string stateBefore = StateFileBytes();
     test::SilentListener silent;
     ::setenv("VANTOREL_UPDATE_URL", silent.Url("/dirdata.xml").c_str(), 1);
@@ -197,7 +197,7 @@ TEST_F(UserPathTest, CancelledUpdateChangesNothingAndSaysSoInTheStatusLine) {
     for (const auto& entry : std::filesystem::directory_iterator(m_data.Path())) {
         EXPECT_NE(entry.path().filename().string().rfind(".dirdata.xml.", 0), 0u) << "left behind: " << entry.path();
     }
-    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), entriesBefore);
+    EXPECT_EQ(m_dialog->Parts().list.Texts(), entriesBefore);
     EXPECT_EQ(StateFileBytes(), stateBefore);
 }
 
@@ -227,7 +227,7 @@ TEST_F(UserPathTest, ACheckStillWaitingForADirectoryTheUpdateRemovedMarksNothing
     EXPECT_EQ(m_harness.recorded.marks, 0);
     EXPECT_FALSE(StateFileSays("acme", "Gone Directory"));
     EXPECT_EQ(StateFileBytes(), InitialStateFile());
-    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), DemoEntries({}));
+    EXPECT_EQ(m_dialog->Parts().list.Texts(), DemoEntries({}));
     EXPECT_EQ(m_messages.Messages().size(), 1u) << m_messages.Messages().back().text;
 }
 
@@ -254,13 +254,13 @@ TEST_F(UserPathTest, SubmittingToTheSecondOfTwoDirectoriesOfOneName) {
     ASSERT_EQ(m_checks.checks.size(), 1u);
     EXPECT_TRUE(m_checks.checks[0].found);
     EXPECT_TRUE(StateFileSays("acme", "Twin"));
-    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(),
+    EXPECT_EQ(m_dialog->Parts().list.Texts(),
               (std::vector<std::string>{"Twin [sent]", "Other [not sent]", "Twin [not sent]"}));
-    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), 0);
+    EXPECT_EQ(m_dialog->Parts().list.Selected(), 0);
     // Built again, the list marks both entries of the name.
     UserSelectsProfile("bravo");
     UserSelectsProfile("acme");
-    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(),
+    EXPECT_EQ(m_dialog->Parts().list.Texts(),
               (std::vector<std::string>{"Twin [sent]", "Other [not sent]", "Twin [sent]"}));
 }
 
@@ -366,7 +366,7 @@ TEST_F(UserPathTest, ARealMessageBoxFromTheFillButtonLetsTheTimerFillThePage) {
 TEST_F(UserPathTest, AListEntryIsTheNameAndItsMarkAndOpensThatDirectory) {
     WriteProfiles({kPlainDirectory});
     StartWindow();
-    const std::vector<std::string> entries = m_dialog->Parts().list.GetAllTexts();
+    const std::vector<std::string> entries = m_dialog->Parts().list.Texts();
     EXPECT_EQ(entries, DemoEntries({kPlainDirectory}));
     for (const auto& [directory, page] : {std::pair<std::string, std::string>{kPlainDirectory,
                                                                               "/plain/computers-software/submit.html"},
@@ -378,7 +378,7 @@ TEST_F(UserPathTest, AListEntryIsTheNameAndItsMarkAndOpensThatDirectory) {
             EXPECT_EQ(m_dialog->Parts().page.Browser().GetUri(), m_site.Url(page));
         }
     }
-    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), entries) << "choosing changes no entry";
+    EXPECT_EQ(m_dialog->Parts().list.Texts(), entries) << "choosing changes no entry";
 }
 
 // A profile edited in the Profile Data dialog and given up with Cancel stays

@@ -4,6 +4,7 @@
 
 #include "directorydb/CDirectoryDatabase.h"
 #include "import/DirectoryImport.h"
+#include "import/ImportReview.h"
 #include "import/ImportAddresses.h"
 #include "support/RecordingUserMessages.h"
 #include "support/TempDir.h"
@@ -150,6 +151,26 @@ TEST_F(ImportRun, DecidesEveryAddressAndWritesTheNewDirectories) {
     const std::string text = test::ReadFileBytes(file);
     EXPECT_NE(text.find("imported=\"family:link_ and your_ form\""), std::string::npos) << text;
     EXPECT_NE(text.find("review=\"yes\""), std::string::npos);
+    // The directory that needs review keeps its doubts for the review bar;
+    // ending the review takes both away and keeps the fields.
+    const std::optional<ImportReview> review = PendingImportReview(database, file, results[6].directory);
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->doubts, std::vector<std::string>{results[6].detail});
+    EXPECT_NE(DescribeImportReview(*review).find(results[6].detail), std::string::npos);
+    EXPECT_FALSE(PendingImportReview(database, file, "Home (Links)")) << "added surely: nothing to review";
+    std::string endError;
+    const std::optional<std::string> ended = EndImportReviewText(text, results[6].directory, endError);
+    ASSERT_TRUE(ended) << endError;
+    EXPECT_EQ(ended->find(" review=\""), std::string::npos) << *ended;
+    EXPECT_EQ(ended->find(" reviewnote=\""), std::string::npos) << *ended;
+    const auto itemCount = [](const std::string& xml) {
+        std::size_t count = 0;
+        for (std::size_t at = xml.find("<item"); at != std::string::npos; at = xml.find("<item", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(itemCount(*ended), itemCount(text)) << "only the marks go";
     EXPECT_NE(text.find("formfields=\"u t d e\""), std::string::npos);
     EXPECT_NE(text.find("importedfrom=\"" + m_server.Url("/home") + "\""), std::string::npos);
     EXPECT_TRUE(messages.Messages().empty());

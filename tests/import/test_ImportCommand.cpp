@@ -71,6 +71,7 @@ TEST_F(ImportCommand, ImportsTheDemoListOnceAndSaysWhatBecameOfEachAddress) {
     const std::map<std::string, std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), total) << run.out;
     std::size_t added = 0;
+    std::size_t reviewed = 0;
     for (const demo::ImportDemoEntry& entry : m_sites->Entries()) {
         const std::string& line = lines.at(entry.address);
         switch (entry.kind) {
@@ -80,9 +81,15 @@ TEST_F(ImportCommand, ImportsTheDemoListOnceAndSaysWhatBecameOfEachAddress) {
             ++added;
             break;
         case demo::ImportDemoKind::Rules:
+        case demo::ImportDemoKind::Unfamiliar:
             EXPECT_EQ(line.rfind("added  ", 0), 0u) << line;
             EXPECT_NE(line.find("\"" + entry.name + "\"  (rules)"), std::string::npos) << line;
             ++added;
+            break;
+        case demo::ImportDemoKind::NeedsReview:
+            EXPECT_EQ(line.rfind("needs review  ", 0), 0u) << line;
+            EXPECT_NE(line.find("\"" + entry.name + "\""), std::string::npos) << line;
+            ++reviewed;
             break;
         case demo::ImportDemoKind::NoForm:
             EXPECT_EQ(line.rfind("no form  ", 0), 0u) << line;
@@ -110,7 +117,7 @@ TEST_F(ImportCommand, ImportsTheDemoListOnceAndSaysWhatBecameOfEachAddress) {
     CDirectoryDatabase database(messages);
     database.LoadFile((m_work / "data" / "dirdata.xml").string());
     ASSERT_EQ(database.LoadOwnFile(own.string()), CDirectoryDatabase::OwnFileState::Read) << written;
-    EXPECT_EQ(database.OwnModel().Directories().size(), added);
+    EXPECT_EQ(database.OwnModel().Directories().size(), added + reviewed);
     std::vector<DirectoryItem> items;
     database.GetDirectoryItems("Annuaire Bleu", "", "", items);
     std::vector<std::string> mapped;
@@ -126,7 +133,7 @@ TEST_F(ImportCommand, ImportsTheDemoListOnceAndSaysWhatBecameOfEachAddress) {
     EXPECT_EQ(again.status, 1) << again.err;
     EXPECT_EQ(test::ReadFileBytes(own), written);
     EXPECT_NE(again.out.find("\"counts\":{\"added\":0,\"needs review\":0,\"already known\":" +
-                             std::to_string(added + 1) + ",\"no form\":1,\"dead\":1"),
+                             std::to_string(added + reviewed + 1) + ",\"no form\":1,\"dead\":1"),
               std::string::npos)
         << again.out;
     EXPECT_EQ(again.err, "") << "no progress on standard error with JSON";

@@ -38,7 +38,7 @@ int Fail(const std::string& what) {
 }
 
 int IndexOf(CMainDialog& dialog, const std::string& entry) {
-    const std::vector<std::string> entries = dialog.Parts().list.GetAllTexts();
+    const std::vector<std::string> entries = dialog.Parts().list.Texts();
     for (size_t i = 0; i < entries.size(); ++i) {
         if (entries[i] == entry) {
             return static_cast<int>(i);

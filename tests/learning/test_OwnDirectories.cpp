@@ -270,6 +270,48 @@ TEST_F(OwnDirectories, FirstDirectoryMakesTheFile) {
     EXPECT_TRUE(m_db.IsOwnDirectory("First"));
 }
 
+// The success text confirmed on an imported directory's first answer, and
+// the review mark taken away, change those attributes alone; a change that
+// cannot be made leaves the file as it was.
+TEST_F(OwnDirectories, ChangingAttributesKeepsEverythingElse) {
+    test::WriteFileBytes(m_data / "mydirdata.xml", kOwn);
+    const std::filesystem::path file = m_data / "mydirdata.xml";
+    std::string error;
+    ASSERT_TRUE(ChangeOwnAttributesInFile(file, "Mine", {{"onsubmit", "Thanks & \"welcome\""}, {"review", "no"}}, {},
+                                          error))
+        << error;
+    ASSERT_TRUE(ChangeOwnAttributesInFile(file, "Mine", {}, {"review", "absent"}, error)) << error;
+    const std::string changed = test::ReadFileBytes(file);
+    EXPECT_NE(changed.find("<!-- kept by hand -->"), std::string::npos);
+    EXPECT_NE(changed.find("listingurl=\"https://own.example/list\""), std::string::npos);
+    EXPECT_EQ(changed.find("review"), std::string::npos);
+    ASSERT_EQ(m_db.LoadOwnFile(file.string()), CDirectoryDatabase::OwnFileState::Read);
+    const std::optional<OwnDirectory> mine = ReadOwnDirectory(m_db.OwnModel(), "Mine");
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->onsubmit, "Thanks & \"welcome\"");
+    EXPECT_EQ(mine->submiturl, "https://own.example/%sec%/add");
+    ASSERT_EQ(mine->items.size(), 1u);
+    EXPECT_EQ(mine->items[0].name, "title");
+    EXPECT_EQ(ReadOwnDirectory(m_db.OwnModel(), "Shared")->onsubmit, "own thanks");
+
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> set;
+        const char* reasonPart;
+    } refused[] = {
+        {"Nobody", {{"onsubmit", "x"}}, "no directory of this name"},
+        {"Mine", {{"name", "Other"}}, "name and address"},
+        {"Mine", {{"submiturl", "http://elsewhere.example/"}}, "name and address"},
+        {"Mine", {{"onsubmit", "bell \x07"}}, "U+0007"},
+    };
+    for (const auto& c : refused) {
+        error.clear();
+        EXPECT_FALSE(ChangeOwnAttributesInFile(file, c.name, c.set, {}, error)) << c.name;
+        EXPECT_NE(error.find(c.reasonPart), std::string::npos) << error;
+        EXPECT_EQ(test::ReadFileBytes(file), changed);
+    }
+}
+
 struct NameCase {
     const char* name;
     bool taken;

@@ -24,7 +24,7 @@ void MainDialogFixture::SetUp() {
 }
 
 void MainDialogFixture::TearDown() {
-    m_dialog.reset();
+    WindowTest::TearDown();
     m_server.Stop();
 }
 
@@ -48,32 +48,8 @@ std::string MainDialogFixture::DefaultDatabase() const {
     return "<?xml version='1.0'?><r>" + withConds("A", "a") + directory("B c", "b") + withConds("A", "a2") + "</r>";
 }
 
-void MainDialogFixture::WriteDatabase(const std::string& xml) {
-    WriteFileBytes(m_data / "dirdata.xml", xml);
-}
-
-void MainDialogFixture::WriteStateFile(const std::string& bytes) {
-    WriteFileBytes(m_data / "sv.dat", bytes);
-}
-
-std::string MainDialogFixture::StateFileBytes() const {
-    return m_harness.StateFileBytes();
-}
-
 bool MainDialogFixture::StateFileExists() const {
     return std::filesystem::exists(m_data / "sv.dat");
-}
-
-void MainDialogFixture::StartWindow() {
-    ASSERT_TRUE(m_harness.Start(m_messages, m_ticks, m_server.Url("/start")));
-}
-
-void MainDialogFixture::UserSelectsDirectory(int index) {
-    m_harness.UserSelectsEntry(index);
-}
-
-void MainDialogFixture::UserSelectsProfile(const std::string& text) {
-    ASSERT_TRUE(m_harness.UserSelectsProfile(text)) << text;
 }
 
 bool MainDialogFixture::WaitForPage(const std::string& uri) {

@@ -43,10 +43,10 @@ protected:
 
 TEST_F(MainDialogTest, FirstRunShowsBareNamesAndClosingCreatesTheStateFile) {
     StartWindow();
-    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), (Entries{"A", "B c", "A"}));
-    EXPECT_TRUE(m_dialog->Parts().profileSelector.GetAllTexts().empty());
+    EXPECT_EQ(m_dialog->Parts().list.Texts(), (Entries{"A", "B c", "A"}));
+    EXPECT_TRUE(m_dialog->Parts().profileSelector.Texts().empty());
     EXPECT_FALSE(m_dialog->Parts().session.HaveProfile());
-    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), -1);
+    EXPECT_EQ(m_dialog->Parts().list.Selected(), -1);
     EXPECT_FALSE(StateFileExists());
 
     CloseByTitleBar();
@@ -66,9 +66,9 @@ TEST_F(MainDialogTest, LastProfileIsCurrentAndMarksTheList) {
     EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strName, "Site");
     EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strCategory, "Arts");
     // The selector sorts; the list keeps the database order.
-    EXPECT_EQ(m_dialog->Parts().profileSelector.GetAllTexts(), (Entries{"Site", "Site 2"}));
-    EXPECT_EQ(m_dialog->Parts().profileSelector.GetSelectedText(), "Site");
-    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), (Entries{"A [sent]", "B c [not sent]", "A [sent]"}));
+    EXPECT_EQ(m_dialog->Parts().profileSelector.Texts(), (Entries{"Site", "Site 2"}));
+    EXPECT_EQ(m_dialog->Parts().profileSelector.SelectedText(), "Site");
+    EXPECT_EQ(m_dialog->Parts().list.Texts(), (Entries{"A [sent]", "B c [not sent]", "A [sent]"}));
     EXPECT_FALSE(m_dialog->Parts().session.FillPending());
 }
 
@@ -76,9 +76,9 @@ TEST_F(MainDialogTest, EmptyFirstLineMeansNoProfileAndNoMarks) {
     WriteStateFile(TwoProfiles(""));
     StartWindow();
     EXPECT_FALSE(m_dialog->Parts().session.HaveProfile());
-    EXPECT_EQ(m_dialog->Parts().profileSelector.GetAllTexts(), (Entries{"Site", "Site 2"}));
-    EXPECT_EQ(m_dialog->Parts().profileSelector.GetCurSel(), -1);
-    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), (Entries{"A", "B c", "A"}));
+    EXPECT_EQ(m_dialog->Parts().profileSelector.Texts(), (Entries{"Site", "Site 2"}));
+    EXPECT_EQ(m_dialog->Parts().profileSelector.Selected(), -1);
+    EXPECT_EQ(m_dialog->Parts().list.Texts(), (Entries{"A", "B c", "A"}));
 }
 
 TEST_F(MainDialogTest, FirstLineNamingNoStoredProfile) {
@@ -86,8 +86,8 @@ TEST_F(MainDialogTest, FirstLineNamingNoStoredProfile) {
     StartWindow();
     EXPECT_TRUE(m_dialog->Parts().session.HaveProfile());
     EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strName, "");
-    EXPECT_EQ(m_dialog->Parts().profileSelector.GetCurSel(), -1);
-    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), (Entries{"A [not sent]", "B c [not sent]", "A [not sent]"}));
+    EXPECT_EQ(m_dialog->Parts().profileSelector.Selected(), -1);
+    EXPECT_EQ(m_dialog->Parts().list.Texts(), (Entries{"A [not sent]", "B c [not sent]", "A [not sent]"}));
     CloseByTitleBar();
     EXPECT_EQ(StateFileBytes().substr(0, 3), "\n2\n") << "the next start has no current profile";
 }
@@ -98,7 +98,7 @@ TEST_F(MainDialogTest, ChoosingADirectoryWithoutAProfileWarnsAndStaysPut) {
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_EQ(m_messages.Messages()[0],
               (ShownMessage{"Please create a profile first!", "Error", MessageIcon::Warning}));
-    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), 1) << "the user's selection stays";
+    EXPECT_EQ(m_dialog->Parts().list.Selected(), 1) << "the user's selection stays";
     EXPECT_FALSE(m_dialog->Parts().session.FillPending());
     EXPECT_EQ(m_dialog->Parts().session.CurrentDirectory(), "");
     // A navigation would have made the page a loading one at once.
@@ -131,8 +131,8 @@ TEST_F(MainDialogTest, ChoosingAnotherProfileRebuildsTheListAndReopensThePage) {
 
     UserSelectsProfile("Site 2");
     EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strName, "Site 2");
-    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), (Entries{"A [not sent]", "B c [sent]", "A [not sent]"}));
-    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), 1);
+    EXPECT_EQ(m_dialog->Parts().list.Texts(), (Entries{"A [not sent]", "B c [sent]", "A [not sent]"}));
+    EXPECT_EQ(m_dialog->Parts().list.Selected(), 1);
     EXPECT_TRUE(m_dialog->Parts().session.FillPending());
     EXPECT_EQ(m_dialog->Parts().session.CurrentDirectory(), "B c");
     ASSERT_TRUE(PumpUntil([&] { return RequestedPaths().size() == 2; }));
@@ -143,8 +143,8 @@ TEST_F(MainDialogTest, ChoosingAProfileWithoutADirectoryLeavesTheBrowser) {
     WriteStateFile(TwoProfiles("Site"));
     StartWindow();
     UserSelectsProfile("Site 2");
-    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), (Entries{"A [not sent]", "B c [sent]", "A [not sent]"}));
-    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), -1);
+    EXPECT_EQ(m_dialog->Parts().list.Texts(), (Entries{"A [not sent]", "B c [sent]", "A [not sent]"}));
+    EXPECT_EQ(m_dialog->Parts().list.Selected(), -1);
     EXPECT_FALSE(m_dialog->Parts().session.FillPending());
     EXPECT_EQ(m_dialog->Parts().page.Browser().GetReadyState(), CBrowserCtrl::READYSTATE_COMPLETE);
     ASSERT_TRUE(WaitForTicks(m_ticks, 3));
@@ -314,11 +314,11 @@ TEST_F(MainDialogTest, FocusAloneOpensNoDirectory) {
         SendKey(*m_dialog, GDK_KEY_Tab, GDK_SHIFT_MASK);
         SendKey(*m_dialog, GDK_KEY_Tab, GDK_SHIFT_MASK);
         ASSERT_TRUE(PumpUntil([&] { return list.has_focus(); }, std::chrono::seconds(5)));
-        EXPECT_EQ(list.GetCurSel(), -1);
+        EXPECT_EQ(list.Selected(), -1);
         // The focus given by a mnemonic or by the program selects nothing either.
         m_dialog->Parts().profileSelector.grab_focus();
         list.grab_focus();
-        EXPECT_EQ(list.GetCurSel(), -1);
+        EXPECT_EQ(list.Selected(), -1);
         EXPECT_EQ(m_dialog->Parts().session.CurrentDirectory(), "");
         EXPECT_FALSE(m_dialog->Parts().session.FillPending());
         EXPECT_TRUE(m_messages.Messages().empty());
@@ -326,7 +326,7 @@ TEST_F(MainDialogTest, FocusAloneOpensNoDirectory) {
 
         // The user's own key press does choose: Space on the row under the cursor.
         SendKey(*m_dialog, GDK_KEY_space);
-        EXPECT_EQ(list.GetCurSel(), 0);
+        EXPECT_EQ(list.Selected(), 0);
         if (withProfile) {
             EXPECT_EQ(m_dialog->Parts().session.CurrentDirectory(), "A");
             EXPECT_TRUE(PumpUntil([&] { return RequestedPaths().size() == 1; }));

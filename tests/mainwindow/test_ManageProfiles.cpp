@@ -64,9 +64,9 @@ TEST_F(ManageProfilesTest, AddingTheFirstProfileMakesItCurrent) {
     ManageProfiles([](Gtk::Dialog& manager) { ClickButton(manager, "_Add"); }, {Profile("Site", "Arts")});
     EXPECT_TRUE(m_dialog->Parts().session.HaveProfile());
     EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strName, "Site");
-    EXPECT_EQ(m_dialog->Parts().profileSelector.GetAllTexts(), (Entries{"Site"}));
-    EXPECT_EQ(m_dialog->Parts().profileSelector.GetSelectedText(), "Site");
-    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), (Entries{"A [not sent]", "B c [not sent]", "A [not sent]"}));
+    EXPECT_EQ(m_dialog->Parts().profileSelector.Texts(), (Entries{"Site"}));
+    EXPECT_EQ(m_dialog->Parts().profileSelector.SelectedText(), "Site");
+    EXPECT_EQ(m_dialog->Parts().list.Texts(), (Entries{"A [not sent]", "B c [not sent]", "A [not sent]"}));
     EXPECT_EQ(FirstLine(), "Site");
     EXPECT_TRUE(m_messages.Messages().empty());
 }
@@ -79,7 +79,7 @@ TEST_F(ManageProfilesTest, CancelledAddKeepsOnlyWhatWasConfirmed) {
             ClickButton(manager, "_Add");
         },
         {Profile("Kept"), std::nullopt});
-    EXPECT_EQ(m_dialog->Parts().profileSelector.GetAllTexts(), (Entries{"Kept"}));
+    EXPECT_EQ(m_dialog->Parts().profileSelector.Texts(), (Entries{"Kept"}));
     EXPECT_NE(StateFileBytes().find("\n1\nKept\n"), std::string::npos) << StateFileBytes();
 }
 
@@ -100,7 +100,7 @@ TEST_F(ManageProfilesTest, RemovingTheCurrentProfileMakesTheFirstOneCurrent) {
         ClickButton(manager, "_Remove");
     });
     EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strName, "First");
-    EXPECT_EQ(m_dialog->Parts().profileSelector.GetSelectedText(), "First");
+    EXPECT_EQ(m_dialog->Parts().profileSelector.SelectedText(), "First");
     EXPECT_EQ(FirstLine(), "First");
 
     ManageProfiles([&](Gtk::Dialog& manager) {
@@ -108,8 +108,8 @@ TEST_F(ManageProfilesTest, RemovingTheCurrentProfileMakesTheFirstOneCurrent) {
         ClickButton(manager, "_Remove");
     });
     EXPECT_FALSE(m_dialog->Parts().session.HaveProfile());
-    EXPECT_TRUE(m_dialog->Parts().profileSelector.GetAllTexts().empty());
-    EXPECT_EQ(m_dialog->Parts().list.GetAllTexts(), (Entries{"A", "B c", "A"}));
+    EXPECT_TRUE(m_dialog->Parts().profileSelector.Texts().empty());
+    EXPECT_EQ(m_dialog->Parts().list.Texts(), (Entries{"A", "B c", "A"}));
     EXPECT_EQ(StateFileBytes(), "\n0\n");
 }
 
@@ -130,8 +130,8 @@ TEST_F(ManageProfilesTest, RenamingTheCurrentProfileMakesTheFirstOneCurrent) {
         {Profile("Amelia")});
     // The list's first profile is Zed, though the selector shows Amelia first.
     EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strName, "Zed");
-    EXPECT_EQ(m_dialog->Parts().profileSelector.GetAllTexts(), (Entries{"Amelia", "Zed"}));
-    EXPECT_EQ(m_dialog->Parts().profileSelector.GetSelectedText(), "Zed");
+    EXPECT_EQ(m_dialog->Parts().profileSelector.Texts(), (Entries{"Amelia", "Zed"}));
+    EXPECT_EQ(m_dialog->Parts().profileSelector.SelectedText(), "Zed");
 }
 
 TEST_F(ManageProfilesTest, EditedValuesOfTheCurrentProfileTakeEffectAtOnce) {
@@ -159,7 +159,7 @@ TEST_F(ManageProfilesTest, ClosingWithoutChangesRewritesTheFileAndReopensThePage
     ManageProfiles([](Gtk::Dialog&) {});
     EXPECT_TRUE(StateFileExists());
     EXPECT_EQ(FirstLine(), "Site");
-    EXPECT_EQ(m_dialog->Parts().list.GetCurSel(), 0);
+    EXPECT_EQ(m_dialog->Parts().list.Selected(), 0);
     EXPECT_TRUE(m_dialog->Parts().session.FillPending());
     ASSERT_TRUE(PumpUntil([&] { return RequestedPaths().size() == 2; }));
     EXPECT_EQ(RequestedPaths()[1], "/submit/a/arts/none");
@@ -173,7 +173,7 @@ TEST_F(ManageProfilesTest, TwoProfilesOfTheSameNameBothShow) {
             ClickButton(manager, "_Add");
         },
         {Profile("Site", "Arts"), Profile("Site", "Business")});
-    EXPECT_EQ(m_dialog->Parts().profileSelector.GetAllTexts(), (Entries{"Site", "Site"}));
+    EXPECT_EQ(m_dialog->Parts().profileSelector.Texts(), (Entries{"Site", "Site"}));
     EXPECT_EQ(m_dialog->Parts().session.CurrentProfile().m_strCategory, "Arts") << "a name stands for its first profile";
 }
 

@@ -93,9 +93,9 @@ TEST_F(StartupLoadTest, TheWindowIsUpFirstAndTheCommandsThatNeedTheListWaitForIt
     // Up at once: the selector with its profiles, the start page on its way,
     // the list empty and saying why.
     EXPECT_FALSE(m_dialog->Parts().session.DatabaseReady());
-    EXPECT_EQ(m_dialog->Parts().profileSelector.GetAllTexts(), (std::vector<std::string>{"Other", "Site"}));
-    EXPECT_EQ(m_dialog->Parts().profileSelector.GetSelectedText(), "Site");
-    EXPECT_EQ(m_dialog->Parts().list.GetCount(), 0);
+    EXPECT_EQ(m_dialog->Parts().profileSelector.Texts(), (std::vector<std::string>{"Other", "Site"}));
+    EXPECT_EQ(m_dialog->Parts().profileSelector.SelectedText(), "Site");
+    EXPECT_EQ(m_dialog->Parts().list.Count(), 0);
     EXPECT_EQ(m_dialog->Parts().statusLine.get_text(), "Loading the directory database\u2026");
     const std::map<std::string, Gtk::Widget*> commands = Commands();
     const std::vector<std::string> waiting = {"_Next Unsent Directory",    "_Find…", "_Check Submission Pages…",
@@ -117,10 +117,10 @@ TEST_F(StartupLoadTest, TheWindowIsUpFirstAndTheCommandsThatNeedTheListWaitForIt
 
     // The whole list arrives in one step, with the current profile's marks.
     ASSERT_TRUE(WaitForDatabase());
-    ASSERT_EQ(m_dialog->Parts().list.GetCount(), kDirectories);
-    EXPECT_EQ(m_dialog->Parts().list.GetText(0), DirectoryName(0) + " [sent]");
-    EXPECT_EQ(m_dialog->Parts().list.GetText(2), DirectoryName(2) + " [not sent]");
-    EXPECT_EQ(m_dialog->Parts().list.GetText(kDirectories - 1), DirectoryName(kDirectories - 1) + " [not sent]");
+    ASSERT_EQ(m_dialog->Parts().list.Count(), kDirectories);
+    EXPECT_EQ(m_dialog->Parts().list.Text(0), DirectoryName(0) + " [sent]");
+    EXPECT_EQ(m_dialog->Parts().list.Text(2), DirectoryName(2) + " [not sent]");
+    EXPECT_EQ(m_dialog->Parts().list.Text(kDirectories - 1), DirectoryName(kDirectories - 1) + " [not sent]");
     EXPECT_EQ(m_dialog->Parts().statusLine.get_text(), "Site: 2 of 20000 directories sent");
     for (const std::string& label : waiting) {
         EXPECT_TRUE(commands.at(label)->is_sensitive()) << label;
@@ -146,9 +146,9 @@ TEST_F(StartupLoadTest, AProfileChosenWhileTheDatabaseIsReadDecidesTheMarksOfThe
     EXPECT_EQ(m_dialog->Parts().statusLine.get_text(), "Loading the directory database\u2026");
 
     ASSERT_TRUE(WaitForDatabase());
-    ASSERT_EQ(m_dialog->Parts().list.GetCount(), kDirectories);
-    EXPECT_EQ(m_dialog->Parts().list.GetText(0), DirectoryName(0) + " [not sent]");
-    EXPECT_EQ(m_dialog->Parts().list.GetText(5), DirectoryName(5) + " [sent]");
+    ASSERT_EQ(m_dialog->Parts().list.Count(), kDirectories);
+    EXPECT_EQ(m_dialog->Parts().list.Text(0), DirectoryName(0) + " [not sent]");
+    EXPECT_EQ(m_dialog->Parts().list.Text(5), DirectoryName(5) + " [sent]");
     EXPECT_EQ(m_dialog->Parts().statusLine.get_text(), "Other: 1 of 20000 directories sent");
     EXPECT_EQ(m_harness.recorded.opened, 0) << "no directory was chosen, so none was opened";
     EXPECT_TRUE(m_messages.Messages().empty());
@@ -183,7 +183,7 @@ TEST_F(StartupLoadTest, AStateFileMessageComesFirstAndTheDatabaseStillArrives) {
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_NE(m_messages.Messages()[0].text.find("will not be saved until that file can be read"), std::string::npos);
     ASSERT_TRUE(WaitForDatabase());
-    EXPECT_EQ(m_dialog->Parts().list.GetCount(), kDirectories);
+    EXPECT_EQ(m_dialog->Parts().list.Count(), kDirectories);
     EXPECT_EQ(m_messages.Messages().size(), 1u);
 }
 
@@ -192,7 +192,7 @@ TEST_F(StartupLoadTest, ADamagedDatabaseGivesAnEmptyListAndUsableCommands) {
     WriteProfiles();
     MakeWindow();
     ASSERT_TRUE(WaitForDatabase());
-    EXPECT_EQ(m_dialog->Parts().list.GetCount(), 0);
+    EXPECT_EQ(m_dialog->Parts().list.Count(), 0);
     EXPECT_EQ(m_dialog->Parts().statusLine.get_text(), "Site: 0 of 0 directories sent");
     EXPECT_TRUE(Commands().at("_Next Unsent Directory")->is_sensitive());
     EXPECT_TRUE(m_messages.Messages().empty());

@@ -171,7 +171,7 @@ TEST_F(StatusWindowTest, ShowsTheProfilesStatusesFiltersSortsExportsAndOpens) {
     // as sorted above).
     window.View().row_activated(Gtk::TreePath("2"), *window.View().get_column(0));
     EXPECT_EQ(Window().Parts().session.CurrentDirectory(), "Delta Lost");
-    EXPECT_EQ(Window().Parts().list.GetCurSel(), *m_harness.IndexOf("Delta Lost"));
+    EXPECT_EQ(Window().Parts().list.Selected(), *m_harness.IndexOf("Delta Lost"));
     window.YieldView().row_activated(Gtk::TreePath("1"), *window.YieldView().get_column(0));
     EXPECT_EQ(Window().Parts().session.CurrentDirectory(), "Bravo Pending");
 }
@@ -179,7 +179,7 @@ TEST_F(StatusWindowTest, ShowsTheProfilesStatusesFiltersSortsExportsAndOpens) {
 TEST_F(StatusWindowTest, TheListsTooltipTellsTheStatusAndKeepsTheEntry) {
     DirectoryListBox& list = Window().Parts().list;
     const int bravo = *m_harness.IndexOf("Bravo Pending");
-    const std::string entry = list.GetText(bravo);
+    const std::string entry = list.Text(bravo);
     EXPECT_EQ(entry, "Bravo Pending [sent]");
     const std::string tip = list.TooltipText(bravo);
     EXPECT_EQ(tip.rfind(entry + "\n", 0), 0u) << tip;
@@ -191,7 +191,7 @@ TEST_F(StatusWindowTest, TheListsTooltipTellsTheStatusAndKeepsTheEntry) {
     EXPECT_NE(list.TooltipText(echo).find("\nnot sent"), std::string::npos);
     ASSERT_TRUE(Window().Parts().session.MarkSentByHand(echo, -1));
     EXPECT_NE(list.TooltipText(echo).find("\npending, 0 days"), std::string::npos) << list.TooltipText(echo);
-    EXPECT_EQ(list.GetText(echo), "Echo Never [sent]");
+    EXPECT_EQ(list.Text(echo), "Echo Never [sent]");
 
     // Another profile's statuses.
     ASSERT_TRUE(m_harness.UserSelectsProfile("bravo"));
@@ -210,7 +210,7 @@ TEST_F(StatusWindowTest, NextUnsentTakesTheBestAcceptanceRateFirstWhenAsked) {
     EXPECT_EQ(pressNextUnsent(), "Bravo Pending"); // the list's order
     ChooseCommand(Window(), "_Directories", "_Order Next Unsent by Acceptance Rate");
     EXPECT_TRUE(Report().ByAcceptanceRate());
-    Window().Parts().list.SetCurSel(-1);
+    Window().Parts().list.Select(-1);
     EXPECT_EQ(pressNextUnsent(), "Delta Lost");
     EXPECT_EQ(pressNextUnsent(), "Bravo Pending");
     EXPECT_EQ(pressNextUnsent(), "Echo Never");

@@ -34,9 +34,9 @@ TEST_F(HostilePageTest, APageThatForgesReportsIsMarkedOnlyAfterTheRealSubmission
     EXPECT_TRUE(fill.ok) << fill.error;
     EXPECT_EQ(fill.filled, 3);
     EXPECT_TRUE(fill.hooked);
-    EXPECT_EQ(RunPageScript("document.forms[0].elements.url.value"), std::optional<std::string>(kProfileUrl));
+    EXPECT_EQ(TryPageScript("document.forms[0].elements.url.value"), std::optional<std::string>(kProfileUrl));
 
-    ASSERT_TRUE(PumpUntil([&] { return RunPageScript("window.forged >= 20") == std::optional<std::string>("true"); }));
+    ASSERT_TRUE(PumpUntil([&] { return TryPageScript("window.forged >= 20") == std::optional<std::string>("true"); }));
     m_clock.Advance(10000);
     LetTimerRun();
     EXPECT_FALSE(m_dialog->Parts().session.Submitted());
@@ -75,7 +75,7 @@ TEST_F(HostilePageTest, APageThatSendsItselfIsNeverMarkedSent) {
 TEST_F(HostilePageTest, APageThatLeavesDuringTheFillIsNotMarkedAndTheWindowGoesOn) {
     StartWindow();
     const int fills = FinishedFillCount();
-    ChooseDirectory(demo::kNavigatingDirectory);
+    SelectDirectory(demo::kNavigatingDirectory);
     ASSERT_TRUE(WaitForPage("/answer/ok?left=1"));
     ASSERT_TRUE(WaitForFills(fills + 1));
     m_clock.Advance(10000);
@@ -94,26 +94,26 @@ TEST_F(HostilePageTest, APageThatLeavesDuringTheFillIsNotMarkedAndTheWindowGoesO
 TEST_F(HostilePageTest, APageThatNeverYieldsLeavesTheWindowResponsive) {
     StartWindow();
     const int fills = FinishedFillCount();
-    ChooseDirectory(demo::kLoopingDirectory);
+    SelectDirectory(demo::kLoopingDirectory);
     ASSERT_TRUE(WaitForPage("/hostile/loop/submit.html"));
     ASSERT_TRUE(PumpUntil([&] { return !m_dialog->Parts().session.FillPending(); })) << "the timer stopped";
     // The fill has gone to the page, which does not answer; the window's timer
     // goes on ticking all the same.
     ASSERT_TRUE(WaitForTicks(m_ticks, 20)) << "the window stopped ticking with a busy page";
-    EXPECT_FALSE(RunPageScript("1", 1s).has_value()) << "the page was expected to be busy";
+    EXPECT_FALSE(TryPageScript("1", 1s).has_value()) << "the page was expected to be busy";
     EXPECT_EQ(FinishedFillCount(), fills) << "the busy page's fill cannot have come back";
     // The fill button returns, and the window goes on ticking after it.
     dynamic_cast<Gtk::Button&>(*FindWidgetByName(*m_dialog, "Fill current page")).clicked();
     ASSERT_TRUE(WaitForTicks(m_ticks, 5)) << "the window stopped ticking after the fill button";
     EXPECT_EQ(m_messages.Messages(), std::vector<ShownMessage>{});
 
-    ChooseDirectory(demo::kPlainDirectory);
+    SelectDirectory(demo::kPlainDirectory);
     EXPECT_TRUE(m_dialog->Parts().session.FillPending());
     ASSERT_TRUE(WaitForPage("/plain/general/submit.html", 60s)) << "the next page did not load";
     ASSERT_TRUE(PumpUntil([&] { return FinishedFillCount() > fills && LastFillResult().ok; }, 30s))
         << "the next page was not filled";
     EXPECT_EQ(LastFillResult().filled, 3);
-    EXPECT_EQ(RunPageScript("document.getElementById('url').value"), std::optional<std::string>(kProfileUrl));
+    EXPECT_EQ(TryPageScript("document.getElementById('url').value"), std::optional<std::string>(kProfileUrl));
     EXPECT_FALSE(MarkedSent(demo::kLoopingDirectory));
 }
 

@@ -4,6 +4,7 @@
 // that keeps the answer request until the test answers it.
 
 #include "directorydb/OwnDirectoryFile.h"
+#include "learning/LearnedForm.h"
 #include "profiles/StateFile.h"
 #include "session/SubmissionSession.h"
 #include "support/ManualClock.h"
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,6 +164,95 @@ TEST_F(SessionLearning, AnImportedDirectoryWithoutASuccessTextIsNeverMarkedSent)
     EXPECT_FALSE(m_session->Database().AwaitsSuccessText("Own"));
     EXPECT_FALSE(m_session->Database().AwaitsSuccessText("Confirmed"));
     EXPECT_FALSE(m_session->Database().AwaitsSuccessText("Alpha"));
+}
+
+// The first answer of an imported directory without a success text is
+// offered to the window's question with a text proposed from what the answer
+// has and the filled submission page had not. Declined, nothing changes;
+// confirmed, the text is saved in the entry and the directory marked sent.
+TEST_F(SessionLearning, TheFirstAnswerOfAnImportedDirectoryIsOfferedForItsSuccessText) {
+    WriteFileBytes(m_data / "mydirdata.xml",
+                   "<r><directory name='Imported' submiturl='http://imported.test/add' onsubmit='' imported='rules' "
+                   "formfields='url'><item name='url' index='0' type='edit' value='#url#'/></directory></r>");
+    Start(kSite);
+    std::vector<SuccessTextOffer> offers;
+    std::optional<SuccessTextAnswer> answer;
+    m_session->SetSuccessTextQuestion([&](const SuccessTextOffer& offer) {
+        offers.push_back(offer);
+        return answer;
+    });
+    const auto submitOnce = [&] {
+        m_session->OnSelchangeDirectoryList(1);
+        m_session->OnTimer();
+        m_session->OnPageFilled(FillResult{});
+        ASSERT_TRUE(m_view.pendingAnswer) << "the filled page is read";
+        m_view.pendingAnswer(true, "<h1>Imported links</h1><p>Add your site here</p>", "text/html",
+                             "http://imported.test/add");
+        m_view.pendingAnswer = nullptr;
+        SubmitAndLetTheCheckBegin();
+        ASSERT_TRUE(m_view.pendingAnswer);
+        m_view.pendingAnswer(true, "<h1>Imported links</h1><p>Thank you, your site was received</p>", "text/html",
+                             "http://imported.test/done");
+        m_view.pendingAnswer = nullptr;
+    };
+
+    submitOnce();
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_EQ(offers[0].directory, "Imported");
+    EXPECT_EQ(offers[0].profile, "Site");
+    EXPECT_EQ(offers[0].proposal, "Thank you, your site was received");
+    EXPECT_EQ(offers[0].answerAddress, "http://imported.test/done");
+    EXPECT_EQ(m_follower.checks, std::vector<std::string>{"Imported not found"});
+    EXPECT_TRUE(m_session->Database().AwaitsSuccessText("Imported"));
+
+    answer = SuccessTextAnswer{"your site was received", true};
+    submitOnce();
+    EXPECT_EQ(offers.size(), 2u);
+    EXPECT_EQ(m_follower.checks, (std::vector<std::string>{"Imported not found", "Imported found"}));
+    EXPECT_EQ(m_view.entries, (std::vector<std::string>{"Alpha [not sent]", "Imported [sent]"}));
+    EXPECT_FALSE(m_session->Database().AwaitsSuccessText("Imported"));
+    const std::string file = ReadFileBytes(m_data / "mydirdata.xml");
+    EXPECT_NE(file.find("onsubmit=\"your site was received\""), std::string::npos) << file;
+    EXPECT_NE(file.find("formfields=\"url\""), std::string::npos) << file;
+    EXPECT_TRUE(m_messages.Messages().empty());
+}
+
+// A directory learned with "use this for every directory with the same
+// form" becomes a family of the user's own, and the imported directories
+// whose recorded form holds its fields are refitted with it.
+TEST_F(SessionLearning, ALearnedFormTeachesItsFamilyToTheImportedDirectories) {
+    WriteFileBytes(m_data / "mydirdata.xml",
+                   "<r><directory name='Same' submiturl='http://same.test/add' onsubmit='' imported='rules' "
+                   "formfields='s_url s_title s_other' review='yes' reviewnote='unsure'>"
+                   "<item name='s_url' index='0' type='edit' value='#url#'/></directory>"
+                   "<directory name='Other' submiturl='http://other.test/add' onsubmit='' imported='rules' "
+                   "formfields='s_url o_title'/></r>");
+    Start(kSite);
+    ASSERT_TRUE(m_session->OpenPageForLearning(kNew, "http://new.test/add"));
+    DirectoryLearning& flow = m_session->LearningFlow();
+    LearnedForm form;
+    form.problem = LearnedForm::Problem::None;
+    form.fields = {{"s_url", 0, "http://x.test/", false}, {"s_title", 0, "A title", false}};
+    const DirectoryLearning::FormReview review = flow.ReviewForm(form, m_session->CurrentProfile(), true);
+    ASSERT_TRUE(review.problem.empty()) << review.problem;
+    flow.Accept({{"s_url", 0, "#url#"}, {"s_title", 0, "#title#"}});
+    flow.SetTeachFamily(true);
+    ASSERT_EQ(m_session->SaveLearnedDirectory("Thanks", false, "http://new.test/done"), "");
+
+    const std::string families = ReadFileBytes(m_data / "families.xml");
+    EXPECT_NE(families.find(std::string("name=\"") + "New &amp; &quot;Own&quot;\""), std::string::npos) << families;
+    const std::string own = ReadFileBytes(m_data / "mydirdata.xml");
+    const std::size_t other = own.find("name=\"Other\"");
+    ASSERT_NE(other, std::string::npos);
+    const std::string same = own.substr(0, other);
+    EXPECT_NE(same.find("s_title"), std::string::npos) << same;
+    EXPECT_EQ(same.find("review"), std::string::npos) << "the family ends the review: " << same;
+    const std::string otherEntry = own.substr(other, own.find("<directory", other) - other);
+    EXPECT_EQ(otherEntry.find("s_title"), std::string::npos) << "a form without the signature is left alone";
+    EXPECT_NE(otherEntry.find("imported=\"rules\""), std::string::npos) << otherEntry;
+    ASSERT_EQ(m_view.notes.size(), 1u);
+    EXPECT_NE(m_view.notes[0].find("1 imported directory changed"), std::string::npos) << m_view.notes[0];
+    EXPECT_TRUE(m_messages.Messages().empty());
 }
 
 TEST_F(SessionLearning, WithoutAProfileNothingOpens) {

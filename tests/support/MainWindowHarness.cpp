@@ -49,7 +49,7 @@ bool MainWindowHarness::WaitForChecks(int count, std::chrono::milliseconds timeo
 }
 
 std::optional<int> MainWindowHarness::IndexOf(const std::string& directory) const {
-    const std::optional<std::size_t> index = FindDirectoryEntry(window->Parts().list.GetAllTexts(), directory);
+    const std::optional<std::size_t> index = FindDirectoryEntry(window->Parts().list.Texts(), directory);
     return index ? std::optional<int>(static_cast<int>(*index)) : std::nullopt;
 }
 
@@ -59,7 +59,7 @@ void MainWindowHarness::UserSelectsEntry(int index) const {
 
 bool MainWindowHarness::UserSelectsProfile(const std::string& name) const {
     ProfileSelector& combo = window->Parts().profileSelector;
-    const int index = combo.FindStringExact(name);
+    const int index = combo.Find(name);
     if (index < 0) {
         return false;
     }

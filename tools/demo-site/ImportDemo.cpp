@@ -156,6 +156,52 @@ std::vector<SiteLayout> Layouts() {
                    Options({"Cuisine", "Voyages", "Sports"}) +
                    "</select><p><input type=\"submit\" value=\"Envoyer\"></p></form>")}},
         "/proposer", "Merci, votre site a \xC3\xA9t\xC3\xA9 re\xC3\xA7u."});
+    // Two sites of a script no shipped family knows. The rules map its fields
+    // from their labels; its "Slogan" means nothing to them, so it stays
+    // empty until the user teaches the script by learning one of the sites.
+    const auto unfamiliar = [](const char* submitPath, std::initializer_list<const char*> categories) {
+        return std::string("<form action=\"") + submitPath + "\" method=\"post\" class=\"sb-form\">"
+               "<label for=\"sb1\">Site URL</label><input id=\"sb1\" name=\"sb_f1\" type=\"url\">"
+               "<label for=\"sb2\">Site title</label><input id=\"sb2\" name=\"sb_f2\">"
+               "<label for=\"sb3\">Description</label><textarea id=\"sb3\" name=\"sb_f3\"></textarea>"
+               "<label for=\"sb4\">E-mail</label><input id=\"sb4\" name=\"sb_f4\" type=\"email\">"
+               "<label for=\"sb5\">Slogan</label><input id=\"sb5\" name=\"sb_f5\">"
+               "<label for=\"sb6\">Section</label><select id=\"sb6\" name=\"sb_f6\">" +
+               Options(categories) + "</select><p><input type=\"submit\" value=\"Add\"></p></form>";
+    };
+    layouts.push_back(SiteLayout{
+        "127.0.0.10", "Cedar Row Directory", ImportDemoKind::Unfamiliar, "", "/",
+        {{"/", Page("Cedar Row Directory", "background:#f4efe6;color:#321",
+                    "<h1>Cedar Row Directory</h1><p><a href=\"/new-listing\">Submit your site</a></p>" +
+                        Categories({"Woodwork", "Furniture", "Tools"}))},
+         {"/new-listing", Page("New listing - Cedar Row Directory", "background:#f4efe6;color:#321",
+                               "<h1>New listing</h1>" + unfamiliar("/new-listing", {"Woodwork", "Furniture", "Tools"}))}},
+        "/new-listing", "Your listing is in the queue. Thank you!"});
+    layouts.push_back(SiteLayout{
+        "127.0.0.11", "Birch Lane Links", ImportDemoKind::Unfamiliar, "", "/",
+        {{"/", Page("Birch Lane Links", "background:#eef6f6;color:#033;font-family:serif",
+                    "<div class=\"top\"><a href=\"/links/add.html\">Submit URL</a></div><h2>Birch Lane Links</h2>" +
+                        Categories({"Music", "Theatre", "Dance", "Film"}))},
+         {"/links/add.html",
+          Page("Submit URL | Birch Lane Links", "background:#eef6f6;color:#033;font-family:serif",
+               "<h1>Submit URL</h1>" + unfamiliar("/links/add.html", {"Music", "Theatre", "Dance", "Film"}))}},
+        "/links/add.html", "Your listing is in the queue. Thank you!"});
+    // It asks for a telephone number, which no profile holds, and will not
+    // take the form without one: added as "needs review".
+    layouts.push_back(SiteLayout{
+        "127.0.0.12", "Pine Hollow Index", ImportDemoKind::NeedsReview, "", "/",
+        {{"/", Page("Pine Hollow Index", "background:#eef5ea;color:#231",
+                    "<h1>Pine Hollow Index</h1><p><a href=\"/addsite\">Add your site</a></p>" +
+                        Categories({"Forestry", "Wildlife", "Walks"}))},
+         {"/addsite", Page("Add your site - Pine Hollow Index", "background:#eef5ea;color:#231",
+                           "<h1>Add your site</h1><form action=\"/addsite\" method=\"post\">"
+                           "<label>Link <input id=\"ph1\" name=\"a1\"></label>"
+                           "<label>Site title <input id=\"ph2\" name=\"a2\"></label>"
+                           "<label>Description <textarea id=\"ph3\" name=\"a3\"></textarea></label>"
+                           "<label>Mail <input id=\"ph4\" name=\"a4\" type=\"email\"></label>"
+                           "<label>Phone <input id=\"ph5\" name=\"a5\" required></label>"
+                           "<p><input type=\"submit\" value=\"Add\"></p></form>")}},
+        "/addsite", "Thank you: your site is added to the queue."});
     layouts.push_back(SiteLayout{
         "127.0.0.7", "Quiet Pages", ImportDemoKind::NoForm, "", "/",
         {{"/", Page("Quiet Pages", "background:#fafafa;color:#333",
@@ -263,6 +309,12 @@ std::string ImportDemoSites::ListText() const {
             break;
         case ImportDemoKind::Rules:
             what = "French, field names that say nothing: the labels and types tell";
+            break;
+        case ImportDemoKind::Unfamiliar:
+            what = "a script no shipped family knows: learn one, and the other fills the same way";
+            break;
+        case ImportDemoKind::NeedsReview:
+            what = "a required field no profile fills: opened, a bar shows the proposed mapping";
             break;
         case ImportDemoKind::NoForm:
             what = "no submission form";

@@ -15,6 +15,9 @@ namespace vantorel::demo {
 enum class ImportDemoKind {
     Family,      // a directory script's form that a shipped family knows
     Rules,       // a form in French whose field names say nothing: the labels and input types do
+    Unfamiliar,  // a script no shipped family knows, on two sites: the rules map it, and learning
+                 // one site's form with "use this for every directory with the same form" teaches the other
+    NeedsReview, // a form the rules cannot fill whole: added as "needs review"
     NoForm,      // a site without a submission form
     Dead,        // nothing answers there
     Listed,      // a page the demo database already lists

@@ -51,6 +51,24 @@ xmlNode* FindDirectory(xmlNode* root, const std::string& name) {
     return nullptr;
 }
 
+// The document of the file's text and in it the first directory of that
+// name; null, with the reason in error, when the text is not a directory
+// database or has no such directory.
+xml::DocPtr ParseWithDirectory(std::string_view fileBytes, const std::string& name, xmlNode*& directory,
+                               std::string& error) {
+    xmlNode* root = nullptr;
+    xml::DocPtr doc = ParseOwnFile(fileBytes, root, error);
+    if (!doc) {
+        return doc;
+    }
+    directory = FindDirectory(root, name);
+    if (directory == nullptr) {
+        error = "mydirdata.xml has no directory of this name.";
+        return nullptr;
+    }
+    return doc;
+}
+
 // Attribute values go in as plain text: the writer escapes what needs it
 // (markup characters, quotes, tabs and line breaks), so every byte comes back.
 void SetAttribute(xmlNode* node, const char* name, const std::string& value) {
@@ -345,19 +363,63 @@ bool AddOwnDirectoriesToFile(const std::filesystem::path& file, const std::vecto
 
 std::optional<std::string> RemoveOwnDirectory(std::string_view fileBytes, const std::string& name,
                                               std::string& error) {
-    xmlNode* root = nullptr;
-    xml::DocPtr doc = ParseOwnFile(fileBytes, root, error);
+    xmlNode* node = nullptr;
+    xml::DocPtr doc = ParseWithDirectory(fileBytes, name, node, error);
     if (!doc) {
-        return std::nullopt;
-    }
-    xmlNode* node = FindDirectory(root, name);
-    if (node == nullptr) {
-        error = "mydirdata.xml has no directory of this name.";
         return std::nullopt;
     }
     xmlUnlinkNode(node);
     xmlFreeNode(node);
     return xml::Serialize(doc.get());
+}
+
+std::optional<std::string> ChangeOwnAttributes(std::string_view fileBytes, const std::string& name,
+                                               const std::vector<std::pair<std::string, std::string>>& set,
+                                               const std::vector<std::string>& removed, std::string& error) {
+    for (const auto& [attribute, value] : set) {
+        if (attribute == "name" || attribute == "submiturl") {
+            error = "A directory's name and address are not changed this way.";
+            return std::nullopt;
+        }
+        if (const std::string refused = RefuseNamed("value of " + attribute, value); !refused.empty()) {
+            error = refused;
+            return std::nullopt;
+        }
+    }
+    xmlNode* node = nullptr;
+    xml::DocPtr doc = ParseWithDirectory(fileBytes, name, node, error);
+    if (!doc) {
+        return std::nullopt;
+    }
+    for (const auto& [attribute, value] : set) {
+        SetAttribute(node, attribute.c_str(), value);
+    }
+    for (const std::string& attribute : removed) {
+        xmlUnsetProp(node, X(attribute.c_str()));
+    }
+    return ReadableText(xml::Serialize(doc.get()), error);
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>>
+ReadOwnAttributes(std::string_view fileBytes, const std::string& name, std::string& error) {
+    xmlNode* node = nullptr;
+    xml::DocPtr doc = ParseWithDirectory(fileBytes, name, node, error);
+    if (!doc) {
+        return std::nullopt;
+    }
+    std::vector<std::pair<std::string, std::string>> attributes;
+    for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+        const char* attributeName = reinterpret_cast<const char*>(attribute->name);
+        attributes.emplace_back(attributeName, Attribute(node, attributeName).value_or(""));
+    }
+    return attributes;
+}
+
+bool ChangeOwnAttributesInFile(const std::filesystem::path& file, const std::string& name,
+                               const std::vector<std::pair<std::string, std::string>>& set,
+                               const std::vector<std::string>& removed, std::string& error) {
+    return ChangeFile(file, error,
+                      [&](const std::string& bytes) { return ChangeOwnAttributes(bytes, name, set, removed, error); });
 }
 
 bool PutOwnDirectoryInFile(const std::filesystem::path& file, const OwnDirectory& directory,

@@ -75,6 +75,21 @@ std::optional<std::string> AddOwnDirectories(std::string_view fileBytes, const s
 std::optional<std::string> RemoveOwnDirectory(std::string_view fileBytes, const std::string& name,
                                               std::string& error);
 
+// Changes attributes of the first directory of that name: each of set gets
+// its value (added when missing), each of removed goes; its name, address,
+// items and everything else stay. A value that RefuseXmlText refuses is
+// refused, and so is a change of name or submiturl (which the list and the
+// sent marks rely on). The directory's success text is its onsubmit attribute.
+std::optional<std::string> ChangeOwnAttributes(std::string_view fileBytes, const std::string& name,
+                                               const std::vector<std::pair<std::string, std::string>>& set,
+                                               const std::vector<std::string>& removed, std::string& error);
+
+// The attributes of the first directory of that name, in document order;
+// nothing, with the reason in error, when the text is not a directory
+// database or has no such directory.
+std::optional<std::vector<std::pair<std::string, std::string>>>
+ReadOwnAttributes(std::string_view fileBytes, const std::string& name, std::string& error);
+
 // Replaces the item children of a directory element with the items, each of
 // type edit; its other children stay.
 void PutOwnItems(_xmlNode* directory, const std::vector<OwnDirectoryItem>& items);
@@ -92,5 +107,8 @@ bool PutOwnDirectoryInFile(const std::filesystem::path& file, const OwnDirectory
 bool AddOwnDirectoriesToFile(const std::filesystem::path& file, const std::vector<OwnDirectory>& directories,
                              std::string& error);
 bool RemoveOwnDirectoryFromFile(const std::filesystem::path& file, const std::string& name, std::string& error);
+bool ChangeOwnAttributesInFile(const std::filesystem::path& file, const std::string& name,
+                               const std::vector<std::pair<std::string, std::string>>& set,
+                               const std::vector<std::string>& removed, std::string& error);
 
 } // namespace vantorel

@@ -390,7 +390,9 @@ void DirectoryImport::AddDirectory(std::size_t index, const std::string& pageAdd
     }
     directory.attributes.emplace_back("formfields", Join(names, " "));
     if (result.mapping.needsReview) {
+        // The review bar shows these doubts the first time the directory is opened.
         directory.attributes.emplace_back("review", "yes");
+        directory.attributes.emplace_back("reviewnote", Join(result.mapping.doubts, "\n"));
     }
     result.directory = directory.name;
     result.outcome = result.mapping.needsReview ? ImportOutcome::NeedsReview : ImportOutcome::Added;

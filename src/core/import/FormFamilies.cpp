@@ -184,6 +184,7 @@ std::optional<std::string> ApplyFamilyToImported(std::string_view ownFileBytes, 
         PutOwnItems(directory, items);
         xmlSetProp(directory, X("imported"), X(("family:" + family.name).c_str()));
         xmlUnsetProp(directory, X("review"));
+        xmlUnsetProp(directory, X("reviewnote"));
         ++changed;
     }
     return xml::Serialize(doc.get());

@@ -1,6 +1,8 @@
 #include "learning/DirectoryLearning.h"
 
 #include "automation/Placeholders.h"
+#include "import/ImportReview.h"
+#include "platform/ReplacementFile.h"
 #include "learning/LearnedValue.h"
 #include "learning/SuccessTextProposal.h"
 
@@ -17,12 +19,21 @@ void DirectoryLearning::Begin(const std::string& name, const std::string& addres
     m_address = address;
 }
 
+void DirectoryLearning::BeginReplacing(const std::string& name, const std::string& address) {
+    Begin(name, address);
+    m_replacing = true;
+}
+
 void DirectoryLearning::End() {
     m_step = Step::Idle;
     ++m_reading;
     m_items.clear();
     m_typedValues.clear();
     m_reviewedTyped.clear();
+    m_formFieldNames.clear();
+    m_reviewedNames.clear();
+    m_teachFamily = false;
+    m_replacing = false;
     m_submissionPage.clear();
 }
 
@@ -53,6 +64,7 @@ DirectoryLearning::FormReview DirectoryLearning::ReviewForm(const LearnedForm& f
         return review;
     }
     m_reviewedTyped.clear();
+    m_reviewedNames.clear();
     for (const LearnedForm::Field& field : form.fields) {
         LearnedValue learned = MapValueToPlaceholders(field.value, profile);
         std::string note = learned.fromProfile ? "from the profile" : "typed text, not in the profile";
@@ -77,6 +89,9 @@ DirectoryLearning::FormReview DirectoryLearning::ReviewForm(const LearnedForm& f
         }
         review.items.push_back(ProposedItem{OwnDirectoryItem{field.name, field.index, learned.value}, note, include});
         m_reviewedTyped.push_back(field.value);
+        if (nameProblem.empty()) {
+            m_reviewedNames.push_back(field.name);
+        }
     }
     return review;
 }
@@ -99,6 +114,8 @@ void DirectoryLearning::Accept(std::vector<OwnDirectoryItem> items) {
     m_items = std::move(items);
     m_typedValues = std::move(m_reviewedTyped);
     m_reviewedTyped.clear();
+    m_formFieldNames = std::move(m_reviewedNames);
+    m_reviewedNames.clear();
     m_step = Step::Learned;
 }
 
@@ -109,12 +126,27 @@ std::string DirectoryLearning::ProposeSuccessText(const std::string& answerPage)
 }
 
 std::string DirectoryLearning::Save(const std::filesystem::path& ownFile, std::string successText, bool nameTaken) {
-    if (nameTaken) {
-        return "A directory named " + QuotedName(m_name) + " is listed by now, so this one cannot be saved under that name.";
+    if (nameTaken && !m_replacing) {
+        return "A directory named " + QuotedName(m_name) +
+               " is listed by now, so this one cannot be saved under that name.";
     }
     DropNonXmlCharacters(successText);
     const OwnDirectory directory{m_name, m_address, successText, m_items};
     std::string error;
+    if (m_replacing) {
+        // The entry's place, variables and other attributes stay; the review
+        // mark goes in the same write.
+        std::string bytes;
+        std::optional<std::string> replaced;
+        if (ReadWholeFileOrNothing(ownFile, bytes, error) &&
+            (replaced = PutOwnDirectory(bytes, directory, &m_name, error)) &&
+            (replaced = EndImportReviewText(*replaced, m_name, error)) &&
+            WriteFileReplacing(ownFile, *replaced, kDataFileMode, error)) {
+            End();
+            return {};
+        }
+        return "The directory could not be saved. " + error;
+    }
     if (!PutOwnDirectoryInFile(ownFile, directory, nullptr, error)) {
         return "The directory could not be saved. " + error;
     }

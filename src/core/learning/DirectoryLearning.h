@@ -45,9 +45,23 @@ public:
     const std::string& DirectoryName() const { return m_name; }
     const std::string& Address() const { return m_address; }
     const std::vector<OwnDirectoryItem>& LearnedItems() const { return m_items; }
+    // The names of the learned form's fields (each field read, kept or not):
+    // the signature of the family it may teach.
+    const std::vector<std::string>& FormFieldNames() const { return m_formFieldNames; }
+
+    // Whether the learned form is to fill every directory with the same form
+    // (the user's "use this for every directory with the same form"): saved,
+    // it becomes one of the user's form families. Begin clears it.
+    void SetTeachFamily(bool teach) { m_teachFamily = teach; }
+    bool TeachesFamily() const { return m_teachFamily; }
 
     // The page of a new directory was opened: its form is to be filled by hand.
     void Begin(const std::string& name, const std::string& address);
+    // The form of one of the user's own directories (one imported as "needs
+    // review") is learned again from its page as it is shown: saved, the
+    // learned directory takes the old one's place, and its review mark goes.
+    void BeginReplacing(const std::string& name, const std::string& address);
+    bool Replacing() const { return m_replacing; }
     // The adding ends without a directory; a reading still under way is moot.
     void End();
 
@@ -70,7 +84,8 @@ public:
     // submission page has not, leaving out what the user typed.
     std::string ProposeSuccessText(const std::string& answerPage) const;
     // Writes the learned directory with this success text into the user's own
-    // file (nameTaken: the database lists the name by now). Empty when saved,
+    // file (nameTaken: the database lists the name by now; for a directory
+    // learned again, its entry is replaced instead). Empty when saved,
     // when the adding is over; otherwise the reason, and nothing changed.
     std::string Save(const std::filesystem::path& ownFile, std::string successText, bool nameTaken);
 
@@ -83,6 +98,10 @@ private:
     std::vector<OwnDirectoryItem> m_items;
     std::vector<std::string> m_typedValues;   // what the user typed, which an answer may repeat
     std::vector<std::string> m_reviewedTyped; // the same, for the fields under review
+    std::vector<std::string> m_formFieldNames;
+    std::vector<std::string> m_reviewedNames; // the same, for the fields under review
+    bool m_teachFamily = false;
+    bool m_replacing = false;
 };
 
 } // namespace vantorel

@@ -305,6 +305,7 @@ void SubmissionSession::OnPageFilled(const FillResult& result) {
     FillResult told = result;
     told.texts = DescribeChosenTexts(m_lastPlan, result.choices);
     Tell([&](SessionObserver& o) { o.OnPageFilled(told); });
+    KeepSubmissionPage();
 }
 
 void SubmissionSession::OnEvent() {
@@ -329,7 +330,8 @@ void SubmissionSession::CheckSubmitResult() {
             m_messages.Show("failed to get size", kApplicationName, MessageIcon::None);
         } else if (m_database.AwaitsSuccessText(directory)) {
             // An imported directory has no success text until the user
-            // confirms one: the submission stays "not confirmed".
+            // confirms one: until then the submission stays "not confirmed".
+            found = OfferSuccessText(profileName, directory, source, contentType, address);
         } else if (PageContainsSuccessText(source, m_database.GetDirectoryOnSubmit(directory), contentType)) {
             found = true;
             MarkSent(profileName, directory);
@@ -380,9 +382,16 @@ std::string SubmissionSession::WhyNoLearning() const {
 std::string SubmissionSession::SaveLearnedDirectory(const std::string& successText, bool wentThrough,
                                                     const std::string& answerAddress) {
     const std::string name = m_learning.DirectoryName();
+    const bool teach = m_learning.TeachesFamily();
+    const std::vector<std::string> formFieldNames = m_learning.FormFieldNames();
+    const std::vector<OwnDirectoryItem> items = m_learning.LearnedItems();
     const std::string error = m_learning.Save(m_paths.ownDatabase, successText, m_database.HasDirectory(name));
     if (error.empty()) {
+        const std::string taught = teach ? TeachFamily(name, formFieldNames, items) : std::string();
         FinishLearning(name, wentThrough, answerAddress);
+        if (!taught.empty()) {
+            m_display.ShowStatus(taught);
+        }
     }
     return error;
 }

@@ -106,6 +106,25 @@ public:
                                   const std::string& /*answerAddress*/) {}
 };
 
+// The answer page of a submission of an imported directory that has no
+// success text yet, offered to the user as a learned directory's is: the
+// text proposed from it (empty when nothing fits), the page's bytes, its
+// Content-Type and address.
+struct SuccessTextOffer {
+    std::string profile;
+    std::string directory;
+    std::string proposal;
+    std::string source;
+    std::string contentType;
+    std::string answerAddress;
+};
+// What the user said of it: the success text to keep, and whether the
+// submission went through (the directory is then marked sent).
+struct SuccessTextAnswer {
+    std::string text;
+    bool wentThrough = false;
+};
+
 // The submission flow: the profiles and their marks, the directory database,
 // the current profile and directory, and every decision between choosing a
 // directory and marking it sent. No toolkit: the window wires its widgets to
@@ -212,6 +231,13 @@ public:
     // ends learning. False when no profile is current (the user is told).
     bool OpenPageForLearning(const std::string& directory, const std::string& address);
     bool Learning() const { return m_learning.Active(); }
+    // Learns the current directory's form again from the page as it is shown
+    // (filled by the fill and corrected by the user), without opening it
+    // anew: for one of the user's own directories imported as "needs
+    // review". Saved, it replaces the directory's entry. False when no profile
+    // is current or the current directory is not one of the user's own (the
+    // user is told why).
+    bool BeginRelearning();
     // The directory being learned: its step, and the rules that read its form
     // and propose its success text.
     DirectoryLearning& LearningFlow() { return m_learning; }
@@ -231,6 +257,12 @@ public:
     // is marked sent for the current profile as a found success text marks it.
     // The observers hear of the check's outcome as after any check.
     void FinishLearning(const std::string& directory, bool sent, const std::string& answerAddress);
+    // Asks the user for an imported directory's success text; nothing when
+    // the user declined. Without a question (none is set, or it is cleared
+    // with an empty function) such a submission just stays "not confirmed".
+    using SuccessTextQuestion = std::function<std::optional<SuccessTextAnswer>(const SuccessTextOffer&)>;
+    void SetSuccessTextQuestion(SuccessTextQuestion question) { m_successTextQuestion = std::move(question); }
+
     // The user's own directories were changed: the database is read again and
     // the list rebuilt, the directory at selectedEntry (if any) staying selected
     // when it is still there.
@@ -272,6 +304,20 @@ private:
     void FillForm();
     // Looks for the current directory's success text in the shown page.
     void CheckSubmitResult();
+    // Keeps the filled page's source while the current directory awaits its
+    // success text: a proposal is something the answer has and this page has not.
+    void KeepSubmissionPage();
+    // Offers the answer page of an imported directory without a success text
+    // to the user; on a confirmed text it is saved in mydirdata.xml and the
+    // list rebuilt. Whether the directory was marked sent.
+    bool OfferSuccessText(const std::string& profileName, const std::string& directory, const std::string& source,
+                          const std::string& contentType, const std::string& answerAddress);
+    // Makes the learned form one of the user's form families (families.xml)
+    // and refits the imported directories whose form it matches. What was
+    // done, for the status line; empty when it could not be done (the user is
+    // told why).
+    std::string TeachFamily(const std::string& directory, const std::vector<std::string>& formFieldNames,
+                     const std::vector<OwnDirectoryItem>& items);
     // Hands the shown answer page to the observers of a directory being learned.
     void PassLearningAnswer();
     // Selects the named directory's entry, or none.
@@ -314,6 +360,10 @@ private:
     std::vector<bool> m_skipped; // for each entry: skipped by the profile whose marks the list shows
     std::string m_listProfileName; // whose marks the list shows
     FillPlan m_lastPlan; // the plan of the fill asked for last, to tell which texts it chose
+    SuccessTextQuestion m_successTextQuestion;
+    // The filled submission page of a directory awaiting its success text.
+    std::string m_submissionPageDirectory;
+    std::string m_submissionPage;
     bool m_databaseReady = false;
     std::vector<SessionObserver*> m_observers;
     // Answers that arrive after the session is gone find this false.

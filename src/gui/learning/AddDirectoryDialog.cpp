@@ -1,12 +1,13 @@
 #include "learning/AddDirectoryDialog.h"
 
 #include "directorydb/OwnDirectoryFile.h"
+#include "learning/DirectoryItemsDialog.h"
 #include "learning/RunUntilAccepted.h"
 
 namespace vantorel {
 
 AddDirectoryDialog::AddDirectoryDialog(Gtk::Window& parent, std::function<bool(const std::string&)> taken)
-    : Gtk::Dialog("Add Directory", parent, true), m_taken(std::move(taken)) {
+    : Gtk::Dialog("Add Directory", parent, true), m_taken(std::move(taken)), m_sameForm(kSameFormLabel, true) {
     set_default_size(480, -1);
     m_grid.set_row_spacing(6);
     m_grid.set_column_spacing(12);
@@ -28,7 +29,9 @@ AddDirectoryDialog::AddDirectoryDialog(Gtk::Window& parent, std::function<bool(c
     m_grid.attach(m_name, 1, 0);
     m_grid.attach(m_addressLabel, 0, 1);
     m_grid.attach(m_address, 1, 1);
-    m_grid.attach(m_reason, 0, 2, 2, 1);
+    m_sameForm.set_tooltip_text(kSameFormTip);
+    m_grid.attach(m_sameForm, 0, 2, 2, 1);
+    m_grid.attach(m_reason, 0, 3, 2, 1);
     get_content_area()->pack_start(m_grid, Gtk::PACK_EXPAND_WIDGET);
     add_button("_Cancel", Gtk::RESPONSE_CANCEL);
     add_button("_OK", Gtk::RESPONSE_OK);

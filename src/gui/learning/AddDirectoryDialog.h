@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/grid.h>
@@ -22,6 +23,9 @@ public:
     bool RunModal();
     std::string Name() const { return m_name.get_text(); }
     std::string Address() const { return m_address.get_text(); }
+    // "Use this for every directory with the same form".
+    bool SameForm() const { return m_sameForm.get_active(); }
+    Gtk::CheckButton& SameFormCheck() { return m_sameForm; }
     const Gtk::Label& Reason() const { return m_reason; }
 
 private:
@@ -34,6 +38,7 @@ private:
     Gtk::Entry m_name;
     Gtk::Label m_addressLabel{"Submission _page:", true};
     Gtk::Entry m_address;
+    Gtk::CheckButton m_sameForm;
     Gtk::Label m_reason;
 };
 

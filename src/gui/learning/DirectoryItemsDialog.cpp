@@ -16,6 +16,11 @@ Glib::ustring Shown(const std::string& text) {
 
 } // namespace
 
+const char kSameFormLabel[] = "_Use this for every directory with the same form";
+const char kSameFormTip[] =
+    "The form's field names and what goes in them become a form family of your own: every imported directory "
+    "whose form has the same fields, and every one imported later, is filled the same way.";
+
 DirectoryItemsDialog::DirectoryItemsDialog(Gtk::Window& parent, const std::string& title, const std::string& intro,
                                              const std::vector<ItemRow>& rows, const OwnDirectory* directory)
     : Gtk::Dialog(title, parent, true), m_store(Gtk::ListStore::create(m_columns)) {
@@ -72,6 +77,9 @@ DirectoryItemsDialog::DirectoryItemsDialog(Gtk::Window& parent, const std::strin
     m_reason.set_xalign(0);
     m_reason.set_line_wrap(true);
     m_reason.get_accessible()->set_name("Reason");
+    m_sameForm.set_tooltip_text(kSameFormTip);
+    m_sameForm.set_no_show_all(true);
+    content.pack_start(m_sameForm, Gtk::PACK_SHRINK);
     content.pack_start(m_reason, Gtk::PACK_SHRINK);
     add_button("_Cancel", Gtk::RESPONSE_CANCEL);
     add_button("_OK", Gtk::RESPONSE_OK);
@@ -124,6 +132,12 @@ void DirectoryItemsDialog::EditValue(int row, const std::string& value) {
 
 void DirectoryItemsDialog::SetIncluded(int row, bool include) {
     (*m_store->children()[static_cast<unsigned>(row)])[m_columns.include] = include;
+}
+
+void DirectoryItemsDialog::OfferSameForm(bool active) {
+    m_sameForm.set_active(active);
+    m_sameForm.set_no_show_all(false);
+    m_sameForm.show();
 }
 
 } // namespace vantorel

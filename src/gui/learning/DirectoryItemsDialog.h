@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/grid.h>
@@ -15,6 +16,12 @@
 #include "directorydb/OwnDirectoryFile.h"
 
 namespace vantorel {
+
+// The check box of Add Directory and Learn This Form that makes a learned
+// form fill every directory with the same form.
+extern const char kSameFormLabel[];
+// Its tooltip, saying what it does.
+extern const char kSameFormTip[];
 
 // One row of the items table: the item, a note on where its value came from,
 // and whether it is to be kept.
@@ -52,6 +59,11 @@ public:
     void EditValue(int row, const std::string& value);
     void SetIncluded(int row, bool include);
 
+    // Shows the "use this for every directory with the same form" check box
+    // (Learn This Form), ticked or not.
+    void OfferSameForm(bool active);
+    Gtk::CheckButton& SameFormCheck() { return m_sameForm; }
+
 private:
     class Columns : public Gtk::TreeModelColumnRecord {
     public:
@@ -81,6 +93,7 @@ private:
     Gtk::Entry m_success;
     Gtk::ScrolledWindow m_scroller;
     Gtk::Label m_reason;
+    Gtk::CheckButton m_sameForm{kSameFormLabel, true};
     Gtk::TreeView m_view;
 };
 

@@ -3,7 +3,6 @@
 #include "browser/BrowserPage.h"
 #include "browser/PageDriver.h"
 #include "automation/Placeholders.h"
-#include "automation/SuccessSearch.h"
 #include "learning/AddDirectoryDialog.h"
 #include "learning/DirectoryItemsDialog.h"
 #include "learning/SuccessTextDialog.h"
@@ -17,9 +16,6 @@ namespace vantorel {
 
 namespace {
 
-constexpr int kLearnResponse = 1;
-constexpr int kCancelResponse = 2;
-
 const char kLearnIntro[] =
     "These fields of the form were learned from what you typed. Values taken from the profile became "
     "placeholders, so the form fills itself for every profile; typed text that matches no field of the profile "
@@ -29,30 +25,22 @@ const char kLearnIntro[] =
 
 DirectoryLearner::DirectoryLearner(Gtk::Window& parent, SubmissionSession& session, BrowserPage& page,
                                    UserMessages& messages)
-    : m_parent(parent), m_session(session), m_driver(page.Driver()), m_browser(page.Browser()), m_messages(messages) {
-    m_barText.set_xalign(0);
-    m_barText.set_line_wrap(true);
-    m_barText.get_accessible()->set_name("Adding a directory");
-    dynamic_cast<Gtk::Container*>(m_bar.get_content_area())->add(m_barText);
-    m_bar.add_button("_Learn This Form", kLearnResponse)->get_accessible()->set_name("Learn This Form");
-    m_bar.add_button("Stop _Adding", kCancelResponse)->get_accessible()->set_name("Stop Adding");
-    m_bar.set_message_type(Gtk::MESSAGE_INFO);
-    m_bar.get_accessible()->set_name("Add Directory");
-    m_bar.signal_response().connect([this](int response) {
-        if (response == kLearnResponse) {
-            OnLearnThisForm();
-        } else if (response == kCancelResponse) {
-            Cancel();
-        }
-    });
-    m_barText.show();
-    m_bar.set_no_show_all(true);
-    m_bar.hide();
+    : m_parent(parent), m_session(session), m_driver(page.Driver()), m_browser(page.Browser()), m_messages(messages),
+      m_bar("Add Directory", "Adding a directory", Gtk::MESSAGE_INFO,
+            {{"_Learn This Form", "Learn This Form", [this] { OnLearnThisForm(); }},
+             {"Stop _Adding", "Stop Adding", [this] { Cancel(); }}}) {
     m_session.AddObserver(*this);
+    // The first submission of an imported directory is offered as a learned
+    // directory's answer page is.
+    m_session.SetSuccessTextQuestion([this](const SuccessTextOffer& offer) {
+        return AskSuccessText(m_parent, m_messages, offer.directory, offer.profile, offer.proposal, offer.source,
+                              offer.contentType);
+    });
 }
 
 DirectoryLearner::~DirectoryLearner() {
     *m_alive = false;
+    m_session.SetSuccessTextQuestion({});
     m_session.RemoveObserver(*this);
 }
 
@@ -61,14 +49,11 @@ void DirectoryLearner::Tell(const std::string& text, MessageIcon icon) {
 }
 
 void DirectoryLearner::ShowBar(const std::string& text) {
-    m_barText.set_text(text);
-    m_bar.set_no_show_all(false);
-    m_bar.show_all();
+    m_bar.Show(text);
 }
 
 void DirectoryLearner::HideBar() {
-    m_bar.hide();
-    m_bar.set_no_show_all(true);
+    m_bar.Hide();
 }
 
 void DirectoryLearner::Cancel() {
@@ -93,8 +78,24 @@ void DirectoryLearner::OnAddDirectory() {
     if (!m_session.OpenPageForLearning(dialog.Name(), dialog.Address())) {
         return;
     }
+    Flow().SetTeachFamily(dialog.SameForm());
     ShowBar("Adding " + QuotedName(dialog.Name()) +
             ": fill the form by hand with the profile's values, then press Learn This Form (Ctrl+Shift+T).");
+}
+
+std::string DirectoryLearner::Doing() const {
+    const DirectoryLearning& flow = m_session.LearningFlow();
+    return flow.Replacing() ? "Learning " + QuotedName(flow.DirectoryName()) + " again"
+                            : "Adding " + QuotedName(flow.DirectoryName());
+}
+
+void DirectoryLearner::OnRelearnCurrent() {
+    Cancel();
+    if (!m_session.BeginRelearning()) {
+        return;
+    }
+    ShowBar(Doing() + ": correct the form on the page if need be, then press Learn This Form (Ctrl+Shift+T).");
+    OnLearnThisForm();
 }
 
 void DirectoryLearner::OnLearnThisForm() {
@@ -117,12 +118,13 @@ void DirectoryLearner::OnLearnThisForm() {
             return;
         }
         const unsigned current = Flow().StartReading(ok ? std::move(bytes) : std::string());
-        m_driver.Learn(static_cast<int>(kMaxLearnedValueBytes), [this, alive, address, current](const LearnedForm& form) {
-            // A later reading, or the end of the adding, makes this one moot.
-            if (!alive.expired() && Flow().IsCurrentReading(current)) {
-                OnFormRead(form, address);
-            }
-        });
+        m_driver.Learn(static_cast<int>(kMaxLearnedValueBytes),
+                       [this, alive, address, current](const LearnedForm& form) {
+                           // A later reading, or the end of the adding, makes this one moot.
+                           if (!alive.expired() && Flow().IsCurrentReading(current)) {
+                               OnFormRead(form, address);
+                           }
+                       });
     });
 }
 
@@ -137,8 +139,7 @@ void DirectoryLearner::OnFormRead(const LearnedForm& form, const std::string& ad
     if (!Preview(review)) {
         return;
     }
-    ShowBar("Adding " + QuotedName(Flow().DirectoryName()) + ": the form is learned (" +
-            std::to_string(Flow().LearnedItems().size()) +
+    ShowBar(Doing() + ": the form is learned (" + std::to_string(Flow().LearnedItems().size()) +
             " fields). Submit it as usual; on the answer page you confirm its success text.");
 }
 
@@ -148,9 +149,11 @@ bool DirectoryLearner::Preview(const DirectoryLearning::FormReview& review) {
         rows.push_back(ItemRow{proposed.item, proposed.note, proposed.include});
     }
     DirectoryItemsDialog dialog(m_parent, "Learn This Form", kLearnIntro, rows);
+    dialog.OfferSameForm(Flow().TeachesFamily());
     if (!dialog.RunModal([&dialog] { return DirectoryLearning::RefuseItems(dialog.IncludedItems()); })) {
         return false;
     }
+    Flow().SetTeachFamily(dialog.SameFormCheck().get_active());
     Flow().Accept(dialog.IncludedItems());
     return true;
 }
@@ -174,21 +177,13 @@ void DirectoryLearner::OnLearningAnswer(const std::string& profile, const std::s
         return;
     }
     const std::string name = Flow().DirectoryName();
-    SuccessTextDialog dialog(m_parent, name, profile, Flow().ProposeSuccessText(source));
-    if (!dialog.RunModal()) {
-        ShowBar("Adding " + QuotedName(name) +
-                ": no success text yet. Submit the form again, or press Stop Adding to give up.");
+    const std::optional<SuccessTextAnswer> answer =
+        AskSuccessText(m_parent, m_messages, name, profile, Flow().ProposeSuccessText(source), source, contentType);
+    if (!answer) {
+        ShowBar(Doing() + ": no success text yet. Submit the form again, or press Stop Adding to give up.");
         return;
     }
-    // Saved without the characters the file cannot hold, and checked as saved.
-    std::string successText = dialog.SuccessText();
-    DropNonXmlCharacters(successText);
-    if (!PageContainsSuccessText(source, successText, contentType)) {
-        Tell("This answer page does not hold the success text " + QuotedName(successText) +
-                 ". It is saved as you typed it; answer pages that lack it will not be marked sent.",
-             MessageIcon::Warning);
-    }
-    const std::string error = m_session.SaveLearnedDirectory(successText, dialog.WentThrough(), answerAddress);
+    const std::string error = m_session.SaveLearnedDirectory(answer->text, answer->wentThrough, answerAddress);
     if (!error.empty()) {
         Tell(error, MessageIcon::Error);
         return;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <gtkmm/infobar.h>
-#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include <memory>
@@ -13,6 +11,7 @@
 #include "directorydb/OwnDirectoryFile.h"
 #include "platform/UserMessages.h"
 #include "session/SubmissionSession.h"
+#include "widgets/MessageBar.h"
 
 namespace vantorel {
 
@@ -44,6 +43,10 @@ public:
     // The commands.
     void OnAddDirectory();
     void OnLearnThisForm();
+    // Learns the form of the directory shown (one of the user's own) again,
+    // from the page as it is: its entry is replaced once the answer's
+    // success text is confirmed.
+    void OnRelearnCurrent();
     void Cancel();
 
 private:
@@ -57,6 +60,8 @@ private:
     DirectoryLearning& Flow() { return m_session.LearningFlow(); }
     void ShowBar(const std::string& text);
     void HideBar();
+    // "Adding NAME", or for a directory learned again "Learning NAME again".
+    std::string Doing() const;
     // The form has been read from the page shown at address.
     void OnFormRead(const LearnedForm& form, const std::string& address);
     // Shows what was learned; true when the user accepted it.
@@ -68,8 +73,7 @@ private:
     PageDriver& m_driver;
     CBrowserCtrl& m_browser;
     UserMessages& m_messages;
-    Gtk::InfoBar m_bar;
-    Gtk::Label m_barText;
+    MessageBar m_bar;
     // Answers that arrive after the learner is gone find this false.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -2,7 +2,11 @@
 
 #include <gtkmm/box.h>
 
+#include "automation/SuccessSearch.h"
+#include "directorydb/OwnDirectoryFile.h"
+#include "learning/DirectoryLearning.h"
 #include "learning/RunUntilAccepted.h"
+#include "platform/Settings.h"
 
 namespace vantorel {
 
@@ -49,6 +53,25 @@ bool SuccessTextDialog::RunModal() {
         return SuccessText().empty() ? "The success text is empty: without one no answer page can be checked."
                                      : std::string();
     });
+}
+
+std::optional<SuccessTextAnswer> AskSuccessText(Gtk::Window& parent, UserMessages& messages,
+                                                const std::string& directory, const std::string& profile,
+                                                const std::string& proposal, const std::string& source,
+                                                const std::string& contentType) {
+    SuccessTextDialog dialog(parent, directory, profile, proposal);
+    if (!dialog.RunModal()) {
+        return std::nullopt;
+    }
+    // Saved without the characters the file cannot hold, and checked as saved.
+    SuccessTextAnswer answer{dialog.SuccessText(), dialog.WentThrough()};
+    DropNonXmlCharacters(answer.text);
+    if (!PageContainsSuccessText(source, answer.text, contentType)) {
+        messages.Show("This answer page does not hold the success text " + QuotedName(answer.text) +
+                          ". It is saved as you typed it; answer pages that lack it will not be marked sent.",
+                      kApplicationName, MessageIcon::Warning);
+    }
+    return answer;
 }
 
 } // namespace vantorel

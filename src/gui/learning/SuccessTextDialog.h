@@ -5,7 +5,11 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 
+#include <optional>
 #include <string>
+
+#include "platform/UserMessages.h"
+#include "session/SubmissionSession.h"
 
 namespace vantorel {
 
@@ -34,5 +38,15 @@ private:
     Gtk::CheckButton m_wentThrough;
     Gtk::Label m_reason;
 };
+
+// Asks for the success text of a directory on its answer page (source, as
+// the server sent it with contentType): the text to keep, without the
+// characters mydirdata.xml cannot hold, and whether the submission went
+// through; nothing when the user cancelled. A text the page does not hold is
+// kept as typed, and the user is warned of it.
+std::optional<SuccessTextAnswer> AskSuccessText(Gtk::Window& parent, UserMessages& messages,
+                                                const std::string& directory, const std::string& profile,
+                                                const std::string& proposal, const std::string& source,
+                                                const std::string& contentType);
 
 } // namespace vantorel

@@ -101,7 +101,7 @@ CommandTable CMainDialog::Commands() {
 
 void CMainDialog::BuildControls() {
     m_frame.pack_start(m_menuBar, Gtk::PACK_SHRINK);
-    m_frame.pack_start(m_learning.Learner().Bar(), Gtk::PACK_SHRINK); // shown only while a directory is being added
+    m_frame.pack_start(m_learning.Bars(), Gtk::PACK_SHRINK); // shown only while a directory is being added or reviewed
     m_frame.pack_start(m_clientArea, Gtk::PACK_EXPAND_WIDGET);
     m_statusLine.set_xalign(0);
     m_statusLine.set_ellipsize(Pango::ELLIPSIZE_END);
@@ -124,9 +124,9 @@ void CMainDialog::BuildControls() {
     m_clientArea.SetSizeHandler([this](int width, int height) { OnSize(width, height); });
 
     m_listDirectories.SetSelectionHandler(
-        [this] { m_session.OnSelchangeDirectoryList(m_listDirectories.GetCurSel()); });
+        [this] { m_session.OnSelchangeDirectoryList(m_listDirectories.Selected()); });
     m_comboProfiles.SetSelectionHandler([this] {
-        m_session.OnSelchangeProfileCombo(m_comboProfiles.GetCurSel() >= 0, m_comboProfiles.GetSelectedText(),
+        m_session.OnSelchangeProfileCombo(m_comboProfiles.Selected() >= 0, m_comboProfiles.SelectedText(),
                                           m_directories.WorkingEntry());
     });
     m_fillButton.signal_clicked().connect([this] { m_session.OnFillCurrentPage(); });
@@ -222,27 +222,27 @@ void CMainDialog::ShowStatus(const std::string& note) {
 }
 
 void CMainDialog::ShowProfiles(const std::vector<std::string>& names, const std::string* selected) {
-    m_comboProfiles.ResetContent();
+    m_comboProfiles.Clear();
     for (const std::string& name : names) {
-        m_comboProfiles.AddString(name);
+        m_comboProfiles.Add(name);
     }
     if (selected != nullptr) {
-        m_comboProfiles.SetCurSel(m_comboProfiles.FindStringExact(*selected));
+        m_comboProfiles.Select(m_comboProfiles.Find(*selected));
     }
 }
 
 void CMainDialog::ShowDirectoryEntries(const std::vector<std::string>& entries) {
-    m_listDirectories.SetStrings(entries);
+    m_listDirectories.SetTexts(entries);
     UpdateStatusLine();
 }
 
 void CMainDialog::ReplaceDirectoryEntry(std::size_t index, const std::string& text) {
-    m_listDirectories.ReplaceString(static_cast<int>(index), text);
+    m_listDirectories.Replace(static_cast<int>(index), text);
     UpdateStatusLine();
 }
 
 void CMainDialog::SelectDirectoryEntry(int index) {
-    m_listDirectories.SetCurSel(index);
+    m_listDirectories.Select(index);
 }
 
 } // namespace vantorel

@@ -125,7 +125,7 @@ private:
     HistoryCommands m_historyWindow{*this, m_history, m_session,
                                     [this](const std::string& name) { OpenDirectoryByName(name); }};
     ListingCommands m_listings;
-    LearningCommands m_learning{*this, m_session, m_page, m_messages, [this] { return m_listDirectories.GetCurSel(); }};
+    LearningCommands m_learning{*this, m_session, m_page, m_messages, [this] { return m_listDirectories.Selected(); }};
     UpdateCommands m_update{*this, m_session, m_messages, m_statusLine};
     HelpCommands m_help{*this, m_page.Browser()};
     ImportCommands m_import{*this, m_session, m_messages, [this](const std::string& name) { OpenDirectoryByName(name); }};

@@ -16,10 +16,10 @@ DirectoryCommands::DirectoryCommands(Gtk::Window& parent, SubmissionSession& ses
           [this](int row) { m_list.SelectAsUser(row); },
           [this](int row) { OpenInWebBrowser(row); },
           [this](int row) { CopySubmissionAddress(row); },
-          [this](int row) { m_session.MarkSentByHand(row, m_list.GetCurSel()); },
-          [this](int row) { m_session.UnmarkByHand(row, m_list.GetCurSel()); },
-          [this](int row) { m_session.SetSkipped(row, true, m_list.GetCurSel()); },
-          [this](int row) { m_session.SetSkipped(row, false, m_list.GetCurSel()); },
+          [this](int row) { m_session.MarkSentByHand(row, m_list.Selected()); },
+          [this](int row) { m_session.UnmarkByHand(row, m_list.Selected()); },
+          [this](int row) { m_session.SetSkipped(row, true, m_list.Selected()); },
+          [this](int row) { m_session.SetSkipped(row, false, m_list.Selected()); },
       }) {
     m_list.SetRowMenuHandler([this](int row, const GdkEvent* event) { ShowRowMenu(row, event); });
     m_list.SetHostSource([this](int row) { return WebAddressHost(m_session.SubmissionAddress(row)); });
@@ -40,7 +40,7 @@ CommandTable DirectoryCommands::Commands() {
 
 int DirectoryCommands::WorkingEntry() const {
     if (!m_list.FindMovedSelection()) {
-        return m_list.GetCurSel();
+        return m_list.Selected();
     }
     // A find moved the selection without opening anything: the directory
     // being worked on is still the one opened last.

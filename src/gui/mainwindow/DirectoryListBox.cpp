@@ -117,7 +117,7 @@ Gtk::Window* DirectoryListBox::SearchWindow() const {
 }
 
 bool DirectoryListBox::OpenFoundRow() {
-    if (!m_foundNotOpened || GetCurSel() < 0) {
+    if (!m_foundNotOpened || Selected() < 0) {
         return false;
     }
     m_foundNotOpened = false;
@@ -143,7 +143,7 @@ bool DirectoryListBox::on_button_press_event(GdkEventButton* event) {
     const bool handled = FocusQuietTreeView::on_button_press_event(event);
     // A click on the row a find selected opens it; a click elsewhere changed
     // the selection, which opened that row already.
-    if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY && onRow && path[0] == GetCurSel()) {
+    if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY && onRow && path[0] == Selected()) {
         OpenFoundRow();
     }
     return handled;
@@ -159,7 +159,7 @@ bool DirectoryListBox::OnPopupMenu() {
 }
 
 void DirectoryListBox::SelectAsUser(int index) {
-    SetCurSel(index);
+    Select(index);
     m_foundNotOpened = false;
     if (m_handler) {
         m_handler();
@@ -180,7 +180,7 @@ int DirectoryListBox::GetCursorRow() {
 }
 
 std::string DirectoryListBox::TooltipText(int row) {
-    const std::string text = GetText(row);
+    const std::string text = Text(row);
     if (text.empty()) {
         return {};
     }
@@ -229,7 +229,7 @@ Gtk::TreeModel::iterator DirectoryListBox::IterAt(int index) const {
     return m_store->children()[static_cast<unsigned>(index)];
 }
 
-void DirectoryListBox::SetStrings(const std::vector<std::string>& texts) {
+void DirectoryListBox::SetTexts(const std::vector<std::string>& texts) {
     SignalGuard quiet(m_quiet);
     m_foundNotOpened = false;
     // Filled away from the view, which then takes the whole list in one step.
@@ -267,50 +267,50 @@ void DirectoryListBox::WidenColumnFor(const std::vector<std::string>& texts) {
     get_column(0)->set_fixed_width(std::max(1, m_columnWidth + padding));
 }
 
-void DirectoryListBox::AddString(const std::string& text) {
+void DirectoryListBox::Append(const std::string& text) {
     SignalGuard quiet(m_quiet);
     (*m_store->append())[m_columns.text] = text;
     WidenColumnFor({text});
 }
 
-void DirectoryListBox::InsertString(int index, const std::string& text) {
+void DirectoryListBox::Insert(int index, const std::string& text) {
     SignalGuard quiet(m_quiet);
-    if (index < 0 || index >= GetCount()) {
-        AddString(text);
+    if (index < 0 || index >= Count()) {
+        Append(text);
         return;
     }
     (*m_store->insert(IterAt(index)))[m_columns.text] = text;
     WidenColumnFor({text});
 }
 
-void DirectoryListBox::ReplaceString(int index, const std::string& text) {
+void DirectoryListBox::Replace(int index, const std::string& text) {
     SignalGuard quiet(m_quiet);
-    if (index >= 0 && index < GetCount()) {
+    if (index >= 0 && index < Count()) {
         (*IterAt(index))[m_columns.text] = text;
         WidenColumnFor({text});
     }
 }
 
-void DirectoryListBox::DeleteString(int index) {
+void DirectoryListBox::Remove(int index) {
     SignalGuard quiet(m_quiet);
-    if (index >= 0 && index < GetCount()) {
+    if (index >= 0 && index < Count()) {
         m_store->erase(IterAt(index));
     }
 }
 
-int DirectoryListBox::GetCount() const {
+int DirectoryListBox::Count() const {
     return static_cast<int>(m_store->children().size());
 }
 
-std::string DirectoryListBox::GetText(int index) const {
-    if (index < 0 || index >= GetCount()) {
+std::string DirectoryListBox::Text(int index) const {
+    if (index < 0 || index >= Count()) {
         return {};
     }
     const Glib::ustring text = (*IterAt(index))[m_columns.text];
     return text.raw();
 }
 
-int DirectoryListBox::GetCurSel() const {
+int DirectoryListBox::Selected() const {
     const auto iter = const_cast<DirectoryListBox*>(this)->get_selection()->get_selected();
     if (!iter) {
         return -1;
@@ -318,18 +318,18 @@ int DirectoryListBox::GetCurSel() const {
     return m_store->get_path(iter)[0];
 }
 
-void DirectoryListBox::SetCurSel(int index) {
+void DirectoryListBox::Select(int index) {
     SignalGuard quiet(m_quiet);
     // The program's own selection is not a find's, unless it keeps the row
     // selected already (an entry rewritten in place).
-    if (index < 0 || index >= GetCount()) {
+    if (index < 0 || index >= Count()) {
         index = -1;
     }
-    if (index != GetCurSel()) {
+    if (index != Selected()) {
         m_foundNotOpened = false;
     }
     auto selection = get_selection();
-    if (index < 0 || index >= GetCount()) {
+    if (index < 0 || index >= Count()) {
         selection->unselect_all();
         return;
     }
@@ -339,9 +339,9 @@ void DirectoryListBox::SetCurSel(int index) {
     scroll_to_row(path);
 }
 
-std::vector<std::string> DirectoryListBox::GetAllTexts() const {
+std::vector<std::string> DirectoryListBox::Texts() const {
     std::vector<std::string> texts;
-    texts.reserve(static_cast<size_t>(GetCount()));
+    texts.reserve(static_cast<size_t>(Count()));
     for (const auto& row : m_store->children()) {
         const Glib::ustring text = row[m_columns.text];
         texts.push_back(text.raw());

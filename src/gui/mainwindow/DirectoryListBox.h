@@ -59,21 +59,21 @@ public:
     Gtk::Window* SearchWindow() const;
     bool SearchShown() const { return SearchWindow() != nullptr; }
 
-    // Replaces every entry at once (much faster than one AddString each for a
+    // Replaces every entry at once (much faster than one Append each for a
     // long list: the view is told only once).
-    void SetStrings(const std::vector<std::string>& texts);
-    void AddString(const std::string& text);
-    void InsertString(int index, const std::string& text);
+    void SetTexts(const std::vector<std::string>& texts);
+    void Append(const std::string& text);
+    void Insert(int index, const std::string& text);
     // Gives the entry a new text in place; the selection stays as it is.
-    void ReplaceString(int index, const std::string& text);
-    void DeleteString(int index);
-    int GetCount() const;
-    std::string GetText(int index) const;
+    void Replace(int index, const std::string& text);
+    void Remove(int index);
+    int Count() const;
+    std::string Text(int index) const;
     // -1 when nothing is selected.
-    int GetCurSel() const;
+    int Selected() const;
     // Selects the entry (or nothing for -1) without running the handler.
-    void SetCurSel(int index);
-    std::vector<std::string> GetAllTexts() const;
+    void Select(int index);
+    std::vector<std::string> Texts() const;
 
 private:
     class Columns : public Gtk::TreeModelColumnRecord {

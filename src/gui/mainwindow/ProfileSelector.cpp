@@ -24,54 +24,54 @@ void ProfileSelector::OnChanged() {
     }
 }
 
-void ProfileSelector::ResetContent() {
+void ProfileSelector::Clear() {
     SignalGuard quiet(m_quiet);
     m_names.Model()->clear();
 }
 
-void ProfileSelector::AddString(const std::string& text) {
+void ProfileSelector::Add(const std::string& text) {
     SignalGuard quiet(m_quiet);
     m_names.Insert(text);
 }
 
-int ProfileSelector::GetCount() const {
+int ProfileSelector::Count() const {
     return static_cast<int>(m_names.Model()->children().size());
 }
 
-std::string ProfileSelector::GetText(int index) const {
-    if (index < 0 || index >= GetCount()) {
+std::string ProfileSelector::Text(int index) const {
+    if (index < 0 || index >= Count()) {
         return {};
     }
     return m_names.Name(m_names.Model()->children()[static_cast<unsigned>(index)]);
 }
 
-int ProfileSelector::GetCurSel() const {
+int ProfileSelector::Selected() const {
     return get_active_row_number();
 }
 
-void ProfileSelector::SetCurSel(int index) {
+void ProfileSelector::Select(int index) {
     SignalGuard quiet(m_quiet);
-    if (index < 0 || index >= GetCount()) {
+    if (index < 0 || index >= Count()) {
         unset_active();
     } else {
         set_active(index);
     }
 }
 
-int ProfileSelector::FindStringExact(const std::string& text) const {
-    for (int i = 0; i < GetCount(); ++i) {
-        if (GetText(i) == text) {
+int ProfileSelector::Find(const std::string& text) const {
+    for (int i = 0; i < Count(); ++i) {
+        if (Text(i) == text) {
             return i;
         }
     }
     return -1;
 }
 
-std::string ProfileSelector::GetSelectedText() const {
-    return GetText(GetCurSel());
+std::string ProfileSelector::SelectedText() const {
+    return Text(Selected());
 }
 
-std::vector<std::string> ProfileSelector::GetAllTexts() const {
+std::vector<std::string> ProfileSelector::Texts() const {
     return m_names.Names();
 }
 

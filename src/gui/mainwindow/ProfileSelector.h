@@ -20,19 +20,19 @@ public:
 
     void SetSelectionHandler(std::function<void()> handler) { m_handler = std::move(handler); }
 
-    void ResetContent();
+    void Clear();
     // Inserts at the entry's sorted place: after every entry that sorts before
     // it or equal to it, letter case ignored.
-    void AddString(const std::string& text);
-    int GetCount() const;
-    std::string GetText(int index) const;
-    int GetCurSel() const;
-    void SetCurSel(int index);
+    void Add(const std::string& text);
+    int Count() const;
+    std::string Text(int index) const;
+    int Selected() const;
+    void Select(int index);
     // The first entry, in display order, whose text equals text exactly; -1 if none.
-    int FindStringExact(const std::string& text) const;
+    int Find(const std::string& text) const;
     // The selected entry's text, or empty text when none is selected.
-    std::string GetSelectedText() const;
-    std::vector<std::string> GetAllTexts() const;
+    std::string SelectedText() const;
+    std::vector<std::string> Texts() const;
 
 private:
     void OnChanged();
