@@ -13,6 +13,7 @@
 #include "history/HistoryWindow.h"
 #include "history/HistoryReport.h"
 
+#include "BenchGtkMain.h"
 #include "BenchMedian.h"
 
 #include <benchmark/benchmark.h>
@@ -93,16 +94,8 @@ double OpenWindowSeconds(Gtk::Window& parent, const std::vector<HistoryRow>& row
     HistoryWindow window(parent, {}, nullptr);
     window.SetRows(rows, {}, "");
     filled = std::chrono::duration<double>(Clock::now() - start).count();
-    drawn = false;
-    auto after = window.View().signal_draw().connect_notify(
-        [&](const Cairo::RefPtr<Cairo::Context>&) { drawn = true; }, true);
-    window.present();
-    const auto deadline = start + std::chrono::seconds(60);
-    while (!drawn && Clock::now() < deadline) {
-        g_main_context_iteration(nullptr, TRUE);
-    }
+    drawn = PresentUntilDrawn(window, window.View(), start);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    after.disconnect();
     window.hide();
     return seconds;
 }
@@ -139,10 +132,5 @@ BENCHMARK(BM_OpenHistoryWindow)->UseManualTime()->Unit(benchmark::kMillisecond)-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    gtk_init(&argc, &argv);
-    Gtk::Main::init_gtkmm_internals();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithGtk(argc, argv);
 }

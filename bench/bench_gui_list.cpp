@@ -4,6 +4,8 @@
 // to do (layout and painting included). Run on a display (xvfb-run -a).
 #include "mainwindow/DirectoryListBox.h"
 
+#include "BenchGtkMain.h"
+
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -103,10 +105,5 @@ BENCHMARK(BM_SelectAndScroll)
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    gtk_init(&argc, &argv);
-    Gtk::Main::init_gtkmm_internals();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithGtk(argc, argv);
 }

@@ -16,6 +16,7 @@
 #include "support/SilentUserMessages.h"
 
 #include "BenchFolder.h"
+#include "BenchGtkMain.h"
 #include "BenchMedian.h"
 
 #include <benchmark/benchmark.h>
@@ -162,10 +163,5 @@ BENCHMARK(BM_MainLoopStallWithABusyPage)->UseManualTime()->Unit(benchmark::kMill
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    gtk_init(&argc, &argv);
-    Gtk::Main::init_gtkmm_internals();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithGtk(argc, argv);
 }

@@ -319,7 +319,8 @@ TEST_F(DirectoryLoopTest, RowMenuOpenCopyAndTheCutOffEntrysTooltip) {
             longest = i;
         }
     }
-    EXPECT_EQ(List().TooltipText(longest), List().Text(longest) + "\n127.0.0.1");
+    EXPECT_EQ(List().TooltipText(longest), List().Text(longest) + "\n127.0.0.1\n" +
+                                               m_dialog->Parts().report.StatusOfEntry(longest));
     EXPECT_EQ(List().TooltipText(Count()), "");
 }
 
@@ -389,6 +390,9 @@ TEST_F(DirectoryLoopTest, CountsFollowADatabaseUpdateAndTheNewControlsAreNamed) 
         {"_Check Submission Pages…", GDK_KEY_k, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
         {"Check _Listings…", GDK_KEY_l, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
         {"_History", GDK_KEY_h, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
+        {"Stat_us", GDK_KEY_s, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
+        {"Re_port…", GDK_KEY_r, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
+        {"_Order Next Unsent by Acceptance Rate", GDK_KEY_o, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
         {"_Add Directory…", GDK_KEY_a, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
         {"Learn _This Form", GDK_KEY_t, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
         {"_Edit Own Directory…", GDK_KEY_e, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},

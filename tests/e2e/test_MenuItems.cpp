@@ -178,6 +178,21 @@ const std::vector<MenuCase>& MenuCases() {
              choose();
              EXPECT_TRUE(PumpUntil([] { return ShownWindowTitled("Submission History") != nullptr; }));
          }},
+        {"_Directories", "Stat_us",
+         [](MenuItemTest&, const std::function<void()>& choose) {
+             choose();
+             EXPECT_TRUE(PumpUntil([] { return ShownWindowTitled("Status: acme") != nullptr; }));
+         }},
+        {"_Directories", "Re_port…",
+         [](MenuItemTest&, const std::function<void()>& choose) {
+             choose();
+             EXPECT_TRUE(PumpUntil([] { return ShownWindowTitled("Report: acme") != nullptr; }));
+         }},
+        {"_Directories", "_Order Next Unsent by Acceptance Rate",
+         [](MenuItemTest& t, const std::function<void()>& choose) {
+             choose();
+             EXPECT_TRUE(t.Window().Parts().report.ByAcceptanceRate());
+         }},
         {"_Directories", "_Add Directory…",
          [](MenuItemTest& t, const std::function<void()>& choose) {
              EXPECT_EQ(t.TitleOfTheDialogShownBy(choose, Gtk::RESPONSE_CANCEL), "Add Directory");

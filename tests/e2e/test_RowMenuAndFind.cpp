@@ -129,10 +129,12 @@ TEST_F(RowMenuAndFindTest, TheRowMenuAndTheTooltipWorkOutTheAddressWithoutAWord)
         CloseRowMenu();
         const std::string tooltip = List().TooltipText(row);
         if (std::string(c.directory) != kPlainDirectory) {
+            // The entry, its host when it is named, then its status.
+            const std::string status = "\n" + m_dialog->Parts().report.StatusOfEntry(row);
             EXPECT_EQ(tooltip.rfind(List().Text(row), 0), 0u) << tooltip;
-            EXPECT_EQ(tooltip != List().Text(row), c.hostShown) << tooltip;
+            EXPECT_EQ(tooltip != List().Text(row) + status, c.hostShown) << tooltip;
             if (c.hostShown) {
-                EXPECT_EQ(tooltip, List().Text(row) + "\n127.0.0.1");
+                EXPECT_EQ(tooltip, List().Text(row) + "\n127.0.0.1" + status);
             }
         }
     }

@@ -6,6 +6,7 @@
 #include "widgets/CommandMenu.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/checkmenuitem.h>
 #include <gtkmm/menubar.h>
 #include <gtkmm/window.h>
 
@@ -50,6 +51,31 @@ TEST(CommandMenu, RowsOfOneMenuStayTogetherAndKeepTheirOrder) {
     SendKey(window, GDK_KEY_1, GDK_CONTROL_MASK);
     WaitUntilIdle();
     EXPECT_EQ(ran.size(), 2u);
+}
+
+// A row with a toggle is a check item, off at first; the menu and its
+// accelerator each turn it over, and the row hears each state.
+TEST(CommandMenu, ACheckItemTellsItsStateEachTime) {
+    std::vector<bool> heard;
+    const CommandTable table{
+        {"_Directories", "_Order", "<Control>o", true, {}, [&](bool active) { heard.push_back(active); }},
+    };
+    Gtk::Window window;
+    Gtk::MenuBar bar;
+    window.add(bar);
+    const std::vector<Gtk::Widget*> waiting = BuildCommandMenus(bar, window, table);
+    window.show_all();
+    ASSERT_EQ(waiting.size(), 1u);
+    auto* check = dynamic_cast<Gtk::CheckMenuItem*>(waiting[0]);
+    ASSERT_NE(check, nullptr);
+    EXPECT_FALSE(check->get_active());
+    ASSERT_TRUE(ChooseMenuItem(bar, "_Directories", "_Order"));
+    EXPECT_TRUE(check->get_active());
+    ASSERT_TRUE(Activate(window));
+    SendKey(window, GDK_KEY_o, GDK_CONTROL_MASK);
+    WaitUntilIdle();
+    EXPECT_FALSE(check->get_active());
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
 }
 
 } // namespace

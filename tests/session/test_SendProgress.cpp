@@ -62,6 +62,34 @@ TEST(SendProgress, NextUnsentPassesOverSkippedEntries) {
     EXPECT_EQ(NextUnsentEntry(kList, 0, &shorter), std::optional<std::size_t>(3));
 }
 
+TEST(SendProgress, NextUnsentFollowsAGivenOrder) {
+    // kList's unsent entries are 1 (Beta) and 3 (Delta); the order takes
+    // Delta before Beta, and goes round in its own order.
+    const std::vector<std::size_t> order = {4, 3, 0, 1, 2};
+    struct Case {
+        int selected;
+        std::optional<std::size_t> expected;
+    };
+    const Case cases[] = {
+        {-1, 3}, // no selection: the order's first unsent entry
+        {4, 3},  // after Echo in the order comes Delta
+        {3, 1},  // after Delta: Beta
+        {1, 3},  // after Beta the order goes round to Delta
+        {0, 1},  // after Alpha: Beta
+        {99, 3}, // a selection outside the list counts as none
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NextUnsentEntry(kList, c.selected, nullptr, &order), c.expected) << c.selected;
+    }
+    const std::vector<bool> skipped = {false, false, false, true, false};
+    EXPECT_EQ(NextUnsentEntry(kList, -1, &skipped, &order), std::optional<std::size_t>(1));
+    // Positions outside the list are passed over; an order without the unsent entries finds none.
+    const std::vector<std::size_t> stale = {7, 1};
+    EXPECT_EQ(NextUnsentEntry(kList, -1, nullptr, &stale), std::optional<std::size_t>(1));
+    const std::vector<std::size_t> sentOnly = {0, 2, 4};
+    EXPECT_EQ(NextUnsentEntry(kList, -1, nullptr, &sentOnly), std::nullopt);
+}
+
 TEST(SendProgress, ProgressText) {
     EXPECT_EQ(ProgressText(true, "Site", {12, 340, 0}), "Site: 12 of 340 directories sent");
     EXPECT_EQ(ProgressText(true, "Site", {0, 1, 0}), "Site: 0 of 1 directory sent");

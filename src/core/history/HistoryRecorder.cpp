@@ -55,8 +55,10 @@ void HistoryRecorder::Record(const Attempt& attempt, AttemptOutcome outcome, con
     std::string error;
     if (!m_store.Add(record, error)) {
         ReportFault(error);
-    } else if (m_onRecorded) {
-        m_onRecorded();
+    } else {
+        for (const std::function<void()>& handler : m_onRecorded) {
+            handler();
+        }
     }
 }
 

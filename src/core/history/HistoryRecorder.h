@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "history/HistoryStore.h"
 #include "platform/Clock.h"
@@ -49,8 +50,9 @@ public:
         RecordHandMark(profile, directory, sent);
     }
 
-    // Runs after each record that was kept (a window that shows the history).
-    void SetRecordedHandler(std::function<void()> handler) { m_onRecorded = std::move(handler); }
+    // Each handler added runs after each record that was kept (a window that
+    // shows the history, the statuses made from it).
+    void AddRecordedHandler(std::function<void()> handler) { m_onRecorded.push_back(std::move(handler)); }
 
     const HistoryStore& Store() const { return m_store; }
     const std::filesystem::path& File() const { return m_file; }
@@ -74,7 +76,7 @@ private:
     HistoryStore m_store;
     bool m_faultReported = false;
     bool m_deferred = false; // Open found no file: the first record creates it
-    std::function<void()> m_onRecorded;
+    std::vector<std::function<void()>> m_onRecorded;
     // The page opened last; a new submission from it starts a new attempt.
     std::optional<Attempt> m_attempt;
 };

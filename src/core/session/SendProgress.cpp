@@ -16,13 +16,23 @@ DirectoryCounts CountSentEntries(const std::vector<std::string>& entries) {
 }
 
 std::optional<std::size_t> NextUnsentEntry(const std::vector<std::string>& entries, int selected,
-                                           const std::vector<bool>* skipped) {
-    const std::size_t count = entries.size();
-    // A selection outside the list counts as none.
-    const std::size_t start =
-        selected >= 0 && static_cast<std::size_t>(selected) < count ? static_cast<std::size_t>(selected) + 1 : 0;
+                                           const std::vector<bool>* skipped, const std::vector<std::size_t>* order) {
+    const std::size_t count = order != nullptr ? order->size() : entries.size();
+    // The entry at a step of the order (the list's own without one).
+    auto entryAt = [&](std::size_t step) { return order != nullptr ? (*order)[step] : step; };
+    // A selection outside the list (or the order) counts as none.
+    std::size_t start = 0;
+    for (std::size_t step = 0; selected >= 0 && step < count; ++step) {
+        if (entryAt(step) == static_cast<std::size_t>(selected)) {
+            start = step + 1;
+            break;
+        }
+    }
     for (std::size_t step = 0; step < count; ++step) {
-        const std::size_t index = (start + step) % count;
+        const std::size_t index = entryAt((start + step) % count);
+        if (index >= entries.size()) {
+            continue;
+        }
         const bool skip = skipped != nullptr && index < skipped->size() && (*skipped)[index];
         if (!skip && !EntryShowsSent(entries[index])) {
             return index;

@@ -28,8 +28,13 @@ DirectoryCounts CountSentEntries(const std::vector<std::string>& entries);
 // the sent mark and is not skipped (skipped, when given, holds a flag for each
 // entry), going round to the start after the last one; `selected` itself
 // comes last. None when every entry is sent or skipped, or there are none.
+// With order (the entries' positions, each once, in the order to take them:
+// by acceptance rate, say), "after" means after `selected` in that order, and
+// the order goes round instead of the list; entries it leaves out are never
+// taken.
 std::optional<std::size_t> NextUnsentEntry(const std::vector<std::string>& entries, int selected,
-                                           const std::vector<bool>* skipped = nullptr);
+                                           const std::vector<bool>* skipped = nullptr,
+                                           const std::vector<std::size_t>* order = nullptr);
 
 // The status line under the window's controls: "<profile>: 12 of 340
 // directories sent" while a profile is current, followed by ", 5 skipped"

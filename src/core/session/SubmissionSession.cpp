@@ -438,13 +438,13 @@ void SubmissionSession::MarkSent(const std::string& profileName, const std::stri
     Tell([&](SessionObserver& o) { o.OnMarkedSent(profileName, directory); });
 }
 
-void SubmissionSession::OpenNextUnsent(int selectedEntry) {
+void SubmissionSession::OpenNextUnsent(int selectedEntry, const std::vector<std::size_t>* order) {
     if (!m_bHaveProfile) {
         // What a click on an entry answers.
         OnSelchangeDirectoryList(selectedEntry);
         return;
     }
-    const std::optional<std::size_t> next = NextUnsentEntry(m_entries, selectedEntry, &m_skipped);
+    const std::optional<std::size_t> next = NextUnsentEntry(m_entries, selectedEntry, &m_skipped, order);
     if (!next) {
         const bool skipping = std::find(m_skipped.begin(), m_skipped.end(), true) != m_skipped.end();
         const std::string text =

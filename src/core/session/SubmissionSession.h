@@ -183,7 +183,9 @@ public:
     // after the list's selection (selectedEntry, -1: none), going round at the
     // end. It is selected and opened as the user's own choice would open it.
     // With every directory sent, the user is told so and nothing changes.
-    void OpenNextUnsent(int selectedEntry);
+    // order, when given, is the order to take the entries in instead of the
+    // list's (see NextUnsentEntry).
+    void OpenNextUnsent(int selectedEntry, const std::vector<std::size_t>* order = nullptr);
     // Selects the entry of the directory of this name and opens it, as the
     // user's click on it does (a results window's row, a history record).
     // False, and nothing changes, when the list has no such directory.

@@ -7,7 +7,7 @@ namespace vantorel {
 HistoryCommands::HistoryCommands(Gtk::Window& parent, HistoryRecorder& history, const SubmissionSession& session,
                                  HistoryWindow::ActivateHandler openDirectory)
     : m_parent(parent), m_history(history), m_session(session), m_openDirectory(std::move(openDirectory)) {
-    m_history.SetRecordedHandler([this] { Refresh(); });
+    m_history.AddRecordedHandler([this] { Refresh(); });
 }
 
 CommandTable HistoryCommands::Commands() {

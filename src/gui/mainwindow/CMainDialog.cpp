@@ -30,7 +30,7 @@ CMainDialog::CMainDialog(UserMessages& messages, const DataPaths& paths, const C
       m_session(messages, clock, m_page, *this, paths),
       m_listings(*this, m_session, messages, DataFolderListingFiles(paths),
                  [this](const std::string& name) { OpenDirectoryByName(name); },
-                 [this] { m_historyWindow.Refresh(); }) {
+                 [this] { m_historyWindow.Refresh(); m_report.Refresh(); }) {
     // The start page first, so that the engine starts up beside the window's
     // own work; the database is read on another thread meanwhile, and the
     // list is filled when it is in.
@@ -75,7 +75,7 @@ CMainDialog::~CMainDialog() {
 
 MainWindowParts CMainDialog::Parts() {
     return {m_session,     m_history,   m_page,      m_listDirectories, m_comboProfiles, m_statusLine,
-            m_directories, m_pageCheck, m_listings, m_historyWindow,   m_learning};
+            m_directories, m_pageCheck, m_listings, m_historyWindow,   m_learning,      m_report};
 }
 
 CommandTable CMainDialog::Commands() {
@@ -92,6 +92,7 @@ CommandTable CMainDialog::Commands() {
     AddCommands(table, m_pageCheck.Commands());
     AddCommands(table, m_listings.Commands());
     AddCommands(table, m_historyWindow.Commands());
+    AddCommands(table, m_report.Commands());
     AddCommands(table, m_learning.Commands());
     AddCommands(table, m_import.Commands());
     AddCommands(table, m_help.Commands());

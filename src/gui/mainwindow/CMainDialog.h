@@ -28,6 +28,7 @@
 #include "platform/Clock.h"
 #include "platform/UserMessages.h"
 #include "profiles/ProfileCommands.h"
+#include "report/ReportCommands.h"
 #include "session/SubmissionSession.h"
 #include "update/UpdateCommands.h"
 
@@ -50,6 +51,7 @@ struct MainWindowParts {
     ListingCommands& listings;
     HistoryCommands& historyWindow;
     LearningCommands& learning;
+    ReportCommands& report;
 };
 
 // The main window: the browser on the left; the profile selector, the fill
@@ -115,7 +117,9 @@ private:
     sigc::connection m_timer;
 
     // The commands, each subsystem's own.
-    DirectoryCommands m_directories{*this, m_session, m_listDirectories, m_messages};
+    ReportCommands m_report{*this, m_history, m_session, m_messages,
+                            [this](const std::string& name) { OpenDirectoryByName(name); }};
+    DirectoryCommands m_directories{*this, m_session, m_listDirectories, m_messages, m_report};
     ProfileCommands m_profiles{*this, m_session, m_messages, [this] { return m_directories.WorkingEntry(); }};
     PageCheckCommands m_pageCheck{*this, m_session, m_messages,
                                   [this](const std::string& name) { OpenDirectoryByName(name); }};

@@ -10,8 +10,8 @@
 namespace vantorel {
 
 DirectoryCommands::DirectoryCommands(Gtk::Window& parent, SubmissionSession& session, DirectoryListBox& list,
-                                     UserMessages& messages)
-    : m_parent(parent), m_session(session), m_list(list), m_messages(messages),
+                                     UserMessages& messages, ReportCommands& report)
+    : m_parent(parent), m_session(session), m_list(list), m_messages(messages), m_report(report),
       m_rowMenu(DirectoryRowMenu::Commands{
           [this](int row) { m_list.SelectAsUser(row); },
           [this](int row) { OpenInWebBrowser(row); },
@@ -24,12 +24,16 @@ DirectoryCommands::DirectoryCommands(Gtk::Window& parent, SubmissionSession& ses
     m_list.SetRowMenuHandler([this](int row, const GdkEvent* event) { ShowRowMenu(row, event); });
     m_list.SetHostSource([this](int row) { return WebAddressHost(m_session.SubmissionAddress(row)); });
     m_list.SetSkippedSource([this](int row) { return m_session.IsSkipped(row); });
+    m_list.SetStatusSource([this](int row) { return m_report.StatusOfEntry(row); });
 }
 
 CommandTable DirectoryCommands::Commands() {
     return {
         {"_Directories", "_Next Unsent Directory", "<Control>Page_Down", true,
-         [this] { m_session.OpenNextUnsent(WorkingEntry()); }},
+         [this] {
+             const std::optional<std::vector<std::size_t>> order = m_report.UnsentOrder();
+             m_session.OpenNextUnsent(WorkingEntry(), order ? &*order : nullptr);
+         }},
         {"_Directories", "_Find…", "<Control>f", true, [this] { m_list.StartFind(); }},
     };
 }

@@ -5,17 +5,19 @@
 #include "mainwindow/DirectoryListBox.h"
 #include "mainwindow/DirectoryRowMenu.h"
 #include "platform/UserMessages.h"
+#include "report/ReportCommands.h"
 #include "session/SubmissionSession.h"
 #include "widgets/Command.h"
 
 namespace vantorel {
 
-// The commands on the directory list: Next Unsent, Find, and the row menu
-// (open here, open in the web browser, copy the address, mark by hand).
+// The commands on the directory list: Next Unsent (in the order report gives),
+// Find, and the row menu (open here, open in the web browser, copy the
+// address, mark by hand). The rows' tooltips tell report's statuses.
 class DirectoryCommands {
 public:
     DirectoryCommands(Gtk::Window& parent, SubmissionSession& session, DirectoryListBox& list,
-                      UserMessages& messages);
+                      UserMessages& messages, ReportCommands& report);
 
     CommandTable Commands();
 
@@ -35,6 +37,7 @@ private:
     SubmissionSession& m_session;
     DirectoryListBox& m_list;
     UserMessages& m_messages;
+    ReportCommands& m_report;
     DirectoryRowMenu m_rowMenu;
 };
 

@@ -184,7 +184,10 @@ std::string DirectoryListBox::TooltipText(int row) {
     if (text.empty()) {
         return {};
     }
-    const std::string skipped = m_skippedSource && m_skippedSource(row) ? "\nskipped" : "";
+    const std::string status = m_statusSource ? m_statusSource(row) : std::string();
+    // The lines after the text and its host: the status, then "skipped".
+    const std::string lines =
+        (status.empty() ? "" : "\n" + status) + (m_skippedSource && m_skippedSource(row) ? "\nskipped" : "");
     const Gtk::TreeModel::Path path(std::to_string(row));
     Gdk::Rectangle cell;
     get_cell_area(path, *get_column(0), cell);
@@ -199,10 +202,10 @@ std::string DirectoryListBox::TooltipText(int row) {
     const auto* renderer = get_column(0)->get_cells().front();
     const int needed = textWidth + 2 * renderer->property_xpad().get_value();
     if (cellX >= visible.get_x() && cellX + needed <= visible.get_x() + visible.get_width()) {
-        return skipped.empty() ? std::string() : text + skipped; // the whole text shows
+        return lines.empty() ? std::string() : text + lines; // the whole text shows
     }
     const std::string host = m_hostSource ? m_hostSource(row) : std::string();
-    return (host.empty() ? text : text + "\n" + host) + skipped;
+    return (host.empty() ? text : text + "\n" + host) + lines;
 }
 
 bool DirectoryListBox::OnQueryTooltip(int x, int y, bool keyboardTip, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {

@@ -34,6 +34,8 @@ public:
     void SetHostSource(std::function<std::string(int row)> source) { m_hostSource = std::move(source); }
     // Tells whether a row's directory is skipped for the current profile.
     void SetSkippedSource(std::function<bool(int row)> source) { m_skippedSource = std::move(source); }
+    // Gives a row's status for the current profile ("pending, 12 days"; "": none).
+    void SetStatusSource(std::function<std::string(int row)> source) { m_statusSource = std::move(source); }
 
     // Selects the entry as the user's click does: the handler runs.
     void SelectAsUser(int index);
@@ -41,9 +43,10 @@ public:
     void StartFind();
     // Whether the search text matches the entry's directory name.
     static bool FindMatches(const std::string& searchText, const std::string& entry);
-    // The tooltip of a row: its whole text and its host when the list cuts the
-    // text off, and "skipped" on a line of its own for a skipped row; else ""
-    // (no tooltip).
+    // The tooltip of a row: its whole text, then its host when the list cuts
+    // the text off, its status on a line of its own, and "skipped" on a last
+    // line for a skipped row; "" (no tooltip) when the whole text shows and
+    // there is neither a status nor a skip to tell.
     std::string TooltipText(int row);
     // The row the keyboard cursor is on, -1 when none.
     int GetCursorRow();
@@ -97,6 +100,7 @@ private:
     std::function<void(int, const GdkEvent*)> m_rowMenuHandler;
     std::function<std::string(int)> m_hostSource;
     std::function<bool(int)> m_skippedSource;
+    std::function<std::string(int)> m_statusSource;
     int m_columnWidth = 0; // the widest text measured, in pixels
     int m_quiet = 0; // > 0 while our own operations change the selection
     // The selection is a find's, not yet opened.

@@ -14,6 +14,9 @@ struct Command {
     std::string accelerator; // GTK's syntax ("<Control>f"); empty: none
     bool needsDatabase = false; // insensitive until the directory database is in
     std::function<void()> action;
+    // When given, the item is a check item, off at first, and this hears each
+    // change of its state (action is then not used).
+    std::function<void(bool active)> toggled = {};
 };
 
 using CommandTable = std::vector<Command>;

@@ -1,6 +1,7 @@
 #include "widgets/CommandMenu.h"
 
 #include <gtkmm/accelgroup.h>
+#include <gtkmm/checkmenuitem.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 
@@ -24,8 +25,15 @@ std::vector<Gtk::Widget*> BuildCommandMenus(Gtk::MenuBar& menuBar, Gtk::Window& 
             found = menus.insert(menus.end(), {command.menu, menu});
         }
         Gtk::Menu* current = found->second;
-        auto* item = Gtk::manage(new Gtk::MenuItem(command.label, true));
-        item->signal_activate().connect(command.action);
+        Gtk::MenuItem* item = nullptr;
+        if (command.toggled) {
+            auto* check = Gtk::manage(new Gtk::CheckMenuItem(command.label, true));
+            check->signal_toggled().connect([check, toggled = command.toggled] { toggled(check->get_active()); });
+            item = check;
+        } else {
+            item = Gtk::manage(new Gtk::MenuItem(command.label, true));
+            item->signal_activate().connect(command.action);
+        }
         if (!command.accelerator.empty()) {
             guint key = 0;
             Gdk::ModifierType modifiers{};

@@ -191,6 +191,18 @@ void TableWindow::SetNote(const std::string& text) {
     m_note.set_visible(!text.empty());
 }
 
+void TableWindow::AddPage(const char* tableLabel, const char* label, Gtk::Widget& page) {
+    if (m_layout.get_parent() != &m_pages) {
+        remove();
+        m_layout.set_border_width(6);
+        m_pages.append_page(m_layout, tableLabel, true);
+        add(m_pages);
+        m_pages.show();
+    }
+    m_pages.append_page(page, label, true);
+    page.show_all();
+}
+
 void TableWindow::ShowRows(std::size_t count) {
     m_rowCount = count;
     // A new store, filled before anything watches it: filling the one the view

@@ -6,6 +6,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/liststore.h>
+#include <gtkmm/notebook.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treemodelfilter.h>
 #include <gtkmm/treemodelsort.h>
@@ -155,6 +156,12 @@ protected:
     void SetSummary(const Glib::ustring& text) { m_summary.set_text(text); }
     // The note between the toolbar and the table; none when empty.
     void SetNote(const std::string& text);
+    // Puts the table in a tab of its own, labelled tableLabel, and adds page
+    // as a further tab labelled label (mnemonics in both). Call it once the
+    // table's filters are in.
+    void AddPage(const char* tableLabel, const char* label, Gtk::Widget& page);
+    // The tabs, once AddPage made them.
+    Gtk::Notebook& Pages() { return m_pages; }
 
 private:
     struct Filter {
@@ -196,6 +203,7 @@ private:
     Glib::RefPtr<Gtk::TreeModelFilter> m_filtered;
     Glib::RefPtr<Gtk::TreeModelSort> m_sorted;
 
+    Gtk::Notebook m_pages; // holds m_layout and the other tabs, once there are any
     Gtk::Box m_layout{Gtk::ORIENTATION_VERTICAL, 6};
     Gtk::Box m_toolbar{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Box m_filterBox{Gtk::ORIENTATION_HORIZONTAL, 6};
