@@ -1,6 +1,7 @@
 #include "history/HistoryWindow.h"
 
 #include "history/HistoryExport.h"
+#include "history/HistoryWeeks.h"
 
 #include <cstdint>
 #include <set>
@@ -33,12 +34,18 @@ Glib::ustring Shown(const std::string& bytes) {
 
 } // namespace
 
-HistoryWindow::HistoryWindow(Gtk::Window& parent, std::filesystem::path dataFolder, ActivateHandler onActivate)
-    : TableWindow(parent, std::move(dataFolder), kTable, std::move(onActivate)) {
+HistoryWindow::HistoryWindow(Gtk::Window& parent, std::filesystem::path dataFolder, ActivateHandler onActivate,
+                             WallClock clock)
+    : TableWindow(parent, std::move(dataFolder), kTable, std::move(onActivate)), m_clock(std::move(clock)) {
     m_profileFilter = &AddChoiceFilter("_Profile:", kProfile, kAll, "All profiles", {});
     m_outcomeFilter = &AddChoiceFilter("_Outcome:", kOutcome, kAll, "All outcomes",
                                        std::vector<Glib::ustring>(std::begin(kOutcomes), std::end(kOutcomes)));
     m_directoryFilter = &AddTextFilter("_Directory:", kDirectory, "part of the name");
+    AddAboveTable(m_chart);
+}
+
+void HistoryWindow::RowsShown() {
+    m_chart.SetWeeks(HistoryWeeks(m_rows, ShownIndices(), m_clock()));
 }
 
 void HistoryWindow::SetRows(std::vector<HistoryRow> rows, const std::vector<std::string>& profileNames,
