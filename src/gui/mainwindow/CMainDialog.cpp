@@ -9,7 +9,6 @@
 #include <glibmm/main.h>
 
 namespace vantorel {
-
 namespace {
 
 constexpr const char* kTitle = "Vantorel V1.0";
@@ -30,7 +29,7 @@ CMainDialog::CMainDialog(UserMessages& messages, const DataPaths& paths, const C
       m_session(messages, clock, m_page, *this, paths),
       m_listings(*this, m_session, messages, DataFolderListingFiles(paths),
                  [this](const std::string& name) { OpenDirectoryByName(name); },
-                 [this] { m_historyWindow.Refresh(); m_report.Refresh(); }) {
+                 [this] { m_historyWindow.Refresh(); m_report.Refresh(); }, [this] { UpdateStatusLine(); }) {
     // The start page first, so that the engine starts up beside the window's
     // own work; the database is read on another thread meanwhile, and the
     // list is filled when it is in.
@@ -64,6 +63,7 @@ CMainDialog::CMainDialog(UserMessages& messages, const DataPaths& paths, const C
         for (Gtk::Widget* command : m_waitForDatabase) {
             command->set_sensitive(true);
         }
+        m_listings.StartSchedule(); // the listing checks that have come due, in the background
     });
 }
 
@@ -214,7 +214,7 @@ void CMainDialog::UpdateStatusLine() {
     if (!m_statusNote.empty()) {
         text += " — " + m_statusNote;
     }
-    m_statusLine.set_text(text);
+    m_statusLine.set_text(text + m_listings.ScheduleNote());
 }
 
 void CMainDialog::ShowStatus(const std::string& note) {
