@@ -1,0 +1,117 @@
+#include "listings/ListingScheduler.h"
+
+#include "ScheduleFixture.h"
+#include "support/GuiTestSupport.h"
+#include "support/RecordingUserMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace vantorel {
+namespace {
+
+using Findings = std::map<std::string, std::vector<ListingFinding>>;
+
+// The scheduler on the real main loop, its worker thread and a real HTTP server.
+class ListingSchedulerTest : public testing::Test, public test::ScheduleFixture {
+protected:
+    void SetUp() override {
+        unsetenv("VANTOREL_SCHEDULED_CHECKS");
+        WriteDatabase({"Alpha", "Beta", "Gamma"});
+        Send("Alpha");
+        Send("Beta");
+        Send("Gamma", 20);
+        SetListed("Alpha", true);
+        m_now = At(8);
+    }
+
+    std::unique_ptr<ListingScheduler> MakeScheduler() {
+        auto scheduler = std::make_unique<ListingScheduler>(
+            m_messages, ListingCheckFiles{Database().string(), History(), m_folder.Path()}, m_clock,
+            [this] { m_notes.push_back(m_scheduler ? m_scheduler->Note() : ""); }, [this] { ++m_recorded; });
+        return scheduler;
+    }
+
+    RecordingUserMessages m_messages;
+    std::unique_ptr<ListingScheduler> m_scheduler;
+    std::vector<std::string> m_notes;
+    int m_recorded = 0;
+};
+
+TEST_F(ListingSchedulerTest, ARunChecksTheDueDirectoriesAndRecordsThemWithProgressOnTheStatusNote) {
+    m_scheduler = MakeScheduler();
+    ASSERT_TRUE(m_scheduler->Start(m_profile));
+    EXPECT_FALSE(m_scheduler->Start(m_profile)); // one run at a time
+    ASSERT_TRUE(test::PumpUntil([&] { return m_scheduler->FinishedRuns() == 1; }));
+    EXPECT_EQ(Checks(), (Findings{{"Alpha", {ListingFinding::Follow}}, {"Beta", {ListingFinding::NotFound}}}));
+    EXPECT_EQ(Requests("Gamma"), 0); // sent twelve days too late to be due
+    EXPECT_EQ(m_recorded, 1);
+    EXPECT_TRUE(m_messages.Messages().empty());
+    ASSERT_FALSE(m_notes.empty());
+    // The main loop hears the latest figures, not each one: at least the start shows.
+    EXPECT_EQ(m_notes.front().rfind("Checking listings", 0), 0u) << m_notes.front();
+    EXPECT_EQ(m_notes.back(), ""); // the normal status text comes back
+
+    // Nothing is due the next hour: a run fetches nothing and records nothing.
+    ASSERT_TRUE(m_scheduler->Start(m_profile));
+    ASSERT_TRUE(test::PumpUntil([&] { return m_scheduler->FinishedRuns() == 2; }));
+    EXPECT_EQ(Requests("Alpha"), 1);
+    EXPECT_EQ(m_recorded, 1);
+}
+
+TEST_F(ListingSchedulerTest, AStopMidRunKeepsWhatFinishedAndLeavesTheRestDue) {
+    Hold("Beta");
+    m_scheduler = MakeScheduler();
+    ASSERT_TRUE(m_scheduler->Start(m_profile));
+    ASSERT_TRUE(WaitForRequest("Beta"));
+    ASSERT_TRUE(test::PumpUntil([&] { return m_scheduler->Note() == "Checking listings: 1 of 2…"; }))
+        << m_scheduler->Note();
+    m_scheduler->Stop();
+    ASSERT_TRUE(test::PumpUntil([&] { return m_scheduler->FinishedRuns() == 1; }));
+    EXPECT_EQ(Checks(), (Findings{{"Alpha", {ListingFinding::Follow}}}));
+    EXPECT_TRUE(m_scheduler->Note().empty());
+
+    std::vector<ListingTarget> due;
+    std::string error;
+    ASSERT_TRUE(DueScheduledListingTargets(Database().string(), History(), m_profile, {}, m_clock, due, error));
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].directory, "Beta");
+}
+
+TEST_F(ListingSchedulerTest, TheSwitchOffStopsARunAndIsKeptForTheNextStart) {
+    Hold("Alpha");
+    m_scheduler = MakeScheduler();
+    EXPECT_TRUE(m_scheduler->Enabled());
+    ASSERT_TRUE(m_scheduler->Start(m_profile));
+    ASSERT_TRUE(WaitForRequest("Alpha"));
+    m_scheduler->SetEnabled(false);
+    ASSERT_TRUE(test::PumpUntil([&] { return m_scheduler->FinishedRuns() == 1; }));
+    EXPECT_FALSE(m_scheduler->Start(m_profile));
+
+    // The next start of the program keeps the switch off.
+    m_scheduler.reset();
+    m_scheduler = MakeScheduler();
+    EXPECT_FALSE(m_scheduler->Enabled());
+    EXPECT_FALSE(m_scheduler->Start(m_profile));
+    m_scheduler->SetEnabled(true);
+    m_scheduler.reset();
+    m_scheduler = MakeScheduler();
+    EXPECT_TRUE(m_scheduler->Enabled());
+}
+
+TEST_F(ListingSchedulerTest, ADatabaseThatCannotBeReadIsToldOnce) {
+    test::WriteFileBytes(Database(), "<r><directory");
+    m_scheduler = MakeScheduler();
+    for (std::size_t run = 1; run <= 2; ++run) {
+        ASSERT_TRUE(m_scheduler->Start(m_profile));
+        ASSERT_TRUE(test::PumpUntil([&] { return m_scheduler->FinishedRuns() == run; }));
+    }
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_NE(m_messages.Messages()[0].text.find("dirdata.xml"), std::string::npos) << m_messages.Messages()[0].text;
+}
+
+} // namespace
+} // namespace vantorel
