@@ -1,13 +1,18 @@
 #include "listings/ListingScheduler.h"
 
 #include "ScheduleFixture.h"
+#include "profiles/StateFile.h"
 #include "support/GuiTestSupport.h"
+#include "support/MainWindowHarness.h"
+#include "support/ManualClock.h"
+#include "support/MenuBarActions.h"
 #include "support/RecordingUserMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 namespace vantorel {
@@ -111,6 +116,41 @@ TEST_F(ListingSchedulerTest, ADatabaseThatCannotBeReadIsToldOnce) {
     }
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_NE(m_messages.Messages()[0].text.find("dirdata.xml"), std::string::npos) << m_messages.Messages()[0].text;
+}
+
+// The main window starts the schedule once the database is in, shows its
+// progress on the status line, and Directories → Stop Listing Checks stops it.
+TEST_F(ListingSchedulerTest, TheWindowChecksAtStartUpShowsProgressAndStops) {
+    setenv("VANTOREL_SCHEDULED_CHECKS", "1", 1);
+    CProfileList profiles;
+    profiles.AddProfile(m_profile);
+    {
+        std::ofstream state(m_folder / "sv.dat", std::ios::binary);
+        ASSERT_TRUE(WriteStateStream(state, m_profile.m_strName, profiles));
+    }
+    Hold("Beta"); // the system's clock says Alpha and Beta are long due; Gamma too
+    test::MainWindowHarness harness(m_folder.Path());
+    ManualClock ticks;
+    ASSERT_TRUE(harness.Start(m_messages, ticks, m_server.Url("/submit/Alpha")));
+    Gtk::Label& statusLine = harness.window->Parts().statusLine;
+    const auto status = [&] { return std::string(statusLine.get_text()); };
+    const auto showsProgress = [&] {
+        return status().find("Checking listings: ") != std::string::npos &&
+               harness.window->Parts().listings.Scheduler().Running();
+    };
+    ASSERT_TRUE(WaitForRequest("Beta"));
+    ASSERT_TRUE(test::PumpUntil(showsProgress)) << status();
+    EXPECT_NE(status().find("Stop Listing Checks"), std::string::npos) << status();
+    const auto items = test::MenuBarItems(*test::FindMenuBar(*harness.window));
+    EXPECT_NE(std::find(items.begin(), items.end(), std::make_pair(std::string("_Settings"),
+                                                                   std::string("Check Listings on a _Schedule"))),
+              items.end());
+
+    test::ChooseCommand(*harness.window, "_Directories", "_Stop Listing Checks");
+    ASSERT_TRUE(test::PumpUntil([&] { return !harness.window->Parts().listings.Scheduler().Running(); }));
+    EXPECT_EQ(status().find("Checking listings"), std::string::npos) << status();
+    EXPECT_EQ(Checks().count("Beta"), 0u);
+    unsetenv("VANTOREL_SCHEDULED_CHECKS");
 }
 
 } // namespace
