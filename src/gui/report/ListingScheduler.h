@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "listings/ListingCheckCommand.h"
-#include "listings/ListingSchedule.h"
+#include "report/ListingSchedule.h"
 #include "platform/Clock.h"
 #include "platform/UserMessages.h"
 #include "profiles/CProfile.h"

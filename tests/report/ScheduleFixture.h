@@ -70,7 +70,8 @@ public:
         std::string error;
         std::filesystem::path aside;
         ASSERT_TRUE(store.Open(History(), error, aside)) << error;
-        ASSERT_TRUE(store.Add({At(day), "Acme", name, m_server.Url("/submit/" + name), AttemptOutcome::Sent, ""}, error))
+        ASSERT_TRUE(
+            store.Add({At(day), "Acme", name, m_server.Url("/submit/" + name), AttemptOutcome::Sent, ""}, error))
             << error;
     }
     void SetListed(const std::string& name, bool listed) {

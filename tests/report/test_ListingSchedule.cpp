@@ -1,4 +1,4 @@
-#include "listings/ListingSchedule.h"
+#include "report/ListingSchedule.h"
 
 #include "ScheduleFixture.h"
 
@@ -34,7 +34,8 @@ protected:
         EXPECT_TRUE(DueScheduledListingTargets(Database().string(), History(), m_profile, CheckScheduleOptions{},
                                                m_clock, due, error))
             << error;
-        const std::vector<ListingResult> results = RunListingChecks(due, m_profile.m_strUrl, ScheduledPageCheckOptions());
+        const std::vector<ListingResult> results =
+            RunListingChecks(due, m_profile.m_strUrl, ScheduledPageCheckOptions());
         EXPECT_TRUE(RecordListingResultsInFile(History(), m_profile.m_strName, results, m_clock(), error)) << error;
         return results;
     }
@@ -53,8 +54,8 @@ TEST_F(ScheduledChecks, DueDirectoriesAreCheckedAndRecordedOnTheirDays) {
     EXPECT_EQ(RunOn(7).size(), 2u);
     EXPECT_EQ(Requests("Live"), 1);
     EXPECT_EQ(Requests("Unsent"), 0);
-    EXPECT_EQ(Checks(), (std::map<std::string, std::vector<ListingFinding>>{
-                            {"Live", {ListingFinding::Follow}}, {"Silent", {ListingFinding::NotFound}}}));
+    EXPECT_EQ(Checks(), (std::map<std::string, std::vector<ListingFinding>>{{"Live", {ListingFinding::Follow}},
+                                                                            {"Silent", {ListingFinding::NotFound}}}));
     // Recorded: nothing is due again until the next day of the schedule.
     EXPECT_EQ(DueOn(11), Names{});
     EXPECT_EQ(DueOn(12), Names{"Late"});
@@ -119,18 +120,18 @@ TEST_F(ScheduledChecks, WhatCannotBeReadIsSaidAndNothingIsDue) {
     std::vector<ListingTarget> due;
     std::string error;
     m_now = At(8);
-    EXPECT_FALSE(DueScheduledListingTargets((m_folder / "missing.xml").string(), History(), m_profile, {}, m_clock,
-                                            due, error));
+    EXPECT_FALSE(
+        DueScheduledListingTargets((m_folder / "missing.xml").string(), History(), m_profile, {}, m_clock, due, error));
     EXPECT_NE(error.find("missing.xml"), std::string::npos) << error;
     test::WriteFileBytes(m_folder / "bad.sqlite", "not a database at all, but long enough to be read as one......");
     error.clear();
-    EXPECT_FALSE(DueScheduledListingTargets(Database().string(), m_folder / "bad.sqlite", m_profile, {}, m_clock, due,
-                                            error));
+    EXPECT_FALSE(
+        DueScheduledListingTargets(Database().string(), m_folder / "bad.sqlite", m_profile, {}, m_clock, due, error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(due.empty());
     // No history yet: a sent mark counts as sent on an unknown day, and is due.
-    EXPECT_TRUE(DueScheduledListingTargets(Database().string(), m_folder / "none.sqlite", m_profile, {}, m_clock, due,
-                                           error))
+    EXPECT_TRUE(
+        DueScheduledListingTargets(Database().string(), m_folder / "none.sqlite", m_profile, {}, m_clock, due, error))
         << error;
     EXPECT_EQ(due.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(m_folder / "none.sqlite")); // reading writes nothing

@@ -1,4 +1,4 @@
-#include "listings/ListingScheduler.h"
+#include "report/ListingScheduler.h"
 
 namespace vantorel {
 

@@ -1,4 +1,4 @@
-#include "listings/ListingScheduler.h"
+#include "report/ListingScheduler.h"
 
 #include "ScheduleFixture.h"
 #include "profiles/StateFile.h"
@@ -136,18 +136,18 @@ TEST_F(ListingSchedulerTest, TheWindowChecksAtStartUpShowsProgressAndStops) {
     const auto status = [&] { return std::string(statusLine.get_text()); };
     const auto showsProgress = [&] {
         return status().find("Checking listings: ") != std::string::npos &&
-               harness.window->Parts().listings.Scheduler().Running();
+               harness.window->Parts().schedule.Scheduler().Running();
     };
     ASSERT_TRUE(WaitForRequest("Beta"));
     ASSERT_TRUE(test::PumpUntil(showsProgress)) << status();
     EXPECT_NE(status().find("Stop Listing Checks"), std::string::npos) << status();
     const auto items = test::MenuBarItems(*test::FindMenuBar(*harness.window));
-    EXPECT_NE(std::find(items.begin(), items.end(), std::make_pair(std::string("_Settings"),
-                                                                   std::string("Check Listings on a _Schedule"))),
+    EXPECT_NE(std::find(items.begin(), items.end(),
+                        std::make_pair(std::string("_Settings"), std::string("Check Listings on a _Schedule"))),
               items.end());
 
     test::ChooseCommand(*harness.window, "_Directories", "_Stop Listing Checks");
-    ASSERT_TRUE(test::PumpUntil([&] { return !harness.window->Parts().listings.Scheduler().Running(); }));
+    ASSERT_TRUE(test::PumpUntil([&] { return !harness.window->Parts().schedule.Scheduler().Running(); }));
     EXPECT_EQ(status().find("Checking listings"), std::string::npos) << status();
     EXPECT_EQ(Checks().count("Beta"), 0u);
     unsetenv("VANTOREL_SCHEDULED_CHECKS");

@@ -1,4 +1,4 @@
-#include "listings/ListingSchedule.h"
+#include "report/ListingSchedule.h"
 
 #include <glib.h>
 
