@@ -389,6 +389,7 @@ TEST_F(DirectoryLoopTest, CountsFollowADatabaseUpdateAndTheNewControlsAreNamed) 
         {"_Find…", GDK_KEY_f, Gdk::CONTROL_MASK},
         {"_Check Submission Pages…", GDK_KEY_k, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
         {"Check _Listings…", GDK_KEY_l, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
+        {"_Stop Listing Checks", GDK_KEY_period, Gdk::CONTROL_MASK},
         {"_History", GDK_KEY_h, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
         {"Stat_us", GDK_KEY_s, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},
         {"Re_port…", GDK_KEY_r, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK},

@@ -41,6 +41,9 @@ trap cleanup EXIT
 # back its default, as a terminal's foreground job has it.) Options for run.sh
 # may follow.
 start_demo() {
+    # Emptied here, before the start: the shell started with & empties it only
+    # when it runs, and a look before that would still find the last run's lines.
+    : >"$work/run.log"
     HOME="$home" VANTOREL_BUILD_DIR="$build" env --default-signal=INT setsid "$source_dir/scripts/run.sh" --no-build \
         "$@" >"$work/run.log" 2>&1 &
     run_pid=$!

@@ -21,7 +21,7 @@ ListingScheduleCommands::~ListingScheduleCommands() {
 }
 
 CommandTable ListingScheduleCommands::Commands() {
-    CommandTable table{{"_Directories", "_Stop Listing Checks", "", false, [this] { m_scheduler.Stop(); }}};
+    CommandTable table{{"_Directories", "_Stop Listing Checks", "<Control>period", false, [this] { m_scheduler.Stop(); }}};
     Command schedule{"_Settings", "Check Listings on a _Schedule", "", false, {}, [this](bool on) {
                          m_scheduler.SetEnabled(on);
                          if (on) {
