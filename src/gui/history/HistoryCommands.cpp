@@ -1,5 +1,6 @@
 #include "history/HistoryCommands.h"
 
+#include "history/Evidence.h"
 #include "history/HistoryReport.h"
 
 namespace vantorel {
@@ -17,6 +18,7 @@ CommandTable HistoryCommands::Commands() {
 void HistoryCommands::Open() {
     if (!m_window) {
         m_window = std::make_unique<HistoryWindow>(m_parent, m_session.Paths().folder, m_openDirectory);
+        m_window->SetEvidenceHandler([this](const HistoryRow& row) { OpenEvidence(row); });
     }
     ShowRows();
     m_window->present();
@@ -41,6 +43,13 @@ void HistoryCommands::ShowRows() {
     std::vector<std::string> names;
     m_session.Profiles().GetProfileNames(names);
     m_window->SetRows(BuildHistoryRows(records, m_session.Profiles()), names, note);
+}
+
+void HistoryCommands::OpenEvidence(const HistoryRow& row) {
+    if (!m_evidence) {
+        m_evidence = std::make_unique<EvidenceWindow>(*m_window);
+    }
+    m_evidence->Show(row.directory, EvidenceFolder(m_session.Paths().evidence).PicturesOf(row.profile, row.directory));
 }
 
 } // namespace vantorel
