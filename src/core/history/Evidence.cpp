@@ -141,7 +141,9 @@ std::vector<std::filesystem::path> EvidenceFolder::PicturesOf(const std::string&
             pictures.push_back(it->path());
         }
     }
-    std::sort(pictures.begin(), pictures.end());
+    // By name without ".png": the date first, then "-submitted" before a
+    // second picture of that second, "-submitted-2".
+    std::sort(pictures.begin(), pictures.end(), [](const auto& a, const auto& b) { return a.stem() < b.stem(); });
     return pictures;
 }
 
