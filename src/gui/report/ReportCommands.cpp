@@ -2,6 +2,7 @@
 
 #include "automation/DirectoryListEntry.h"
 #include "report/ClientReport.h"
+#include "report/EvidenceThumbnails.h"
 
 namespace vantorel {
 
@@ -119,6 +120,10 @@ void ReportCommands::OpenReport() {
             m_parent, m_session.Paths().web, [this](const std::filesystem::path& file, std::string& failure) {
                 return WriteClientReportFile(file, m_report->Html(), m_session.Paths().folder, failure);
             });
+        m_report->SetEvidenceHandler([this] { OpenReport(); });
+    }
+    if (m_report->WithEvidence()) {
+        input.evidence = EvidenceThumbnails(paths.evidence, profile, input.statuses);
     }
     m_report->ShowReport(profile, FormatClientReport(input));
     m_report->present();
