@@ -98,6 +98,8 @@ Settings Settings::Defaults() {
     defaults.updateSizeLimit = ParseSizeSetting(VANTOREL_DEFAULT_UPDATE_SIZE_LIMIT).value_or(256u << 20);
     defaults.updateTimeLimit =
         ParseSecondsSetting(VANTOREL_DEFAULT_UPDATE_TIME_LIMIT).value_or(std::chrono::minutes(10));
+    defaults.evidence = ParseSwitchSetting(VANTOREL_DEFAULT_EVIDENCE).value_or(true);
+    defaults.evidenceSizeLimit = ParseSizeSetting(VANTOREL_DEFAULT_EVIDENCE_SIZE_LIMIT).value_or(200ull << 20);
     return defaults;
 }
 
