@@ -6,12 +6,15 @@
 
 #include "history/EvidenceWindow.h"
 #include "history/HistoryWindow.h"
+#include "report/ReportWindow.h"
 #include "support/GuiTestSupport.h"
+#include "support/ProgramRun.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <regex>
 
 namespace vantorel::test {
 namespace {
@@ -120,6 +123,41 @@ TEST_F(EvidenceTest, EachSubmissionLeavesBothPicturesWhichOpenFromTheHistoryWind
     }
     SendKey(evidence, GDK_KEY_Escape);
     EXPECT_FALSE(evidence.get_visible());
+
+    // The report window: its check box puts the pictures in, inline.
+    SendKey(*m_dialog, GDK_KEY_R, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().report.Report() && m_dialog->Parts().report.Report()->get_visible(); }));
+    ReportWindow& report = *m_dialog->Parts().report.Report();
+    ASSERT_TRUE(Activate(report));
+    EXPECT_EQ(report.Html().find("data:image/png"), std::string::npos);
+    SendKey(report, GDK_KEY_w, GDK_MOD1_MASK);
+    // A button pressed from the keyboard is released a moment later.
+    ASSERT_TRUE(PumpUntil([&] { return report.WithEvidence(); }));
+    const std::string html = report.Html();
+    std::size_t inline_pictures = 0;
+    for (std::size_t at = html.find("<img src=\"data:image/png;base64,iVBORw0KGgo"); at != std::string::npos;
+         at = html.find("<img src=\"data:image/png;base64,iVBORw0KGgo", at + 1)) {
+        ++inline_pictures;
+    }
+    EXPECT_EQ(inline_pictures, 4u);
+    EXPECT_EQ(html.find("src=\"http"), std::string::npos);
+    EXPECT_EQ(html.find("<img src=\"http"), std::string::npos);
+    EXPECT_EQ(html.find("url(http"), std::string::npos);
+
+    // The command line writes the same file, apart from its date.
+    std::string error;
+    const TempDir work;
+    const std::filesystem::path fromWindow = work / "window.html";
+    ASSERT_TRUE(report.Save(fromWindow, error)) << error;
+    const std::filesystem::path fromCommand = work / "command.html";
+    const char* zone = std::getenv("TZ");
+    const ProgramRun run = RunVantorel(
+        m_data.Path(), {"--report", "--with-evidence", "--profile", "acme", "--output", fromCommand.string()},
+        {{"TZ=" + std::string(zone != nullptr ? zone : ""), "ASAN_OPTIONS=detect_leaks=0"}, {}, 022});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::regex date("As of [0-9]{4}-[0-9]{2}-[0-9]{2}");
+    EXPECT_EQ(std::regex_replace(ReadFileBytes(fromWindow), date, ""),
+              std::regex_replace(ReadFileBytes(fromCommand), date, ""));
 }
 
 TEST_F(EvidenceTest, TurnedOffKeepsNoPictures) {

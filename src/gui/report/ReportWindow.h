@@ -64,7 +64,7 @@ private:
     std::function<void(const std::string&)> m_printed;
     Gtk::Box m_layout{Gtk::ORIENTATION_VERTICAL, 6};
     Gtk::Box m_buttons{Gtk::ORIENTATION_HORIZONTAL, 6};
-    Gtk::CheckButton m_evidenceCheck{"With _evidence pictures", true};
+    Gtk::CheckButton m_evidenceCheck{"_With evidence pictures", true};
     std::function<void()> m_onEvidence;
     Gtk::Button m_saveButton{"_Save…", true};
     Gtk::Button m_printButton{"_Print…", true};
