@@ -20,6 +20,7 @@
 #include "learning/ImportReviewBar.h"
 #include "learning/SuccessTextDialog.h"
 #include "support/GuiTestSupport.h"
+#include "support/LearningDialogs.h"
 #include "support/MenuBarActions.h"
 #include "support/ProgramRun.h"
 #include "support/TestHttpServer.h"
@@ -431,7 +432,7 @@ TEST_F(ImportWindowTest, TheFirstAnswerOfAnImportedDirectoryOffersItsSuccessText
         proposals.push_back(success->SuccessText());
         EXPECT_TRUE(success->WentThrough());
         if (confirm) {
-            success->TextEntry().grab_focus();
+            SuccessTextEntryOf(*success)->grab_focus();
             SendKey(shown, GDK_KEY_Return);
         } else {
             shown.response(Gtk::RESPONSE_CANCEL);

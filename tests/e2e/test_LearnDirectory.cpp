@@ -10,6 +10,7 @@
 #include "learning/DirectoryItemsDialog.h"
 #include "learning/SuccessTextDialog.h"
 #include "support/GuiTestSupport.h"
+#include "support/LearningDialogs.h"
 #include "support/MenuBarActions.h"
 
 #include <gtkmm/button.h>
@@ -153,7 +154,7 @@ protected:
             ASSERT_NE(preview, nullptr);
             previewed = preview->IncludedItems();
             if (keyboard) {
-                preview->View().grab_focus();
+                FormFieldsOf(*preview)->grab_focus();
                 SendKey(dialog, GDK_KEY_o, GDK_MOD1_MASK); // the OK button's mnemonic
             } else {
                 dialog.response(Gtk::RESPONSE_OK);
@@ -189,7 +190,7 @@ protected:
             proposal = success->SuccessText();
             EXPECT_TRUE(success->WentThrough());
             if (keyboard) {
-                success->TextEntry().grab_focus();
+                SuccessTextEntryOf(*success)->grab_focus();
             }
             Confirm(dialog, keyboard);
         });
@@ -345,17 +346,17 @@ TEST_F(LearnDirectoryTest, WhatTheFileCannotHoldIsRefusedOrDroppedAndAPlaceholde
     DialogResponder responder([&](Gtk::Dialog& dialog) {
         auto* preview = dynamic_cast<DirectoryItemsDialog*>(&dialog);
         ASSERT_NE(preview, nullptr);
-        shown = ShownCells(preview->View());
+        shown = ShownCells(*FormFieldsOf(*preview));
         ASSERT_EQ(shown.size(), 4u);
         // Ticking the refused field is refused in turn, with the reason.
-        preview->SetIncluded(1, true);
+        UserTicksCell(*FormFieldsOf(*preview), kIncludeColumn, 1, true);
         dialog.response(Gtk::RESPONSE_OK);
         auto* reason = dynamic_cast<Gtk::Label*>(FindWidgetByName(dialog, "Reason"));
         WhenReady([reason] { return !reason->get_text().empty(); },
                   [&refusal, reason, preview] {
                       refusal = reason->get_text();
-                      preview->SetIncluded(1, false);
-                      preview->SetIncluded(2, true); // the user confirms the placeholder's text
+                      UserTicksCell(*FormFieldsOf(*preview), kIncludeColumn, 1, false);
+                      UserTicksCell(*FormFieldsOf(*preview), kIncludeColumn, 2, true); // the user confirms the placeholder's text
                       preview->response(Gtk::RESPONSE_OK);
                   });
     });
@@ -469,7 +470,7 @@ TEST_F(LearnDirectoryTest, FocusOutsideAnyFormLearnsTheFullestFormAndALongValueI
     DialogResponder responder([&](Gtk::Dialog& dialog) {
         auto& preview = dynamic_cast<DirectoryItemsDialog&>(dialog);
         previewed = preview.IncludedItems();
-        shown = ShownCells(preview.View());
+        shown = ShownCells(*FormFieldsOf(preview));
         dialog.response(Gtk::RESPONSE_OK);
     });
     SendKey(*m_dialog, GDK_KEY_t, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
@@ -531,8 +532,8 @@ TEST_F(OwnDirectoryCommandsTest, EditChangesTheSelectedOwnDirectoryOnly) {
         EXPECT_EQ(edit.Name(), kNewName);
         EXPECT_EQ(edit.SuccessText(), demo::kUnlistedSuccessText);
         EntryNamed(dialog, "Name").set_text(renamed);
-        edit.SetIncluded(0, false);
-        edit.EditValue(1, "#title# (edited)");
+        UserTicksCell(*FormFieldsOf(edit), kIncludeColumn, 0, false);
+        UserEditsCell(*FormFieldsOf(edit), kValueColumn, 1, "#title# (edited)");
         dialog.response(Gtk::RESPONSE_OK);
     });
     Choose("_Edit Own Directory…");
@@ -575,8 +576,8 @@ TEST_F(OwnDirectoryCommandsTest, RemoveAsksFirstAndKeepsTheSentMarksForTheNameCo
     TypeInto("site_url", AcmeProfile().m_strUrl);
     DialogResponder learn([](Gtk::Dialog& dialog) {
         if (auto* success = dynamic_cast<SuccessTextDialog*>(&dialog)) {
-            success->TextEntry().set_text("Not on this answer page");
-            success->WentThroughCheck().set_active(false);
+            SuccessTextEntryOf(*success)->set_text("Not on this answer page");
+            WentThroughBoxOf(*success)->set_active(false);
         }
         dialog.response(Gtk::RESPONSE_OK);
     });

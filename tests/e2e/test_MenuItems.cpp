@@ -188,6 +188,22 @@ const std::vector<MenuCase>& MenuCases() {
              choose();
              EXPECT_TRUE(PumpUntil([] { return ShownWindowTitled("Report: acme") != nullptr; }));
          }},
+        {"_Directories", "_Stop Listing Checks",
+         [](MenuItemTest& t, const std::function<void()>& choose) {
+             // No check runs in the background (the tests keep the schedule off): nothing to stop, nothing said.
+             choose();
+             EXPECT_FALSE(t.Window().Parts().schedule.Scheduler().Running());
+             EXPECT_TRUE(t.Messages().Messages().empty());
+         }},
+        {"_Settings", "Check Listings on a _Schedule",
+         [](MenuItemTest& t, const std::function<void()>& choose) {
+             EXPECT_FALSE(t.Window().Parts().schedule.Scheduler().Enabled());
+             choose();
+             EXPECT_TRUE(t.Window().Parts().schedule.Scheduler().Enabled());
+             // Nothing is sent for the profile: the run it starts finds nothing due.
+             EXPECT_TRUE(PumpUntil([&] { return !t.Window().Parts().schedule.Scheduler().Running(); }));
+             EXPECT_TRUE(t.Messages().Messages().empty());
+         }},
         {"_Directories", "_Order Next Unsent by Acceptance Rate",
          [](MenuItemTest& t, const std::function<void()>& choose) {
              choose();

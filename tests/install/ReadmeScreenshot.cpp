@@ -2,15 +2,19 @@
 // demo directory site, a data folder with one profile, and the real main
 // window; chooses the demo's plain directory, lets the form fill itself,
 // submits it as the user's click would, waits for " [sent]", and captures the
-// window with ImageMagick's import. Run it on an X display of its own:
+// window with ImageMagick's import. Given a second file, it then chooses
+// Directories → Report… and captures the report's window too. Run it on an X
+// display of its own:
 //
-//   xvfb-run -a -s "-screen 0 1280x800x24" vantorel-readme-screenshot docs/vantorel-main-window.png
+//   xvfb-run -a -s "-screen 0 1280x800x24" vantorel-readme-screenshot docs/vantorel-main-window.png docs/vantorel-report.png
 
 #include "demo-site/DemoSite.h"
 #include "mainwindow/CMainDialog.h"
+#include "report/ReportWindow.h"
 #include "support/RecordingUserMessages.h"
 #include "support/GuiTestSupport.h"
 #include "support/MainWindowHarness.h"
+#include "support/MenuBarActions.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -64,11 +68,31 @@ int Capture(Gtk::Window& window, const std::string& output) {
     return run.status == 0 ? 0 : Fail("import failed: " + run.err);
 }
 
+// Chooses Directories → Report… and captures its window once the report has loaded.
+int CaptureReport(CMainDialog& dialog, const std::string& output) {
+    test::ChooseCommand(dialog, "_Directories", "Re_port…");
+    ReportWindow* report = nullptr;
+    const bool shown = test::PumpUntil([&] {
+        for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+            if (auto* found = dynamic_cast<ReportWindow*>(window); found != nullptr && found->get_visible()) {
+                report = found;
+            }
+        }
+        return report != nullptr && !report->Html().empty() && !webkit_web_view_is_loading(report->View());
+    });
+    if (!shown) {
+        return Fail("the report window did not show its report");
+    }
+    report->resize(1000, 760);
+    test::PumpFor(1s); // let the report lay itself out at that size and draw
+    return Capture(*report, output);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: vantorel-readme-screenshot OUTPUT.png   (on an X display)\n";
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: vantorel-readme-screenshot OUTPUT.png [REPORT.png]   (on an X display)\n";
         return 2;
     }
     const std::string output = argv[1];
@@ -110,5 +134,8 @@ int main(int argc, char** argv) {
     if (!messages.Messages().empty()) {
         return Fail("the program showed a message: " + messages.Messages().front().text);
     }
-    return Capture(dialog, output);
+    if (const int failed = Capture(dialog, output); failed != 0 || argc == 2) {
+        return failed;
+    }
+    return CaptureReport(dialog, argv[2]);
 }

@@ -78,5 +78,21 @@ TEST(CommandMenu, ACheckItemTellsItsStateEachTime) {
     EXPECT_EQ(heard, (std::vector<bool>{true, false}));
 }
 
+// A check item can start on (a setting kept from the last run); building the
+// menu tells the row nothing, the user's change does.
+TEST(CommandMenu, ACheckItemCanStartOnWithoutTellingIt) {
+    std::vector<bool> heard;
+    Command row{"_Settings", "_Schedule", "", false, {}, [&](bool active) { heard.push_back(active); }};
+    row.active = true;
+    Gtk::Window window;
+    Gtk::MenuBar bar;
+    window.add(bar);
+    BuildCommandMenus(bar, window, {row});
+    window.show_all();
+    EXPECT_TRUE(heard.empty());
+    ASSERT_TRUE(ChooseMenuItem(bar, "_Settings", "_Schedule"));
+    EXPECT_EQ(heard, (std::vector<bool>{false}));
+}
+
 } // namespace
 } // namespace vantorel::test

@@ -223,6 +223,7 @@ TEST(DataFolder, TheProgramsOwnFilesAreToldWhateverTheWayTheyAreNamed) {
         {data / "families.xml", true},
         {data / "profiles.ini", true},
         {data / ".profiles.ini.AbC123", true},
+        {data / "settings.ini", true},
         {data / ".sv.dat.AbC123", true},
         {data / "evidence" / "x.png", true},
         {data / "web" / "cookies", true},

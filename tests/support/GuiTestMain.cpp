@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
     // a session bus can be started. NO_AT_BRIDGE=0 in the environment turns it
     // on for a run by hand.
     g_setenv("NO_AT_BRIDGE", "1", FALSE);
+    // The listing checks on a schedule would start at every window's start-up
+    // and add checks to the histories the tests read; only the tests of the
+    // schedule turn it on. VANTOREL_SCHEDULED_CHECKS=1 turns it on for a run.
+    g_setenv("VANTOREL_SCHEDULED_CHECKS", "0", FALSE);
     gtk_init(&argc, &argv);
     Gtk::Main::init_gtkmm_internals();
     return RUN_ALL_TESTS();

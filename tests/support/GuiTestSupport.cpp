@@ -2,6 +2,8 @@
 
 #include "support/CountingClock.h"
 
+#include <gtest/gtest.h>
+
 #include <gtkmm.h>
 
 #include <thread>
@@ -171,6 +173,56 @@ Gtk::Widget* FindWidgetByName(Gtk::Widget& root, const std::string& name) {
         }
     }
     return nullptr;
+}
+
+Gtk::Widget* FindWidgetWhere(Gtk::Widget& root, const std::function<bool(Gtk::Widget&)>& matches) {
+    if (matches(root)) {
+        return &root;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (Gtk::Widget* found = FindWidgetWhere(*child, matches)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The column's first renderer, given the data of this row as when it is drawn.
+template <typename Renderer> Renderer* CellOf(Gtk::TreeView& view, int column, int row) {
+    Gtk::TreeViewColumn* shown = view.get_column(column);
+    const Gtk::TreeModel::iterator iter = view.get_model()->children()[static_cast<unsigned>(row)];
+    if (shown == nullptr || !iter) {
+        ADD_FAILURE() << "no cell at column " << column << ", row " << row;
+        return nullptr;
+    }
+    shown->cell_set_cell_data(view.get_model(), iter, false, false);
+    auto* renderer = dynamic_cast<Renderer*>(shown->get_first_cell());
+    EXPECT_NE(renderer, nullptr) << "column " << column << " is not of the renderer asked for";
+    return renderer;
+}
+
+} // namespace
+
+bool CellTicked(Gtk::TreeView& view, int column, int row) {
+    auto* toggle = CellOf<Gtk::CellRendererToggle>(view, column, row);
+    return toggle != nullptr && toggle->get_active();
+}
+
+void UserTicksCell(Gtk::TreeView& view, int column, int row, bool ticked) {
+    auto* toggle = CellOf<Gtk::CellRendererToggle>(view, column, row);
+    if (toggle != nullptr && toggle->get_active() != ticked) {
+        g_signal_emit_by_name(toggle->gobj(), "toggled", std::to_string(row).c_str());
+    }
+}
+
+void UserEditsCell(Gtk::TreeView& view, int column, int row, const std::string& text) {
+    if (auto* cell = CellOf<Gtk::CellRendererText>(view, column, row)) {
+        g_signal_emit_by_name(cell->gobj(), "edited", std::to_string(row).c_str(), text.c_str());
+    }
 }
 
 std::vector<std::vector<std::string>> ShownCells(Gtk::TreeView& view) {

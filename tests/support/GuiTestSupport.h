@@ -83,4 +83,16 @@ bool PickLabelled(Gtk::Widget& root, const std::string& label, const std::string
 // each, as drawn (through the columns' cell renderers, sorted and filtered).
 std::vector<std::vector<std::string>> ShownCells(Gtk::TreeView& view);
 
+// The first descendant (or root itself), depth first, for which matches holds.
+Gtk::Widget* FindWidgetWhere(Gtk::Widget& root, const std::function<bool(Gtk::Widget&)>& matches);
+
+// Whether the check box that a toggle column shows in this row is ticked, as drawn.
+bool CellTicked(Gtk::TreeView& view, int column, int row);
+// Ticks or unticks it as the user's click does: the column's renderer
+// reports the click, and the view's own handler changes the row.
+void UserTicksCell(Gtk::TreeView& view, int column, int row, bool ticked);
+// Types text into an editable text cell as the user's edit ends: the
+// renderer reports the edit, and the view's own handler keeps it.
+void UserEditsCell(Gtk::TreeView& view, int column, int row, const std::string& text);
+
 } // namespace vantorel::test

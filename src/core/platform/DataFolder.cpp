@@ -117,7 +117,7 @@ bool PrepareDataFolder(const fs::path& folder, const std::vector<fs::path>& ship
 std::vector<fs::path> OwnDataFiles(const fs::path& folder) {
     std::vector<fs::path> files;
     for (const char* name : {"sv.dat", "dirdata.xml", "mydirdata.xml", "profiles.ini", "families.xml",
-                             "history.sqlite", "history.sqlite-wal", "history.sqlite-shm"}) {
+                             "settings.ini", "history.sqlite", "history.sqlite-wal", "history.sqlite-shm"}) {
         files.push_back(folder / name);
     }
     return files;
@@ -205,7 +205,7 @@ bool IsDataFolderOwnFile(const fs::path& file, const fs::path& folder) {
     }
     const std::string text = name.string();
     for (const std::string own :
-         {"dirdata.xml", "mydirdata.xml", "families.xml", "sv.dat", "profiles.ini", "history.sqlite"}) {
+         {"dirdata.xml", "mydirdata.xml", "families.xml", "sv.dat", "profiles.ini", "settings.ini", "history.sqlite"}) {
         // The file itself, its journals and the copies set aside, or a
         // replacement's temporary file (".sv.dat.XXXXXX").
         if (text.rfind(own, 0) == 0 || text.rfind("." + own + ".", 0) == 0) {

@@ -126,14 +126,6 @@ std::vector<OwnDirectoryItem> DirectoryItemsDialog::IncludedItems() const {
     return items;
 }
 
-void DirectoryItemsDialog::EditValue(int row, const std::string& value) {
-    (*m_store->children()[static_cast<unsigned>(row)])[m_columns.value] = value;
-}
-
-void DirectoryItemsDialog::SetIncluded(int row, bool include) {
-    (*m_store->children()[static_cast<unsigned>(row)])[m_columns.include] = include;
-}
-
 void DirectoryItemsDialog::OfferSameForm(bool active) {
     m_sameForm.set_active(active);
     m_sameForm.set_no_show_all(false);

@@ -53,11 +53,6 @@ public:
     std::string Address() const { return m_address.get_text(); }
     std::string SuccessText() const { return m_success.get_text(); }
 
-    Gtk::TreeView& View() { return m_view; }
-    const Gtk::Label& Reason() const { return m_reason; }
-    // Sets a row's value, as the user's edit of its cell does.
-    void EditValue(int row, const std::string& value);
-    void SetIncluded(int row, bool include);
 
     // Shows the "use this for every directory with the same form" check box
     // (Learn This Form), ticked or not.

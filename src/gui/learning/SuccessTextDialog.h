@@ -27,9 +27,6 @@ public:
     std::string SuccessText() const { return m_text.get_text(); }
     bool WentThrough() const { return m_wentThrough.get_active(); }
 
-    Gtk::Entry& TextEntry() { return m_text; }
-    Gtk::CheckButton& WentThroughCheck() { return m_wentThrough; }
-    const Gtk::Label& Reason() const { return m_reason; }
 
 private:
     Gtk::Label m_intro;

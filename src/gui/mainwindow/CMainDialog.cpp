@@ -9,7 +9,6 @@
 #include <glibmm/main.h>
 
 namespace vantorel {
-
 namespace {
 
 constexpr const char* kTitle = "Vantorel V1.0";
@@ -64,6 +63,7 @@ CMainDialog::CMainDialog(UserMessages& messages, const DataPaths& paths, const C
         for (Gtk::Widget* command : m_waitForDatabase) {
             command->set_sensitive(true);
         }
+        m_schedule.Start(); // the listing checks that have come due, in the background
     });
 }
 
@@ -75,7 +75,7 @@ CMainDialog::~CMainDialog() {
 
 MainWindowParts CMainDialog::Parts() {
     return {m_session,     m_history,   m_page,      m_listDirectories, m_comboProfiles, m_statusLine,
-            m_directories, m_pageCheck, m_listings, m_historyWindow,   m_learning,      m_report};
+            m_directories, m_pageCheck, m_listings, m_historyWindow,   m_learning,      m_report, m_schedule};
 }
 
 CommandTable CMainDialog::Commands() {
@@ -84,13 +84,13 @@ CommandTable CMainDialog::Commands() {
                             Shutdown();
                             hide();
                         }}};
-    // The directory commands, and the settings that read or replace the
-    // database, wait for the database read at start-up.
+    // The directory commands, and the settings that read or replace the database, wait for its first read.
     AddCommands(table, m_profiles.Commands());
     AddCommands(table, m_update.Commands());
     AddCommands(table, m_directories.Commands());
     AddCommands(table, m_pageCheck.Commands());
     AddCommands(table, m_listings.Commands());
+    AddCommands(table, m_schedule.Commands());
     AddCommands(table, m_historyWindow.Commands());
     AddCommands(table, m_report.Commands());
     AddCommands(table, m_learning.Commands());
@@ -214,7 +214,7 @@ void CMainDialog::UpdateStatusLine() {
     if (!m_statusNote.empty()) {
         text += " — " + m_statusNote;
     }
-    m_statusLine.set_text(text);
+    m_statusLine.set_text(text + m_schedule.Note());
 }
 
 void CMainDialog::ShowStatus(const std::string& note) {

@@ -29,6 +29,7 @@
 #include "platform/Clock.h"
 #include "platform/UserMessages.h"
 #include "profiles/ProfileCommands.h"
+#include "report/ListingScheduleCommands.h"
 #include "report/ReportCommands.h"
 #include "session/SubmissionSession.h"
 #include "update/UpdateCommands.h"
@@ -53,6 +54,7 @@ struct MainWindowParts {
     HistoryCommands& historyWindow;
     LearningCommands& learning;
     ReportCommands& report;
+    ListingScheduleCommands& schedule;
 };
 
 // The main window: the browser on the left; the profile selector, the fill
@@ -133,6 +135,9 @@ private:
     FieldGuardBar m_fieldGuard{m_session}; // above the page, after a fill that needs a look
     ImportCommands m_import{*this, m_session, m_messages, [this](const std::string& name) { OpenDirectoryByName(name); }};
     EvidenceCamera m_evidence{m_page, m_session, m_messages}; // pictures of each submission and its answer
+    // The listing checks on a schedule; their progress goes on the status line.
+    ListingScheduleCommands m_schedule{m_session, m_messages, [this] { UpdateStatusLine(); },
+                                       [this] { m_historyWindow.Refresh(); m_report.Refresh(); }};
     std::vector<Gtk::Widget*> m_waitForDatabase; // insensitive until the database is in
 };
 

@@ -14,9 +14,10 @@ struct Command {
     std::string accelerator; // GTK's syntax ("<Control>f"); empty: none
     bool needsDatabase = false; // insensitive until the directory database is in
     std::function<void()> action;
-    // When given, the item is a check item, off at first, and this hears each
-    // change of its state (action is then not used).
+    // When given, the item is a check item, off at first unless active says
+    // otherwise, and this hears each change of its state (action is then not used).
     std::function<void(bool active)> toggled = {};
+    bool active = false; // a check item's state when the menu is built
 };
 
 using CommandTable = std::vector<Command>;

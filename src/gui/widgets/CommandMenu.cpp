@@ -28,6 +28,7 @@ std::vector<Gtk::Widget*> BuildCommandMenus(Gtk::MenuBar& menuBar, Gtk::Window& 
         Gtk::MenuItem* item = nullptr;
         if (command.toggled) {
             auto* check = Gtk::manage(new Gtk::CheckMenuItem(command.label, true));
+            check->set_active(command.active); // before the handler: building the menu changes nothing
             check->signal_toggled().connect([check, toggled = command.toggled] { toggled(check->get_active()); });
             item = check;
         } else {
