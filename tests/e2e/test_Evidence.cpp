@@ -7,6 +7,7 @@
 #include "history/EvidenceWindow.h"
 #include "history/HistoryWindow.h"
 #include "report/ReportWindow.h"
+#include "report/StatusWindow.h"
 #include "support/GuiTestSupport.h"
 #include "support/ProgramRun.h"
 
@@ -123,6 +124,27 @@ TEST_F(EvidenceTest, EachSubmissionLeavesBothPicturesWhichOpenFromTheHistoryWind
     }
     SendKey(evidence, GDK_KEY_Escape);
     EXPECT_FALSE(evidence.get_visible());
+
+    // The Status window: the selected directory's pictures for the current profile.
+    SendKey(*m_dialog, GDK_KEY_S, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().report.Window() && m_dialog->Parts().report.Window()->get_visible(); }));
+    StatusWindow& status = *m_dialog->Parts().report.Window();
+    ASSERT_TRUE(Activate(status));
+    EXPECT_FALSE(status.EvidenceButton().get_sensitive());
+    const std::vector<std::vector<std::string>> cells = status.ShownCells();
+    const auto rejecting = std::find_if(cells.begin(), cells.end(), [](const std::vector<std::string>& row) {
+        return std::find(row.begin(), row.end(), kRejectingDirectory) != row.end();
+    });
+    ASSERT_NE(rejecting, cells.end());
+    status.View().get_selection()->select(Gtk::TreePath(std::to_string(rejecting - cells.begin())));
+    SendKey(status, GDK_KEY_v, GDK_MOD1_MASK);
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_dialog->Parts().report.Evidence() && m_dialog->Parts().report.Evidence()->get_visible();
+    }));
+    ASSERT_EQ(m_dialog->Parts().report.Evidence()->Pictures().size(), 2u);
+    for (const std::filesystem::path& picture : m_dialog->Parts().report.Evidence()->Pictures()) {
+        EXPECT_NE(picture.filename().string().find("Rejecting"), std::string::npos) << picture;
+    }
 
     // The report window: its check box puts the pictures in, inline.
     SendKey(*m_dialog, GDK_KEY_R, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));

@@ -1,5 +1,7 @@
 #include "history/EvidenceWindow.h"
 
+#include "history/Evidence.h"
+
 #include <gdkmm/pixbuf.h>
 #include <giomm/appinfo.h>
 #include <giomm/file.h>
@@ -80,6 +82,15 @@ void EvidenceWindow::Show(const std::string& directory, const std::vector<std::f
     }
     m_list.show_all();
     present();
+}
+
+void EvidenceWindow::Open(std::unique_ptr<EvidenceWindow>& window, Gtk::Window& parent,
+                          const std::filesystem::path& evidenceFolder, const std::string& profile,
+                          const std::string& directory) {
+    if (!window) {
+        window = std::make_unique<EvidenceWindow>(parent);
+    }
+    window->Show(directory, EvidenceFolder(evidenceFolder).PicturesOf(profile, directory));
 }
 
 void EvidenceWindow::OpenInViewer(const std::filesystem::path& picture) {

@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ public:
     // Shows these pictures (oldest first, as EvidenceFolder gives them) for
     // the directory named in the title; a note when there are none.
     void Show(const std::string& directory, const std::vector<std::filesystem::path>& pictures);
+
+    // Shows the pictures of the directory for the profile from the evidence
+    // folder in window, made (over parent) when it is not there yet.
+    static void Open(std::unique_ptr<EvidenceWindow>& window, Gtk::Window& parent,
+                     const std::filesystem::path& evidenceFolder, const std::string& profile,
+                     const std::string& directory);
 
     // The pictures shown, top to bottom.
     const std::vector<std::filesystem::path>& Pictures() const { return m_pictures; }

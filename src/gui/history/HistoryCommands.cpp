@@ -1,6 +1,5 @@
 #include "history/HistoryCommands.h"
 
-#include "history/Evidence.h"
 #include "history/HistoryReport.h"
 
 namespace vantorel {
@@ -46,10 +45,7 @@ void HistoryCommands::ShowRows() {
 }
 
 void HistoryCommands::OpenEvidence(const HistoryRow& row) {
-    if (!m_evidence) {
-        m_evidence = std::make_unique<EvidenceWindow>(*m_window);
-    }
-    m_evidence->Show(row.directory, EvidenceFolder(m_session.Paths().evidence).PicturesOf(row.profile, row.directory));
+    EvidenceWindow::Open(m_evidence, *m_window, m_session.Paths().evidence, row.profile, row.directory);
 }
 
 } // namespace vantorel

@@ -39,15 +39,11 @@ HistoryWindow::HistoryWindow(Gtk::Window& parent, std::filesystem::path dataFold
     m_outcomeFilter = &AddChoiceFilter("_Outcome:", kOutcome, kAll, "All outcomes",
                                        std::vector<Glib::ustring>(std::begin(kOutcomes), std::end(kOutcomes)));
     m_directoryFilter = &AddTextFilter("_Directory:", kDirectory, "part of the name");
-    m_evidenceButton = &AddButton("Open E_vidence", [this] {
-        const std::optional<std::size_t> row = SelectedIndex();
-        if (row && m_onEvidence) {
-            m_onEvidence(m_rows[*row]);
+    m_evidenceButton = &AddRowButton("Open E_vidence", [this](std::size_t row) {
+        if (m_onEvidence) {
+            m_onEvidence(m_rows[row]);
         }
     });
-    m_evidenceButton->set_sensitive(false);
-    View().get_selection()->signal_changed().connect(
-        [this] { m_evidenceButton->set_sensitive(SelectedIndex().has_value()); });
 }
 
 void HistoryWindow::SetRows(std::vector<HistoryRow> rows, const std::vector<std::string>& profileNames,

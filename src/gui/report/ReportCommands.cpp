@@ -93,6 +93,10 @@ void ReportCommands::OpenStatus() {
     }
     if (!m_window) {
         m_window = std::make_unique<StatusWindow>(m_parent, m_session.Paths().folder, m_openDirectory);
+        m_window->SetEvidenceHandler([this](const std::string& directory) {
+            EvidenceWindow::Open(m_evidence, *m_window, m_session.Paths().evidence, m_session.CurrentProfile().m_strName,
+                                 directory);
+        });
     }
     m_made.reset(); // the window shows what the history holds now
     m_window->SetTables(m_session.CurrentProfile().m_strName, CurrentTables(), m_note);

@@ -155,8 +155,10 @@ protected:
     // Shows count rows, with indices 0 to count-1, in place of those shown:
     // the filters and the sort order stay as they are.
     void ShowRows(std::size_t count);
-    // A button of the window's own before Export (a mnemonic in its label).
-    Gtk::Button& AddButton(const char* label, std::function<void()> clicked);
+    // A button of the window's own before Export (a mnemonic in its label)
+    // that hands the selected row's index to clicked; it can be pressed only
+    // while a row is selected.
+    Gtk::Button& AddRowButton(const char* label, std::function<void(std::size_t row)> clicked);
     // The summary, when the window sets it.
     void SetSummary(const Glib::ustring& text) { m_summary.set_text(text); }
     // The note between the toolbar and the table; none when empty.
