@@ -175,6 +175,15 @@ TEST_F(SubmissionHistoryTest, HandMarksFromTheRowMenuShowInTheOpenHistoryWindow)
     ASSERT_TRUE(PumpUntil([&] { return m_dialog->Parts().historyWindow.Window() && m_dialog->Parts().historyWindow.Window()->get_visible(); }));
     HistoryWindow& window = *m_dialog->Parts().historyWindow.Window();
     ASSERT_EQ(window.ShownRows().size(), 1u); // the mark from before the history
+    // The chart counts no mark of unknown date.
+    const auto chartSent = [&] {
+        int sent = 0;
+        for (const ReportWeek& week : window.Chart().Weeks()) {
+            sent += week.sent;
+        }
+        return sent;
+    };
+    EXPECT_EQ(window.Chart().Weeks(), std::vector<ReportWeek>{});
 
     const auto rowMenuKey = [&](guint key) {
         ASSERT_TRUE(Activate(*m_dialog));
@@ -199,6 +208,7 @@ TEST_F(SubmissionHistoryTest, HandMarksFromTheRowMenuShowInTheOpenHistoryWindow)
     rowMenuKey(GDK_KEY_s);
     ASSERT_TRUE(PumpUntil([&] { return window.ShownRows().size() == 2u; }));
     EXPECT_EQ(outcomes(), (std::vector<std::string>{"marked by hand"}));
+    EXPECT_EQ(chartSent(), 1);
     rowMenuKey(GDK_KEY_n);
     ASSERT_TRUE(PumpUntil([&] { return window.ShownRows().size() == 3u; }));
     EXPECT_EQ(outcomes(), (std::vector<std::string>{"marked by hand", "unmarked by hand"}));
@@ -209,6 +219,9 @@ TEST_F(SubmissionHistoryTest, HandMarksFromTheRowMenuShowInTheOpenHistoryWindow)
     Attempt(kPlainDirectory, "/answer/ok", true);
     ASSERT_TRUE(PumpUntil([&] { return window.ShownRows().size() == 4u; }));
     EXPECT_EQ(outcomes(), (std::vector<std::string>{"marked by hand", "sent", "unmarked by hand"}));
+    EXPECT_EQ(chartSent(), 2);
+    EXPECT_NE(window.Chart().Description().find("2 sent and 0 new live in all"), std::string::npos)
+        << window.Chart().Description();
     EXPECT_TRUE(window.get_visible());
     EXPECT_TRUE(m_messages.Messages().empty()) << m_messages.Messages().front().text;
 }

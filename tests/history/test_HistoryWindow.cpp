@@ -76,6 +76,62 @@ TEST(HistoryWindow, ShowsTheRowsAndKeepsSortAndFiltersWhenRowsArrive) {
     EXPECT_EQ(activated, (std::vector<std::string>{"Caf\xE9 Dir", "New Dir"}));
 }
 
+// The chart above the table counts the weeks of the rows shown: it follows the
+// profile filter, and the rows given again after a new record. Assistive
+// technology reads the same figures in words.
+TEST(HistoryWindow, TheChartShowsTheWeeksOfTheRowsShown) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    constexpr std::int64_t kMonday = 1767571200; // 2026-01-05 00:00 UTC
+    constexpr std::int64_t kDay = 86400;
+    std::int64_t now = kMonday + 8 * kDay;
+    Gtk::Window parent;
+    HistoryWindow window(parent, {}, [](const std::string&) {}, [&] { return now; });
+    const auto description = [&] {
+        return std::string(window.Chart().get_accessible()->get_description());
+    };
+    EXPECT_EQ(window.Chart().Weeks(), std::vector<ReportWeek>{});
+    EXPECT_EQ(description(), "No submissions and no live listings yet.");
+
+    std::vector<HistoryRow> rows = {
+        {std::nullopt, "acme", "Old Dir", kSentDateUnknown, ""},
+        {kMonday + 60, "acme", "A Dir", "sent", ""},
+        {kMonday + 120, "bravo", "B Dir", "marked by hand", ""},
+        {kMonday + 2 * kDay, "acme", "A Dir", "live", "https://a/"},
+        {kMonday + 9 * kDay, "acme", "A Dir", "live", "https://a/"},
+    };
+    window.SetRows(rows, {"acme", "bravo"}, "");
+    EXPECT_EQ(window.Chart().Weeks(), (std::vector<ReportWeek>{{"2026-01-05", 2, 1}, {"2026-01-12", 0, 0}}));
+    EXPECT_EQ(description(), "2 weeks, from the week of 2026-01-05 to the week of 2026-01-12: 2 sent and 1 new live "
+                             "in all. Week of 2026-01-05: 2 sent, 1 new live. The other weeks had none.");
+    EXPECT_EQ(window.Chart().get_accessible()->get_name(), "Submissions and new live listings per week");
+    EXPECT_EQ(window.Chart().Description(), description());
+
+    window.SetProfileFilter("bravo");
+    EXPECT_EQ(window.Chart().Weeks(), (std::vector<ReportWeek>{{"2026-01-05", 1, 0}, {"2026-01-12", 0, 0}}));
+    window.SetDirectoryFilter("nothing like it");
+    EXPECT_EQ(window.Chart().Weeks(), std::vector<ReportWeek>{});
+    window.SetDirectoryFilter("");
+
+    // A new record, three weeks on: the rows given again, the filter kept.
+    now += 21 * kDay;
+    rows.push_back({now, "bravo", "B Dir", "live", "https://b/"});
+    window.SetRows(rows, {"acme", "bravo"}, "");
+    EXPECT_EQ(window.Chart().Weeks(), (std::vector<ReportWeek>{{"2026-01-05", 1, 0},
+                                                               {"2026-01-12", 0, 0},
+                                                               {"2026-01-19", 0, 0},
+                                                               {"2026-01-26", 0, 0},
+                                                               {"2026-02-02", 0, 1}}));
+    EXPECT_NE(description().find("Week of 2026-02-02: 0 sent, 1 new live."), std::string::npos) << description();
+
+    // Drawn at its size on a display, it stays the same.
+    window.show_all();
+    ASSERT_TRUE(PumpUntil([&] { return window.Chart().get_mapped(); }));
+    EXPECT_GT(window.Chart().get_allocated_height(), 100);
+    window.SetProfileFilter("");
+    EXPECT_EQ(window.Chart().Weeks().back(), (ReportWeek{"2026-02-02", 0, 1}));
+}
+
 // The window's export refuses the data folder's own files, by whatever name
 // the chooser hands it, and writes anywhere else.
 TEST(HistoryWindow, TheExportRefusesTheDataFoldersOwnFiles) {

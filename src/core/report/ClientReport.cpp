@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <map>
 
 #include <sodium.h>
 
@@ -46,11 +45,6 @@ std::string EscapeHtml(const std::string& text) {
 }
 
 namespace {
-
-// 1970-01-01 was a Thursday: the Monday on or before a day.
-std::int64_t MondayOf(std::int64_t day) {
-    return day - (((day + 3) % 7) + 7) % 7;
-}
 
 std::string LocalDate(LocalTimeFormatter& days, std::int64_t time) {
     return FormatDay(days.Day(time));
@@ -233,31 +227,19 @@ void AppendEvidence(std::string& out, const std::vector<ClientReportInput::Pictu
 } // namespace
 
 std::vector<ReportWeek> ReportWeeks(const ClientReportInput& input) {
-    LocalTimeFormatter days;
-    std::map<std::int64_t, ReportWeek> weeks; // by the Monday's day number
+    std::vector<std::int64_t> sent;
     for (const AttemptRecord& record : input.records) {
         if (record.outcome == AttemptOutcome::Sent || record.outcome == AttemptOutcome::MarkedByHand) {
-            ++weeks[MondayOf(days.Day(record.time))].sent;
+            sent.push_back(record.time);
         }
     }
+    std::vector<std::int64_t> newLive;
     for (const DirectoryStatus& status : input.statuses) {
         if (status.IsSent() && status.firstLive) {
-            ++weeks[MondayOf(days.Day(*status.firstLive))].newLive;
+            newLive.push_back(*status.firstLive);
         }
     }
-    if (weeks.empty()) {
-        return {};
-    }
-    const std::int64_t last = std::max(MondayOf(days.Day(input.now)), weeks.rbegin()->first);
-    const std::int64_t first = std::max(weeks.begin()->first, last - 7 * static_cast<std::int64_t>(kReportWeeks - 1));
-    std::vector<ReportWeek> result;
-    for (std::int64_t monday = first; monday <= last; monday += 7) {
-        const auto found = weeks.find(monday);
-        ReportWeek week = found != weeks.end() ? found->second : ReportWeek{};
-        week.monday = FormatDay(monday);
-        result.push_back(std::move(week));
-    }
-    return result;
+    return CountWeeks(sent, newLive, input.now, kReportWeeks);
 }
 
 std::string FormatClientReport(const ClientReportInput& input) {

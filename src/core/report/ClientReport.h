@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "history/HistoryStore.h"
+#include "history/HistoryWeeks.h"
 #include "report/DirectoryStatus.h"
 
 namespace vantorel {
@@ -44,16 +45,9 @@ std::string FormatClientReport(const ClientReportInput& input);
 // Text with &, <, >, " and ' escaped, its bytes made valid UTF-8.
 std::string EscapeHtml(const std::string& text);
 
-// A week of the chart: the local date of its Monday, and its counts.
-struct ReportWeek {
-    std::string monday; // YYYY-MM-DD
-    int sent = 0;
-    int newLive = 0;
-};
 // The weeks from the first sending or live finding to the report's week (at
 // most kReportWeeks, the latest), in order: the sendings ("sent" and "marked
-// by hand" records) and the directories first found live in each.
-inline constexpr std::size_t kReportWeeks = 156;
+// by hand" records) and the directories first found live in each (CountWeeks).
 std::vector<ReportWeek> ReportWeeks(const ClientReportInput& input);
 
 // Gathers a profile's report from the data folder's files: the state file for

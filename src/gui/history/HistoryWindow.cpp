@@ -1,6 +1,7 @@
 #include "history/HistoryWindow.h"
 
 #include "history/HistoryExport.h"
+#include "history/HistoryWeeks.h"
 
 #include <cstdint>
 #include <set>
@@ -33,8 +34,9 @@ Glib::ustring Shown(const std::string& bytes) {
 
 } // namespace
 
-HistoryWindow::HistoryWindow(Gtk::Window& parent, std::filesystem::path dataFolder, ActivateHandler onActivate)
-    : TableWindow(parent, std::move(dataFolder), kTable, std::move(onActivate)) {
+HistoryWindow::HistoryWindow(Gtk::Window& parent, std::filesystem::path dataFolder, ActivateHandler onActivate,
+                             WallClock clock)
+    : TableWindow(parent, std::move(dataFolder), kTable, std::move(onActivate)), m_clock(std::move(clock)) {
     m_profileFilter = &AddChoiceFilter("_Profile:", kProfile, kAll, "All profiles", {});
     m_outcomeFilter = &AddChoiceFilter("_Outcome:", kOutcome, kAll, "All outcomes",
                                        std::vector<Glib::ustring>(std::begin(kOutcomes), std::end(kOutcomes)));
@@ -44,6 +46,11 @@ HistoryWindow::HistoryWindow(Gtk::Window& parent, std::filesystem::path dataFold
             m_onEvidence(m_rows[row]);
         }
     });
+    AddAboveTable(m_chart);
+}
+
+void HistoryWindow::RowsShown() {
+    m_chart.SetWeeks(HistoryWeeks(m_rows, ShownIndices(), m_clock()));
 }
 
 void HistoryWindow::SetRows(std::vector<HistoryRow> rows, const std::vector<std::string>& profileNames,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "history/HistoryChart.h"
 #include "history/HistoryReport.h"
+#include "platform/Clock.h"
 #include "widgets/TableWindow.h"
 
 #include <string>
@@ -12,10 +14,14 @@ namespace vantorel {
 // directory, outcome, address, details), and sent marks that no record explains as
 // "sent, date unknown"; filters by profile, by outcome and by a part of the
 // directory's name; a count of the rows shown; and a CSV export of what the
-// table shows. Activating a row opens its directory.
+// table shows. Activating a row opens its directory. Above the table, a chart
+// of the submissions and new live listings per week (HistoryWeeks) of the rows
+// shown, up to the week of the clock's date: it follows the filters and the
+// rows.
 class HistoryWindow : public TableWindow {
 public:
-    HistoryWindow(Gtk::Window& parent, std::filesystem::path dataFolder, ActivateHandler onActivate);
+    HistoryWindow(Gtk::Window& parent, std::filesystem::path dataFolder, ActivateHandler onActivate,
+                  WallClock clock = SystemWallClock());
 
     // Shows these rows (BuildHistoryRows); note, when not empty, says why the
     // history itself could not be read. The profile filter offers the profiles
@@ -35,6 +41,7 @@ public:
                   std::string& error) const override;
 
     const Gtk::Label& Count() const { return Summary(); }
+    const HistoryChart& Chart() const { return m_chart; }
 
     // "Open Evidence" hands the selected row to handler, which shows the
     // pictures of its directory and profile. The button can be pressed only
@@ -46,6 +53,7 @@ public:
 private:
     void WriteRow(std::size_t row, RowCells& cells) const override;
     std::string DirectoryOf(std::size_t row) const override { return m_rows[row].directory; }
+    void RowsShown() override;
 
     std::vector<HistoryRow> m_rows;
     mutable LocalTimeFormatter m_dates; // keeps the last day's date while the rows are written
@@ -54,6 +62,8 @@ private:
     Gtk::Entry* m_directoryFilter;
     Gtk::Button* m_evidenceButton;
     EvidenceHandler m_onEvidence;
+    WallClock m_clock;
+    HistoryChart m_chart;
 };
 
 } // namespace vantorel

@@ -191,6 +191,12 @@ void TableWindow::SetNote(const std::string& text) {
     m_note.set_visible(!text.empty());
 }
 
+void TableWindow::AddAboveTable(Gtk::Widget& widget) {
+    m_layout.pack_start(widget, Gtk::PACK_SHRINK);
+    m_layout.reorder_child(widget, 2); // after the toolbar and the note
+    widget.show();
+}
+
 void TableWindow::AddPage(const char* tableLabel, const char* label, Gtk::Widget& page) {
     if (m_layout.get_parent() != &m_pages) {
         remove();
@@ -222,6 +228,7 @@ void TableWindow::ShowRows(std::size_t count) {
     TakeFilters();
     AttachStore(store);
     CountShownRows();
+    RowsShown();
 }
 
 void TableWindow::AttachStore(const Glib::RefPtr<Gtk::ListStore>& store) {
@@ -269,6 +276,7 @@ void TableWindow::Refilter() {
     TakeFilters();
     m_filtered->refilter();
     CountShownRows();
+    RowsShown();
 }
 
 void TableWindow::CountShownRows() {

@@ -163,6 +163,11 @@ protected:
     void SetSummary(const Glib::ustring& text) { m_summary.set_text(text); }
     // The note between the toolbar and the table; none when empty.
     void SetNote(const std::string& text);
+    // Puts widget between the note and the table, at its natural height.
+    void AddAboveTable(Gtk::Widget& widget);
+    // Called each time the rows shown may have changed: after ShowRows, and
+    // after a filter changed. ShownIndices gives them.
+    virtual void RowsShown() {}
     // Puts the table in a tab of its own, labelled tableLabel, and adds page
     // as a further tab labelled label (mnemonics in both). Call it once the
     // table's filters are in.
