@@ -87,6 +87,14 @@ TEST(Settings, SizesAndSecondsAreRead) {
     for (const auto& [text, expected] : seconds) {
         EXPECT_EQ(ParseSecondsSetting(text), expected) << text;
     }
+    const std::pair<const char*, std::optional<bool>> switches[] = {
+        {"on", true}, {"ON", true}, {"1", true}, {"yes", true}, {"True", true},
+        {"off", false}, {"Off", false}, {"0", false}, {"no", false}, {"false", false},
+        {"", std::nullopt}, {"maybe", std::nullopt}, {" off", std::nullopt},
+    };
+    for (const auto& [text, expected] : switches) {
+        EXPECT_EQ(ParseSwitchSetting(text), expected) << text;
+    }
 }
 
 } // namespace

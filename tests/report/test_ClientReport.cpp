@@ -193,6 +193,20 @@ TEST_F(ClientReport, HostileNamesStayTextAndNothingIsLoaded) {
               std::string::npos);
 }
 
+TEST_F(ClientReport, EvidenceIsInlineAndItsNamesAreText) {
+    ClientReportInput input = Sample();
+    input.evidence.push_back({kHostile, "a__b__00000000__20240304-120000-answer.png", std::string("\x89PNG\0\xff", 6)});
+    const std::string html = FormatClientReport(input);
+    EXPECT_NE(html.find("<img src=\"data:image/png;base64,iVBORwD/\" alt=\"a__b__00000000__20240304-120000-answer.png\">"),
+              std::string::npos);
+    EXPECT_NE(html.find("<figcaption>&lt;img src=x onerror=alert(1)&gt;<br>"), std::string::npos);
+    EXPECT_EQ(ElementTexts(html, "img").size(), 1u);
+    EXPECT_NE(html.find("content=\"default-src 'none'; style-src 'unsafe-inline'; img-src data:\""), std::string::npos);
+    // Without evidence, the report is as it was.
+    input.evidence.clear();
+    EXPECT_EQ(FormatClientReport(input).find("Evidence"), std::string::npos);
+}
+
 TEST_F(ClientReport, EscapesEveryMarkupCharacterAndMendsTheEncoding) {
     EXPECT_EQ(EscapeHtml("a<b>&\"c\"'d'"), "a&lt;b&gt;&amp;&quot;c&quot;&#39;d&#39;");
     EXPECT_EQ(EscapeHtml("Caf\xE9"), "Caf\xEF\xBF\xBD");

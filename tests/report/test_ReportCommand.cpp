@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "history/Evidence.h"
 #include "history/HistoryStore.h"
 #include "profiles/StateFile.h"
 #include "support/ProgramRun.h"
@@ -103,6 +104,58 @@ TEST_F(ReportCommand, WritesTheSameReportOnEveryRun) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// A picture of one pixel.
+const unsigned char kOnePixel[] = {
+    137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 73, 72, 68, 82, 0, 0, 0, 1, 0, 0, 0, 1, 8, 6, 0, 0, 0, 31, 21,
+    196, 137, 0, 0, 0, 13, 73, 68, 65, 84, 120, 218, 99, 252, 255, 159, 161, 30, 0, 7, 130, 2, 127, 61, 200, 72,
+    239, 0, 0, 0, 0, 73, 69, 78, 68, 174, 66, 96, 130};
+const std::string kOnePixelPng(reinterpret_cast<const char*>(kOnePixel), sizeof kOnePixel);
+
+TEST_F(ReportCommand, WithEvidenceInlinesThePicturesAndLoadsNothing) {
+    const fs::path evidence = m_data / "evidence";
+    fs::create_directory(evidence);
+    test::WriteFileBytes(evidence / EvidenceFileName("Acme", "Live Dir", 1765763700, EvidenceKind::Submitted),
+                         kOnePixelPng);
+    test::WriteFileBytes(evidence / EvidenceFileName("Acme", kHostile, 1765763700, EvidenceKind::Answer),
+                         kOnePixelPng);
+    // Another profile's picture, a file that is not one, and one that cannot be read stay out.
+    test::WriteFileBytes(evidence / EvidenceFileName("Other", "Live Dir", 1765763700, EvidenceKind::Answer),
+                         kOnePixelPng);
+    test::WriteFileBytes(evidence / "notes.png", kOnePixelPng);
+    test::WriteFileBytes(evidence / EvidenceFileName("Acme", "Never Dir", 1765763700, EvidenceKind::Answer), "junk");
+
+    const fs::path plain = m_work / "plain.html";
+    const fs::path with = m_work / "with.html";
+    ASSERT_EQ(Vantorel({"--report", "--profile", "Acme", "--output", plain.string()}).status, 0);
+    const RunResult run = Vantorel({"--report", "--with-evidence", "--profile", "Acme", "--output", with.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string html = test::ReadFileBytes(with);
+    EXPECT_EQ(test::ReadFileBytes(plain).find("data:image/png"), std::string::npos);
+
+    // Two pictures, each inline; every src is a data: address.
+    const std::regex source(R"re(\bsrc\s*=\s*"([^"]*)")re", std::regex::icase);
+    std::vector<std::string> sources;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), source); it != std::sregex_iterator(); ++it) {
+        sources.push_back((*it)[1].str());
+    }
+    ASSERT_EQ(sources.size(), 2u) << html;
+    for (const std::string& address : sources) {
+        EXPECT_EQ(address.rfind("data:image/png;base64,iVBORw0KGgo", 0), 0u) << address.substr(0, 60);
+    }
+    EXPECT_NE(html.find("img-src data:"), std::string::npos);
+    // Nothing is fetched: no http(s) address but the listing page's link and its text, and the site's.
+    const std::regex address(R"((src|href|url)\s*[=(]\s*"?\s*https?:)", std::regex::icase);
+    std::size_t links = 0;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), address); it != std::sregex_iterator(); ++it) {
+        ++links;
+        EXPECT_EQ((*it)[1].str(), "href");
+    }
+    EXPECT_EQ(links, 1u);
+    // The hostile name is text in the caption too.
+    EXPECT_EQ(html.find("<img src=x"), std::string::npos);
+    EXPECT_NE(html.find("&lt;img src=x onerror=alert(1)&gt;<br>"), std::string::npos);
+}
+
 TEST_F(ReportCommand, RefusesWhatItCannotDoWithAReason) {
     struct Case {
         std::vector<std::string> args;
@@ -118,6 +171,7 @@ TEST_F(ReportCommand, RefusesWhatItCannotDoWithAReason) {
         {{"--report", "--output", out}, 2, "--report needs --profile NAME and --output FILE"},
         {{"--report", "--profile", "Acme", "--output", out, "extra"}, 2, "--report takes no file"},
         {{"--export-history", "--output", out, "-"}, 2, "--output goes with --report"},
+        {{"--export-history", "--with-evidence", "-"}, 2, "--with-evidence goes with --report"},
         {{"--report", "--check-listings", "--profile", "Acme", "--output", out}, 2, "one at a time"},
         {{"--report", "--profile", "Nobody", "--output", out}, 1, "No profile named \"Nobody\""},
         {report(m_data / "sv.dat"), 1, "Vantorel's own files"},

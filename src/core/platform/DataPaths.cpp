@@ -11,6 +11,7 @@ DataPaths DataPaths::In(const std::filesystem::path& folder) {
     paths.ownDatabase = folder / "mydirdata.xml";
     paths.families = folder / "families.xml";
     paths.web = folder / "web";
+    paths.evidence = folder / "evidence";
     return paths;
 }
 

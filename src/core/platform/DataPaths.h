@@ -16,6 +16,7 @@ struct DataPaths {
     std::filesystem::path ownDatabase; // mydirdata.xml, the user's own directories
     std::filesystem::path families;    // families.xml, the user's own form families
     std::filesystem::path web;         // web/, the engine's website data
+    std::filesystem::path evidence;    // evidence/, the pictures of the pages submitted and their answers
 
     // The files of the data folder folder, as the program names them.
     static DataPaths In(const std::filesystem::path& folder);

@@ -77,6 +77,20 @@ std::optional<std::chrono::seconds> ParseSecondsSetting(std::string_view text) {
     return std::chrono::seconds(static_cast<std::chrono::seconds::rep>(*number));
 }
 
+std::optional<bool> ParseSwitchSetting(std::string_view text) {
+    std::string folded;
+    for (const char c : text) {
+        folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (folded == "on" || folded == "1" || folded == "yes" || folded == "true") {
+        return true;
+    }
+    if (folded == "off" || folded == "0" || folded == "no" || folded == "false") {
+        return false;
+    }
+    return std::nullopt;
+}
+
 Settings Settings::Defaults() {
     Settings defaults{VANTOREL_DEFAULT_START_PAGE, VANTOREL_DEFAULT_USER_GUIDE_URL, VANTOREL_DEFAULT_SUPPORT_URL,
                       VANTOREL_DEFAULT_UPDATE_URL, VANTOREL_DEFAULT_HOME_URL,       VANTOREL_DEFAULT_UPDATE_PUBLIC_KEY};
@@ -84,6 +98,8 @@ Settings Settings::Defaults() {
     defaults.updateSizeLimit = ParseSizeSetting(VANTOREL_DEFAULT_UPDATE_SIZE_LIMIT).value_or(256u << 20);
     defaults.updateTimeLimit =
         ParseSecondsSetting(VANTOREL_DEFAULT_UPDATE_TIME_LIMIT).value_or(std::chrono::minutes(10));
+    defaults.evidence = ParseSwitchSetting(VANTOREL_DEFAULT_EVIDENCE).value_or(true);
+    defaults.evidenceSizeLimit = ParseSizeSetting(VANTOREL_DEFAULT_EVIDENCE_SIZE_LIMIT).value_or(200ull << 20);
     return defaults;
 }
 
@@ -99,6 +115,9 @@ Settings Settings::Current() {
         FromEnvironment("VANTOREL_UPDATE_SIZE_LIMIT", &ParseSizeSetting, defaults.updateSizeLimit);
     current.updateTimeLimit =
         FromEnvironment("VANTOREL_UPDATE_TIME_LIMIT", &ParseSecondsSetting, defaults.updateTimeLimit);
+    current.evidence = FromEnvironment("VANTOREL_EVIDENCE", &ParseSwitchSetting, defaults.evidence);
+    current.evidenceSizeLimit =
+        FromEnvironment("VANTOREL_EVIDENCE_SIZE_LIMIT", &ParseSizeSetting, defaults.evidenceSizeLimit);
     return current;
 }
 

@@ -26,6 +26,12 @@ struct Settings {
     std::uint64_t updateSizeLimit = 0;
     // VANTOREL_UPDATE_TIME_LIMIT: the longest an update download may take, in seconds.
     std::chrono::seconds updateTimeLimit{0};
+    // VANTOREL_EVIDENCE: "off" (or "0", "no", "false") keeps no pictures of
+    // the pages submitted and their answers.
+    bool evidence = true;
+    // VANTOREL_EVIDENCE_SIZE_LIMIT: the most all evidence pictures together
+    // may take, as VANTOREL_UPDATE_SIZE_LIMIT is written; the oldest go first.
+    std::uint64_t evidenceSizeLimit = 200ull << 20;
 
     // The settings of this process, read from the environment on every call.
     static Settings Current();
@@ -37,6 +43,10 @@ struct Settings {
 // optionally K, M or G (either case). None for anything else, for 0 and for
 // a size beyond 2^64.
 std::optional<std::uint64_t> ParseSizeSetting(std::string_view text);
+
+// A switch: "on", "1", "yes", "true" or "off", "0", "no", "false", in any
+// letter case. None for anything else.
+std::optional<bool> ParseSwitchSetting(std::string_view text);
 
 // A number of seconds: decimal digits only, more than 0. None otherwise.
 std::optional<std::chrono::seconds> ParseSecondsSetting(std::string_view text);

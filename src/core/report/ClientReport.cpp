@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
+
+#include <sodium.h>
 
 #include "directorydb/CDirectoryDatabase.h"
 #include "history/HistoryExport.h"
@@ -65,6 +68,8 @@ bool IsWebAddress(const std::string& address) {
 constexpr const char* kStyle =
     "body{font-family:sans-serif;color:#222;margin:2em auto;max-width:60em;padding:0 1em}"
     "h1{font-size:1.6em;margin-bottom:.2em}"
+    ".evidence figure{display:inline-block;margin:.5em;vertical-align:top;max-width:16em;font-size:.8em}"
+    ".evidence img{max-width:16em;border:1px solid #ccc}"
     ".site{font-size:1.1em;margin:0}.date{color:#666;margin-top:.2em}"
     ".figures{display:flex;flex-wrap:wrap;gap:.8em;padding:0;list-style:none}"
     ".figures li{border:1px solid #ccc;border-radius:4px;padding:.5em 1em;min-width:7em}"
@@ -205,6 +210,20 @@ void AppendTable(std::string& out, const std::vector<DirectoryStatus>& statuses)
     out += "</tbody>\n</table>\n";
 }
 
+void AppendEvidence(std::string& out, const std::vector<ClientReportInput::Picture>& evidence) {
+    out += "<h2>Evidence</h2>\n<div class=\"evidence\">\n";
+    for (const ClientReportInput::Picture& picture : evidence) {
+        std::string encoded(sodium_base64_encoded_len(picture.png.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+        sodium_bin2base64(encoded.data(), encoded.size(), reinterpret_cast<const unsigned char*>(picture.png.data()),
+                          picture.png.size(), sodium_base64_VARIANT_ORIGINAL);
+        encoded.resize(std::strlen(encoded.c_str()));
+        const std::string caption = EscapeHtml(picture.directory) + "<br>" + EscapeHtml(picture.name);
+        out += "<figure><img src=\"data:image/png;base64," + encoded + "\" alt=\"" + EscapeHtml(picture.name) +
+               "\"><figcaption>" + caption + "</figcaption></figure>\n";
+    }
+    out += "</div>\n";
+}
+
 } // namespace
 
 std::vector<ReportWeek> ReportWeeks(const ClientReportInput& input) {
@@ -228,10 +247,14 @@ std::string FormatClientReport(const ClientReportInput& input) {
     const std::string date = LocalDate(days, input.now);
     std::string out;
     out.reserve(4096 + input.statuses.size() * 200);
-    out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-           // Nothing may be loaded: no script, no picture, no font, no style sheet from elsewhere.
-           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
-           "<meta name=\"referrer\" content=\"no-referrer\">\n"
+    out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+    // Nothing may be loaded: no script, no picture, no font, no style sheet
+    // from elsewhere. The evidence's pictures are inline, as data: addresses.
+    out += input.evidence.empty()
+               ? "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
+               : "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; "
+                 "img-src data:\">\n";
+    out += "<meta name=\"referrer\" content=\"no-referrer\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Directory report: ";
     out += EscapeHtml(input.site.empty() ? input.profile : input.site);
     out += "</title>\n<style>";
@@ -244,6 +267,9 @@ std::string FormatClientReport(const ClientReportInput& input) {
     AppendFigures(out, input.statuses);
     AppendChart(out, ReportWeeks(input));
     AppendTable(out, input.statuses);
+    if (!input.evidence.empty()) {
+        AppendEvidence(out, input.evidence);
+    }
     out += "</body>\n</html>\n";
     return out;
 }

@@ -18,6 +18,14 @@ struct ClientReportInput {
     std::int64_t now = 0;                  // the report's date; the ages are measured to it
     std::vector<DirectoryStatus> statuses; // every directory, in the table's order
     std::vector<AttemptRecord> records;    // the profile's history, for the weekly chart
+    // The evidence pictures to show as thumbnails, in this order; none: the
+    // report has no evidence section.
+    struct Picture {
+        std::string directory;
+        std::string name; // the picture's file name, as its caption
+        std::string png;  // the thumbnail's PNG bytes, inlined as a data: address
+    };
+    std::vector<Picture> evidence;
 };
 
 // A report a client can read: one HTML document that stands alone. Its style
@@ -29,7 +37,9 @@ struct ClientReportInput {
 // live listings of each week, and a table of every directory with its status,
 // the date sent, the date found live and the listing page. Every text from a
 // database, a profile or a page is escaped and made valid UTF-8, so it is
-// shown as text. The bytes depend on the input alone.
+// shown as text. The bytes depend on the input alone. With evidence, a last
+// section shows each picture inline (data: addresses, which the policy then
+// allows for pictures alone).
 std::string FormatClientReport(const ClientReportInput& input);
 
 // Text with &, <, >, " and ' escaped, its bytes made valid UTF-8.

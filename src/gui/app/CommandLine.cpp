@@ -13,6 +13,7 @@
 #include "profiles/StateFile.h"
 #include "profiles/ProfilesIni.h"
 #include "report/ClientReport.h"
+#include "report/EvidenceThumbnails.h"
 #include "spreadsheet/ProfilesCsv.h"
 #include "update/SignatureFileCheck.h"
 
@@ -46,6 +47,7 @@ struct Options {
     gboolean exportHistory = FALSE;
     gboolean checkListings = FALSE;
     gboolean report = FALSE;
+    gboolean withEvidence = FALSE;
     gboolean version = FALSE;
     char* importFile = nullptr;
     gboolean replace = FALSE;
@@ -252,7 +254,7 @@ int ExportHistory(const std::vector<std::string>& files, const char* profileName
 // and databases, to a file of the user's choosing (never one of the data
 // folder's own files).
 int WriteReport(const std::vector<std::string>& files, const char* profileName, const char* output,
-                CommandPaths& paths) {
+                bool withEvidence, CommandPaths& paths) {
     if (!files.empty()) {
         return Usage("--report takes no file; name the output with --output");
     }
@@ -276,6 +278,9 @@ int WriteReport(const std::vector<std::string>& files, const char* profileName, 
                                        profileName, std::time(nullptr), input, warnings, error);
     for (const std::string& warning : warnings) {
         std::fprintf(stderr, "vantorel: %s\n", warning.c_str());
+    }
+    if (made && withEvidence) {
+        input.evidence = EvidenceThumbnails(paths().evidence, input.profile, input.statuses);
     }
     if (!made || !WriteClientReportFile(output, FormatClientReport(input), paths().folder, error)) {
         std::fprintf(stderr, "vantorel: %s\n", error.c_str());
@@ -451,6 +456,8 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
          "exit status 0 when written",
          nullptr},
         {"output", 0, 0, G_OPTION_ARG_FILENAME, &options.output, "With --report: the HTML file to write", "FILE"},
+        {"with-evidence", 0, 0, G_OPTION_ARG_NONE, &options.withEvidence,
+         "With --report: add the evidence pictures of each submission as thumbnails, inside the file", nullptr},
         {"profile", 0, 0, G_OPTION_ARG_STRING, &options.profile,
          "With --check-pages: resolve the addresses for this profile's category and subcategory; with "
          "--export-history: export only this profile's history; with --check-listings: check this profile "
@@ -514,6 +521,9 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (options.output != nullptr && !options.report) {
         return Usage("--output goes with --report");
     }
+    if (options.withEvidence && !options.report) {
+        return Usage("--with-evidence goes with --report");
+    }
     const std::string format = options.format != nullptr ? options.format : "text";
     if (format != "text" && format != "json") {
         return Usage("--format is text or json, not \"" + format + "\"");
@@ -526,7 +536,7 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
         return ExportHistory(files, options.profile, paths);
     }
     if (options.report) {
-        return WriteReport(files, options.profile, options.output, paths);
+        return WriteReport(files, options.profile, options.output, options.withEvidence, paths);
     }
     if (options.importFile != nullptr) {
         if (!files.empty()) {

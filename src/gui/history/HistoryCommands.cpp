@@ -17,6 +17,7 @@ CommandTable HistoryCommands::Commands() {
 void HistoryCommands::Open() {
     if (!m_window) {
         m_window = std::make_unique<HistoryWindow>(m_parent, m_session.Paths().folder, m_openDirectory);
+        m_window->SetEvidenceHandler([this](const HistoryRow& row) { OpenEvidence(row); });
     }
     ShowRows();
     m_window->present();
@@ -41,6 +42,10 @@ void HistoryCommands::ShowRows() {
     std::vector<std::string> names;
     m_session.Profiles().GetProfileNames(names);
     m_window->SetRows(BuildHistoryRows(records, m_session.Profiles()), names, note);
+}
+
+void HistoryCommands::OpenEvidence(const HistoryRow& row) {
+    EvidenceWindow::Open(m_evidence, *m_window, m_session.Paths().evidence, row.profile, row.directory);
 }
 
 } // namespace vantorel

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "history/HistoryRecorder.h"
+#include "history/EvidenceWindow.h"
 #include "history/HistoryWindow.h"
 #include "session/SubmissionSession.h"
 #include "widgets/Command.h"
@@ -27,16 +28,20 @@ public:
 
     // The window, once it has been opened.
     HistoryWindow* Window() { return m_window.get(); }
+    // The evidence pictures' window, once a row's evidence has been opened.
+    EvidenceWindow* Evidence() { return m_evidence.get(); }
 
 private:
     void Open();
     void ShowRows();
+    void OpenEvidence(const HistoryRow& row);
 
     Gtk::Window& m_parent;
     HistoryRecorder& m_history;
     const SubmissionSession& m_session;
     HistoryWindow::ActivateHandler m_openDirectory;
     std::unique_ptr<HistoryWindow> m_window; // made when first opened
+    std::unique_ptr<EvidenceWindow> m_evidence; // made when first asked for
 };
 
 } // namespace vantorel

@@ -41,6 +41,11 @@ HistoryWindow::HistoryWindow(Gtk::Window& parent, std::filesystem::path dataFold
     m_outcomeFilter = &AddChoiceFilter("_Outcome:", kOutcome, kAll, "All outcomes",
                                        std::vector<Glib::ustring>(std::begin(kOutcomes), std::end(kOutcomes)));
     m_directoryFilter = &AddTextFilter("_Directory:", kDirectory, "part of the name");
+    m_evidenceButton = &AddRowButton("Open E_vidence", [this](std::size_t row) {
+        if (m_onEvidence) {
+            m_onEvidence(m_rows[row]);
+        }
+    });
     AddAboveTable(m_chart);
 }
 

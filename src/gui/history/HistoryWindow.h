@@ -43,6 +43,13 @@ public:
     const Gtk::Label& Count() const { return Summary(); }
     const HistoryChart& Chart() const { return m_chart; }
 
+    // "Open Evidence" hands the selected row to handler, which shows the
+    // pictures of its directory and profile. The button can be pressed only
+    // while a row is selected.
+    using EvidenceHandler = std::function<void(const HistoryRow& row)>;
+    void SetEvidenceHandler(EvidenceHandler handler) { m_onEvidence = std::move(handler); }
+    Gtk::Button& EvidenceButton() { return *m_evidenceButton; }
+
 private:
     void WriteRow(std::size_t row, RowCells& cells) const override;
     std::string DirectoryOf(std::size_t row) const override { return m_rows[row].directory; }
@@ -53,6 +60,8 @@ private:
     Gtk::ComboBoxText* m_profileFilter;
     Gtk::ComboBoxText* m_outcomeFilter;
     Gtk::Entry* m_directoryFilter;
+    Gtk::Button* m_evidenceButton;
+    EvidenceHandler m_onEvidence;
     WallClock m_clock;
     HistoryChart m_chart;
 };

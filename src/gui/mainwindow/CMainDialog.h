@@ -12,6 +12,7 @@
 
 #include "browser/BrowserPage.h"
 #include "checks/PageCheckCommands.h"
+#include "history/EvidenceCamera.h"
 #include "history/HistoryCommands.h"
 #include "import/ImportCommands.h"
 #include "history/HistoryRecorder.h"
@@ -133,6 +134,7 @@ private:
     HelpCommands m_help{*this, m_page.Browser()};
     FieldGuardBar m_fieldGuard{m_session}; // above the page, after a fill that needs a look
     ImportCommands m_import{*this, m_session, m_messages, [this](const std::string& name) { OpenDirectoryByName(name); }};
+    EvidenceCamera m_evidence{m_page, m_session, m_messages}; // pictures of each submission and its answer
     // The listing checks on a schedule; their progress goes on the status line.
     ListingScheduleCommands m_schedule{m_session, m_messages, [this] { UpdateStatusLine(); },
                                        [this] { m_historyWindow.Refresh(); m_report.Refresh(); }};

@@ -2,6 +2,7 @@
 
 #include "automation/DirectoryListEntry.h"
 #include "report/ClientReport.h"
+#include "report/EvidenceThumbnails.h"
 
 namespace vantorel {
 
@@ -92,6 +93,10 @@ void ReportCommands::OpenStatus() {
     }
     if (!m_window) {
         m_window = std::make_unique<StatusWindow>(m_parent, m_session.Paths().folder, m_openDirectory);
+        m_window->SetEvidenceHandler([this](const std::string& directory) {
+            EvidenceWindow::Open(m_evidence, *m_window, m_session.Paths().evidence, m_session.CurrentProfile().m_strName,
+                                 directory);
+        });
     }
     m_made.reset(); // the window shows what the history holds now
     m_window->SetTables(m_session.CurrentProfile().m_strName, CurrentTables(), m_note);
@@ -119,6 +124,10 @@ void ReportCommands::OpenReport() {
             m_parent, m_session.Paths().web, [this](const std::filesystem::path& file, std::string& failure) {
                 return WriteClientReportFile(file, m_report->Html(), m_session.Paths().folder, failure);
             });
+        m_report->SetEvidenceHandler([this] { OpenReport(); });
+    }
+    if (m_report->WithEvidence()) {
+        input.evidence = EvidenceThumbnails(paths.evidence, profile, input.statuses);
     }
     m_report->ShowReport(profile, FormatClientReport(input));
     m_report->present();

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "history/EvidenceWindow.h"
 #include "history/HistoryRecorder.h"
 #include "platform/Clock.h"
 #include "platform/UserMessages.h"
@@ -50,6 +51,8 @@ public:
 
     // The Status window, once it has been opened.
     StatusWindow* Window() { return m_window.get(); }
+    // The evidence pictures' window, once a row's evidence has been opened.
+    EvidenceWindow* Evidence() { return m_evidence.get(); }
     // The report's window, once it has been opened.
     ReportWindow* Report() { return m_report.get(); }
 
@@ -84,6 +87,7 @@ private:
     std::string m_note;                                         // why the history could not be read, when it could not
     std::unordered_map<std::string, std::size_t> m_statusIndex; // directory → its status in m_tables
     std::unique_ptr<StatusWindow> m_window;                     // made when first opened
+    std::unique_ptr<EvidenceWindow> m_evidence; // a row's evidence pictures, made when first asked for
     std::unique_ptr<ReportWindow> m_report;                     // made when first opened
 };
 

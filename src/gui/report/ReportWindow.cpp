@@ -49,6 +49,12 @@ ReportWindow::ReportWindow(Gtk::Window& parent, const std::filesystem::path& web
     m_saveButton.signal_clicked().connect(sigc::mem_fun(*this, &ReportWindow::OnSave));
     m_printButton.signal_clicked().connect(sigc::mem_fun(*this, &ReportWindow::OnPrint));
     m_closeButton.signal_clicked().connect(sigc::mem_fun(*this, &ReportWindow::hide));
+    m_evidenceCheck.signal_toggled().connect([this] {
+        if (m_onEvidence) {
+            m_onEvidence();
+        }
+    });
+    m_buttons.pack_start(m_evidenceCheck, Gtk::PACK_SHRINK);
     m_buttons.pack_end(m_closeButton, Gtk::PACK_SHRINK);
     m_buttons.pack_end(m_printButton, Gtk::PACK_SHRINK);
     m_buttons.pack_end(m_saveButton, Gtk::PACK_SHRINK);

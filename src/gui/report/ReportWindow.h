@@ -2,6 +2,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/window.h>
 
 #include <filesystem>
@@ -40,6 +41,12 @@ public:
     // Writes the report shown to file, as Save does once the user chose it.
     bool Save(const std::filesystem::path& file, std::string& error) { return m_save(file, error); }
 
+    // "With evidence": whether the report holds the evidence pictures. The
+    // handler makes the report again when the user changes it.
+    bool WithEvidence() const { return m_evidenceCheck.get_active(); }
+    Gtk::CheckButton& EvidenceCheck() { return m_evidenceCheck; }
+    void SetEvidenceHandler(std::function<void()> handler) { m_onEvidence = std::move(handler); }
+
     WebKitWebView* View() const { return m_view.get(); }
     const std::string& Html() const { return m_html; }
 
@@ -57,6 +64,8 @@ private:
     std::function<void(const std::string&)> m_printed;
     Gtk::Box m_layout{Gtk::ORIENTATION_VERTICAL, 6};
     Gtk::Box m_buttons{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::CheckButton m_evidenceCheck{"_With evidence pictures", true};
+    std::function<void()> m_onEvidence;
     Gtk::Button m_saveButton{"_Save…", true};
     Gtk::Button m_printButton{"_Print…", true};
     Gtk::Button m_closeButton{"_Close", true};

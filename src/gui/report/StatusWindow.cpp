@@ -68,6 +68,11 @@ StatusWindow::StatusWindow(Gtk::Window& parent, std::filesystem::path dataFolder
     }
     m_filter = &AddChoiceFilter("_Show:", kStatus, "all", "All directories", names);
     AddTextFilter("_Name:", kDirectory, "Part of the name");
+    m_evidenceButton = &AddRowButton("Open E_vidence", [this](std::size_t row) {
+        if (m_onEvidence) {
+            m_onEvidence(m_tables.statuses[row].directory);
+        }
+    });
 
     for (std::size_t column = 0; column < std::size(kYieldTitles); ++column) {
         const int count = m_yieldView.append_column(kYieldTitles[column], m_yieldColumns.texts[column]);

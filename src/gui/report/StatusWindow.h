@@ -35,6 +35,11 @@ public:
     using TableWindow::Pages; // the Statuses and Yield tabs
     const StatusTables& Tables() const { return m_tables; }
 
+    // "Open Evidence" hands the selected row's directory to handler, which
+    // shows its pictures for the profile shown.
+    void SetEvidenceHandler(ActivateHandler handler) { m_onEvidence = std::move(handler); }
+    Gtk::Button& EvidenceButton() { return *m_evidenceButton; }
+
 private:
     class YieldColumns : public Gtk::TreeModelColumnRecord {
     public:
@@ -52,6 +57,8 @@ private:
     void OnYieldActivated(const Gtk::TreeModel::Path& path);
 
     ActivateHandler m_onActivate;
+    ActivateHandler m_onEvidence;
+    Gtk::Button* m_evidenceButton;
     StatusTables m_tables;
     Gtk::ComboBoxText* m_filter;
     YieldColumns m_yieldColumns;

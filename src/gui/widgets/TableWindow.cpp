@@ -295,6 +295,30 @@ std::vector<std::size_t> TableWindow::ShownIndices() const {
     return indices;
 }
 
+std::optional<std::size_t> TableWindow::SelectedIndex() const {
+    const Gtk::TreeModel::const_iterator selected =
+        const_cast<Gtk::TreeView&>(m_view).get_selection()->get_selected();
+    if (!selected) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(selected->get_value(m_index));
+}
+
+Gtk::Button& TableWindow::AddRowButton(const char* label, std::function<void(std::size_t row)> clicked) {
+    Gtk::Button& button = m_ownButtons.emplace_back(label, true);
+    button.signal_clicked().connect([this, clicked = std::move(clicked)] {
+        if (const std::optional<std::size_t> row = SelectedIndex()) {
+            clicked(*row);
+        }
+    });
+    button.set_sensitive(false);
+    m_view.get_selection()->signal_changed().connect(
+        [this, &button] { button.set_sensitive(SelectedIndex().has_value()); });
+    m_toolbar.pack_end(button, Gtk::PACK_SHRINK);
+    button.show();
+    return button;
+}
+
 std::vector<std::vector<std::string>> TableWindow::ShownCells() const {
     std::vector<std::vector<std::string>> rows;
     for (const Gtk::TreeModel::Row& row : m_sorted->children()) {

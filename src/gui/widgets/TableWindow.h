@@ -17,6 +17,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -100,6 +101,8 @@ public:
     const Gtk::Label& Summary() const { return m_summary; }
     // The indices of the rows shown, top to bottom.
     std::vector<std::size_t> ShownIndices() const;
+    // The index of the row selected; none when no row is.
+    std::optional<std::size_t> SelectedIndex() const;
     // Each shown row's cells, top to bottom, columns in order.
     std::vector<std::vector<std::string>> ShownCells() const;
 
@@ -152,6 +155,10 @@ protected:
     // Shows count rows, with indices 0 to count-1, in place of those shown:
     // the filters and the sort order stay as they are.
     void ShowRows(std::size_t count);
+    // A button of the window's own before Export (a mnemonic in its label)
+    // that hands the selected row's index to clicked; it can be pressed only
+    // while a row is selected.
+    Gtk::Button& AddRowButton(const char* label, std::function<void(std::size_t row)> clicked);
     // The summary, when the window sets it.
     void SetSummary(const Glib::ustring& text) { m_summary.set_text(text); }
     // The note between the toolbar and the table; none when empty.
@@ -218,6 +225,7 @@ private:
     Gtk::Label m_summary;
     Gtk::Label m_note;
     Gtk::Button m_exportButton;
+    std::deque<Gtk::Button> m_ownButtons;
     Gtk::Button m_closeButton{"_Close", true};
     Gtk::ScrolledWindow m_scroller;
     Gtk::TreeView m_view;
