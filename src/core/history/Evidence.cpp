@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <regex>
 #include <utility>
 
 namespace vantorel {
@@ -84,9 +85,12 @@ std::string EvidenceFileName(const std::string& profile, const std::string& dire
 }
 
 bool IsEvidenceFileName(std::string_view name) {
-    static const std::regex kPattern(
-        "[A-Za-z0-9_-]+__[0-9a-f]{8}__[0-9]{8}-[0-9]{6}-(submitted|answer)(-[0-9]{1,4})?\\.png");
-    return std::regex_match(name.begin(), name.end(), kPattern);
+    // GLib's regular expressions: std::regex trips the sanitizer build's warnings.
+    const std::string text(name);
+    return text.find('\0') == std::string::npos &&
+           g_regex_match_simple(
+               "^[A-Za-z0-9_-]+__[0-9a-f]{8}__[0-9]{8}-[0-9]{6}-(submitted|answer)(-[0-9]{1,4})?\\.png$", text.c_str(),
+               G_REGEX_DOLLAR_ENDONLY, static_cast<GRegexMatchFlags>(0));
 }
 
 EvidenceFolder::EvidenceFolder(std::filesystem::path folder, EvidenceOptions options)
