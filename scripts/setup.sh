@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config
+    build-essential cmake pkg-config ninja-build ccache
     libgtkmm-3.0-dev
     libwebkit2gtk-4.1-dev
     libxml2-dev libxml2-utils

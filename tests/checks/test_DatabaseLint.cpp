@@ -1,4 +1,5 @@
 #include "checks/DatabaseLint.h"
+#include "support/ProjectPaths.h"
 
 #include "demo-site/DemoDirectories.h"
 #include "support/TempDir.h"
@@ -176,7 +177,7 @@ TEST(DatabaseLint, CleanDatabasesHaveNoFindings) {
     const LintReport demo = LintDatabase(demo::DemoDirdataXml("http://127.0.0.1:8080"), "demo.xml");
     EXPECT_EQ(demo.status, LintStatus::Clean) << FormatLintText(demo);
     // The shipped one shows an empty success text on purpose: a warning, no error.
-    const LintReport shipped = LintDatabaseFile(VANTOREL_SOURCE_DIR "/data/dirdata.xml");
+    const LintReport shipped = LintDatabaseFile(vantorel::test::ProjectSourceDir() + "/data/dirdata.xml");
     ASSERT_EQ(shipped.findings.size(), 1u) << FormatLintText(shipped);
     EXPECT_EQ(shipped.findings[0].code, "onsubmit-empty");
 }

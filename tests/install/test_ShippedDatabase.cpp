@@ -3,6 +3,7 @@
 // the format. Both must load without a message and mean what the docs say.
 
 #include "automation/FillPlan.h"
+#include "support/ProjectPaths.h"
 #include "directorydb/CDirectoryDatabase.h"
 #include "support/RecordingUserMessages.h"
 #include "support/SampleProfile.h"
@@ -34,7 +35,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 // The format document's example database: the ```xml block that follows its marker.
 std::string FormatDocumentExample() {
-    const std::string text = ReadFileBytes(std::string(VANTOREL_SOURCE_DIR) + "/docs/dirdata-format.md");
+    const std::string text = ReadFileBytes(vantorel::test::ProjectSourceDir() + "/docs/dirdata-format.md");
     const std::string marker = "<!-- example dirdata.xml -->";
     const std::string open = "```xml\n";
     const size_t at = text.find(marker);
@@ -56,7 +57,7 @@ protected:
 };
 
 TEST_F(ExampleDatabaseTest, ShippedDatabaseListsOnlyExampleDirectoriesAtReservedAddresses) {
-    ASSERT_TRUE(m_db.LoadFile(std::string(VANTOREL_SOURCE_DIR) + "/data/dirdata.xml"));
+    ASSERT_TRUE(m_db.LoadFile(vantorel::test::ProjectSourceDir() + "/data/dirdata.xml"));
     Names names;
     ASSERT_TRUE(m_db.GetDirectoryNames(names));
     EXPECT_EQ(names, (Names{"Example Web Directory", "Example Links Directory", "Example Submit Service"}));

@@ -3,6 +3,7 @@
 // kind) must keep the fuzzers' properties: replayed here on each test run.
 
 #include "DirectoryDbQueries.h"
+#include "support/ProjectPaths.h"
 #include "ImportChecks.h"
 #include "MinisignParse.h"
 #include "ProfilesCsvChecks.h"
@@ -24,7 +25,8 @@ namespace fs = std::filesystem;
 std::vector<fs::path> Inputs(const std::string& target) {
     std::vector<fs::path> files;
     for (const fs::path& folder :
-         {fs::path(VANTOREL_FUZZ_SEEDS) / target, fs::path(VANTOREL_FUZZ_REGRESSIONS) / (target + "-regressions")}) {
+         {fs::path(vantorel::test::ProjectSourceDir()) / "fuzz/corpus" / target,
+          fs::path(vantorel::test::ProjectSourceDir()) / "tests/robustness/data" / (target + "-regressions")}) {
         // Both folders are part of the sources: without one, a replay would
         // check less and still pass.
         EXPECT_TRUE(fs::is_directory(folder)) << folder;

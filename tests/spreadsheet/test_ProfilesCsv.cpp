@@ -2,6 +2,7 @@
 // it back, and the whole import on real files.
 
 #include "profiles/ProfilesIni.h"
+#include "support/ProjectPaths.h"
 #include "profiles/StateFile.h"
 #include "spreadsheet/ProfilesCsv.h"
 #include "support/TempDir.h"
@@ -209,7 +210,7 @@ TEST(ProfilesCsv, OneBadRowLeavesBothFilesAsTheyWere) {
 }
 
 TEST(ProfilesCsv, SeedsOfTheFuzzTargetParseWithoutHarm) {
-    for (const auto& entry : std::filesystem::directory_iterator(VANTOREL_PROFILES_CSV_SEEDS)) {
+    for (const auto& entry : std::filesystem::directory_iterator(vantorel::test::ProjectSourceDir() + "/fuzz/corpus/fuzz_profiles_csv")) {
         const ProfilesCsv csv = ParseProfilesCsv(ReadFileBytes(entry.path()));
         EXPECT_EQ(csv.profiles.size(), csv.lines.size()) << entry.path();
     }

@@ -1,4 +1,5 @@
 #include "support/ProgramRun.h"
+#include "support/ProjectPaths.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -199,7 +200,7 @@ ProgramRun RunProgram(const std::vector<std::string>& command, const ProgramSetu
 }
 
 std::filesystem::path VantorelProgram() {
-    return std::filesystem::path(VANTOREL_BINARY_DIR) / "src" / "vantorel";
+    return std::filesystem::path(ProjectBinaryDir()) / "src" / "vantorel";
 }
 
 ProgramRun RunVantorel(const std::filesystem::path& dataFolder, const std::vector<std::string>& arguments,
@@ -212,8 +213,7 @@ ProgramRun RunVantorel(const std::filesystem::path& dataFolder, const std::vecto
         "DBUS_SESSION_BUS_ADDRESS",
         "VANTOREL_DATA_DIR=" + dataFolder.string(),
         "NO_AT_BRIDGE=1",
-        "LSAN_OPTIONS=suppressions=" VANTOREL_SOURCE_DIR "/tests/lsan.supp:fast_unwind_on_malloc=0:"
-        "print_suppressions=0",
+        "LSAN_OPTIONS=suppressions=" + ProjectSourceDir() + "/tests/lsan.supp:fast_unwind_on_malloc=0:print_suppressions=0",
     };
     environment.insert(environment.end(), setup.environmentChanges.begin(), setup.environmentChanges.end());
     setup.environmentChanges = std::move(environment);
