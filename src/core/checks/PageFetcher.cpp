@@ -65,14 +65,15 @@ AddressCheck CheckAddress(const std::string& address) {
     return check;
 }
 
-// Why a bounded fetch may not go to this address (a hop's), or nothing.
+// Why a bounded fetch may not go to this address (a hop's), or nothing: the
+// failure, and where the address is ("on another site than example.com").
 std::optional<std::pair<FetchFailure, std::string>> RefuseHop(const FetchBounds& bounds, const std::string& url) {
     const std::string host = AddressHost(url);
     if (!bounds.privateAllowed && IsPrivateNetworkAddress(host)) {
-        return std::make_pair(FetchFailure::Private, url + " is on this machine or a private network");
+        return std::make_pair(FetchFailure::Private, std::string("on this machine or a private network"));
     }
     if (RegistrableSite(host) != bounds.site) {
-        return std::make_pair(FetchFailure::OffSite, url + " is on another site than " + bounds.site);
+        return std::make_pair(FetchFailure::OffSite, "on another site than " + bounds.site);
     }
     return std::nullopt;
 }
@@ -223,6 +224,9 @@ void PageFetchQueue::Add(const std::string& address, std::size_t tag, std::optio
         refused.emplace(check.failure, std::move(check.detail));
     } else if (bounds) {
         refused = RefuseHop(*bounds, address);
+        if (refused) {
+            refused->second = address + " is " + refused->second;
+        }
     }
     if (refused) {
         FetchedPage page;
@@ -361,7 +365,8 @@ void PageFetchQueue::Finish(Transfer& transfer, int result) {
     page.truncated = transfer.truncated;
     if (transfer.bounds && !transfer.refusedAddress.empty()) {
         page.failure = FetchFailure::Private;
-        page.detail = AddressHost(transfer.url) + " is at " + transfer.refusedAddress +
+        page.detail = (transfer.redirects > 0 ? "redirected to " + transfer.url + ": " : std::string()) +
+                      AddressHost(transfer.url) + " is at " + transfer.refusedAddress +
                       ", on this machine or a private network";
     } else if (transfer.bounds && code == CURLE_OK && page.httpStatus >= 300 && page.httpStatus < 400 &&
                Follow(transfer, page)) {
@@ -398,7 +403,7 @@ bool PageFetchQueue::Follow(Transfer& transfer, FetchedPage& page) {
     }
     if (const auto refused = RefuseHop(*transfer.bounds, target)) {
         page.failure = refused->first;
-        page.detail = "redirected: " + refused->second;
+        page.detail = "redirected to " + target + ", " + refused->second;
         return false;
     }
     if (std::chrono::steady_clock::now() >= *transfer.deadline) {

@@ -84,6 +84,10 @@ std::optional<std::string> PostsElsewhere(const std::string& pageAddress, const 
 }
 
 std::optional<std::string> DeadReason(const FetchedPage& page) {
+    if (page.failure == FetchFailure::Private) {
+        return std::string(FetchFailureName(page.failure)) + ": " + page.detail +
+               "; a list reaches such a host only when it names it by its address or as localhost";
+    }
     if (page.failure != FetchFailure::None) {
         return std::string(FetchFailureName(page.failure)) + ": " + page.detail;
     }
