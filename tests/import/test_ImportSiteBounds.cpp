@@ -227,7 +227,7 @@ TEST_F(ImportSiteBounds, EveryHopStaysOnTheListedSite) {
     for (std::size_t i = 0; i < results.size(); ++i) {
         const Case& c = cases[i];
         const ImportResult& result = results[i];
-        EXPECT_EQ(result.outcome, c.outcome) << c.listed << ": " << result.detail;
+        EXPECT_STREQ(ImportOutcomeName(result.outcome), ImportOutcomeName(c.outcome)) << c.listed << ": " << result.detail;
         EXPECT_NE(result.detail.find(c.detail), std::string::npos) << c.listed << ": " << result.detail;
         EXPECT_EQ(result.submissionPage, c.submissionPage) << c.listed;
         if (!c.neverAsked.empty()) {
