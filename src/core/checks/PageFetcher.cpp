@@ -3,14 +3,13 @@
 #include "util/AsciiCase.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 
 #include <sys/socket.h>
-
-#include <cstdlib>
 
 #include "net/CurlHandles.h"
 #include "net/CurlUrl.h"
@@ -363,7 +362,8 @@ void PageFetchQueue::Finish(Transfer& transfer, int result) {
     page.redirects = transfer.bounds ? transfer.redirects : transfer.easy.RedirectCount();
     page.httpStatus = transfer.easy.ResponseCode();
     page.truncated = transfer.truncated;
-    if (transfer.bounds && !transfer.refusedAddress.empty()) {
+    // A refused address ends the fetch, unless another address of the name served it.
+    if (transfer.bounds && !transfer.refusedAddress.empty() && code != CURLE_OK) {
         page.failure = FetchFailure::Private;
         page.detail = (transfer.redirects > 0 ? "redirected to " + transfer.url + ": " : std::string()) +
                       AddressHost(transfer.url) + " is at " + transfer.refusedAddress +
