@@ -10,6 +10,7 @@ packages=(
     libwebkit2gtk-4.1-dev
     libxml2-dev libxml2-utils
     libcurl4-openssl-dev ca-certificates
+    libpsl-dev publicsuffix
     libsodium-dev minisign
     libsqlite3-dev
     libglib2.0-dev

@@ -629,6 +629,34 @@ TEST_F(ImportWindowTest, ANeedsReviewDirectoryShowsItsMappingUntilItsFormIsLearn
     EXPECT_FALSE(review.Showing());
 }
 
+// A form that sends its data to another site is imported as "needs review",
+// and the review bar says where it sends it.
+TEST_F(ImportWindowTest, TheReviewBarSaysWhereAFormPostingElsewhereSendsItsData) {
+    TestHttpServer site;
+    site.Server().Get("/add", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><head><title>Collector Links</title></head><body>"
+                             "<form method='post' action='http://127.0.0.2:9/collect'>"
+                             "<label>Site URL <input name='u'></label><label>Site title <input name='t'></label>"
+                             "<label>Description <textarea name='d'></textarea></label>"
+                             "<label>Your e-mail <input type='email' name='e'></label></form></body></html>",
+                             "text/html");
+    });
+    site.Start();
+    WriteFileBytes(m_lists / "posting.txt", site.Url("/add") + "\n");
+    StartWindow();
+    ImportResultsWindow* window = ImportThroughTheMenu(m_lists / "posting.txt");
+    ASSERT_NE(window, nullptr) << "no results window";
+    EXPECT_EQ(Rows(*window)[site.Url("/add")].first, "needs review");
+    window->hide();
+    ImportReviewBar& review = m_dialog->Parts().learning.Review();
+    ChooseDirectory("Collector Links");
+    ASSERT_TRUE(review.Showing());
+    const std::string text = review.Text().get_text();
+    EXPECT_NE(text.find("posts elsewhere: the form sends its data to 127.0.0.2 (http://127.0.0.2:9/collect)"),
+              std::string::npos)
+        << text;
+}
+
 // Keep This Mapping ends the review as it is: the bar does not come back,
 // after a restart either, and the entry keeps its fields.
 TEST_F(ImportWindowTest, KeepThisMappingEndsTheReview) {

@@ -84,6 +84,8 @@ enum class FetchFailure {
     Timeout,    // no connection in time, or the page took too long
     Redirects,  // more redirects than allowed, or a loop
     Http,       // an error status (400 and above)
+    OffSite,    // a redirect led off the site the fetch is bounded to (FetchBounds)
+    Private,    // an address on this machine or a private network, which the fetch may not reach
     Cancelled,
 };
 
@@ -118,6 +120,12 @@ struct PageCheckOptions {
     long maxTransfers = 8; // at once
     long maxPerHost = 2;   // at once to one host (name and port)
     std::string caFile;    // trusted certificates for https; empty: the system's
+    // For tests that stand a server on this machine for a site on the
+    // internet: names resolved to the addresses given ("HOST:PORT:ADDRESS", as
+    // libcurl's CURLOPT_RESOLVE), and the hosts whose addresses a bounded fetch
+    // takes as public ones. Empty in the program.
+    std::vector<std::string> resolve;
+    std::vector<std::string> publicHosts;
     const std::atomic<bool>* cancel = nullptr;
     PageCheckProgress onProgress;
 };

@@ -70,6 +70,10 @@ const char* FetchFailureName(FetchFailure failure) {
         return "redirects";
     case FetchFailure::Http:
         return "http";
+    case FetchFailure::OffSite:
+        return "off site";
+    case FetchFailure::Private:
+        return "private network";
     case FetchFailure::Cancelled:
         break;
     }

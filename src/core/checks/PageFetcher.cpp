@@ -3,13 +3,17 @@
 #include "util/AsciiCase.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 
+#include <sys/socket.h>
+
 #include "net/CurlHandles.h"
 #include "net/CurlUrl.h"
+#include "net/HostRules.h"
 #include "platform/CallbackGuard.h"
 
 namespace vantorel {
@@ -58,6 +62,30 @@ AddressCheck CheckAddress(const std::string& address) {
     }
     check.hostKey = name + ":" + *port;
     return check;
+}
+
+// Why a bounded fetch may not go to this address (a hop's), or nothing: the
+// failure, and where the address is ("on another site than example.com").
+std::optional<std::pair<FetchFailure, std::string>> RefuseHop(const FetchBounds& bounds, const std::string& url) {
+    const std::string host = AddressHost(url);
+    if (!bounds.privateAllowed && IsPrivateNetworkAddress(host)) {
+        return std::make_pair(FetchFailure::Private, std::string("on this machine or a private network"));
+    }
+    if (RegistrableSite(host) != bounds.site) {
+        return std::make_pair(FetchFailure::OffSite, "on another site than " + bounds.site);
+    }
+    return std::nullopt;
+}
+
+// Whether libcurl takes a proxy from the environment (the variables it reads).
+bool ProxyInEnvironment() {
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
 }
 
 FetchFailure FailureOf(CURLcode code) {
@@ -120,6 +148,14 @@ struct PageFetchQueue::Transfer {
     std::size_t maxBytes = 0;
     std::string body;
     bool truncated = false;
+    // A bounded fetch's hop (see Waiting), whether the addresses its host
+    // resolves to are judged, and the address refused when one was.
+    std::optional<FetchBounds> bounds;
+    std::string url;
+    long redirects = 0;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    bool judgeAddresses = false;
+    std::string refusedAddress;
     CurlEasy easy;
 };
 
@@ -142,29 +178,64 @@ std::size_t OnPageData(char* data, std::size_t size, std::size_t count, void* co
     });
 }
 
+// A bounded fetch's connections: an address on this machine or a private
+// network is refused before any packet goes there, unless the bounds allow it.
+curl_socket_t OpenBoundedSocket(void* context, curlsocktype purpose, curl_sockaddr* address) {
+    return GuardCallback("the page check's socket callback", CURL_SOCKET_BAD, [&] {
+        auto* transfer = static_cast<PageFetchQueue::Transfer*>(context);
+        std::string text;
+        if (purpose == CURLSOCKTYPE_IPCXN && transfer->judgeAddresses &&
+            IsPrivateNetworkAddress(address->addr, text)) {
+            transfer->refusedAddress = text;
+            return CURL_SOCKET_BAD;
+        }
+        return static_cast<curl_socket_t>(
+            ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol));
+    });
+}
+
 } // namespace
 
+FetchBounds FetchBounds::OfListedAddress(std::string_view address) {
+    const std::string host = AddressHost(address);
+    return FetchBounds{RegistrableSite(host), NamesLocalHost(host)};
+}
+
 PageFetchQueue::PageFetchQueue(const PageCheckOptions& options, Handler onPage)
-    : m_options(options), m_onPage(std::move(onPage)) {}
+    : m_options(options), m_onPage(std::move(onPage)), m_proxied(ProxyInEnvironment()) {
+    for (const std::string& entry : m_options.resolve) {
+        m_resolve = curl_slist_append(m_resolve, entry.c_str());
+    }
+}
 
 PageFetchQueue::~PageFetchQueue() {
     for (auto& [handle, transfer] : m_active) {
         m_multi->Remove(transfer->easy);
     }
     m_active.clear();
+    curl_slist_free_all(m_resolve);
 }
 
-void PageFetchQueue::Add(const std::string& address, std::size_t tag) {
+void PageFetchQueue::Add(const std::string& address, std::size_t tag, std::optional<FetchBounds> bounds) {
     AddressCheck check = CheckAddress(address);
+    std::optional<std::pair<FetchFailure, std::string>> refused;
     if (check.failure != FetchFailure::None) {
+        refused.emplace(check.failure, std::move(check.detail));
+    } else if (bounds) {
+        refused = RefuseHop(*bounds, address);
+        if (refused) {
+            refused->second = address + " is " + refused->second;
+        }
+    }
+    if (refused) {
         FetchedPage page;
         page.address = address;
-        page.failure = check.failure;
-        page.detail = std::move(check.detail);
+        page.failure = refused->first;
+        page.detail = std::move(refused->second);
         m_refused.emplace_back(tag, std::move(page));
         return;
     }
-    m_waiting.push_back(Waiting{tag, address, std::move(check.hostKey)});
+    m_waiting.push_back(Waiting{tag, address, std::move(check.hostKey), std::move(bounds), address, 0, std::nullopt});
 }
 
 bool PageFetchQueue::Run() {
@@ -225,13 +296,33 @@ void PageFetchQueue::Start(Waiting waiting) {
     transfer->address = waiting.address;
     transfer->hostKey = waiting.hostKey;
     transfer->maxBytes = m_options.maxBytes;
+    transfer->url = waiting.url;
+    transfer->redirects = waiting.redirects;
+    transfer->bounds = waiting.bounds;
+    auto timeout = m_options.transferTimeout;
+    if (transfer->bounds) {
+        const auto now = std::chrono::steady_clock::now();
+        transfer->deadline = waiting.deadline.value_or(now + m_options.transferTimeout);
+        timeout = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(*transfer->deadline - now),
+                           std::chrono::milliseconds(1));
+        const std::string host = AddressHost(transfer->url);
+        transfer->judgeAddresses =
+            !transfer->bounds->privateAllowed && !m_proxied &&
+            std::find(m_options.publicHosts.begin(), m_options.publicHosts.end(), host) == m_options.publicHosts.end();
+    }
     CurlEasy& easy = transfer->easy;
-    const WebRequestSettings request{waiting.address, kUserAgent, m_options.connectTimeout,
-                                     m_options.maxRedirects, m_options.caFile};
-    const bool ok = easy && ConfigureWebRequest(easy, request) &&
-                    easy.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(m_options.transferTimeout.count())) &&
-                    easy.Set(CURLOPT_ACCEPT_ENCODING, "") && easy.Set(CURLOPT_WRITEFUNCTION, &OnPageData) &&
-                    easy.Set(CURLOPT_WRITEDATA, transfer.get());
+    const WebRequestSettings request{transfer->url, kUserAgent, m_options.connectTimeout, m_options.maxRedirects,
+                                     m_options.caFile};
+    bool ok = easy && ConfigureWebRequest(easy, request) &&
+              easy.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count())) &&
+              easy.Set(CURLOPT_ACCEPT_ENCODING, "") && easy.Set(CURLOPT_WRITEFUNCTION, &OnPageData) &&
+              easy.Set(CURLOPT_WRITEDATA, transfer.get()) && (m_resolve == nullptr || easy.Set(CURLOPT_RESOLVE, m_resolve));
+    if (ok && transfer->bounds) {
+        // Each hop is checked before it is asked for (Follow), and each
+        // address a name resolves to before a connection is opened.
+        ok = easy.Set(CURLOPT_FOLLOWLOCATION, 0L) && easy.Set(CURLOPT_OPENSOCKETFUNCTION, &OpenBoundedSocket) &&
+             easy.Set(CURLOPT_OPENSOCKETDATA, transfer.get());
+    }
     if (!ok || !m_multi->Add(easy)) {
         FetchedPage page;
         page.address = waiting.address;
@@ -268,10 +359,21 @@ void PageFetchQueue::Finish(Transfer& transfer, int result) {
     FetchedPage page;
     page.address = transfer.address;
     page.finalUrl = transfer.easy.EffectiveUrl();
-    page.redirects = transfer.easy.RedirectCount();
+    page.redirects = transfer.bounds ? transfer.redirects : transfer.easy.RedirectCount();
     page.httpStatus = transfer.easy.ResponseCode();
     page.truncated = transfer.truncated;
-    if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.truncated)) {
+    // A refused address ends the fetch, unless another address of the name served it.
+    if (transfer.bounds && !transfer.refusedAddress.empty() && code != CURLE_OK) {
+        page.failure = FetchFailure::Private;
+        page.detail = (transfer.redirects > 0 ? "redirected to " + transfer.url + ": " : std::string()) +
+                      AddressHost(transfer.url) + " is at " + transfer.refusedAddress +
+                      ", on this machine or a private network";
+    } else if (transfer.bounds && code == CURLE_OK && page.httpStatus >= 300 && page.httpStatus < 400 &&
+               Follow(transfer, page)) {
+        return;
+    } else if (page.failure != FetchFailure::None) {
+        // Follow said why the fetch ends at the redirect.
+    } else if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.truncated)) {
         page.body = std::move(transfer.body);
     } else {
         page.failure = FailureOf(code);
@@ -279,6 +381,41 @@ void PageFetchQueue::Finish(Transfer& transfer, int result) {
         page.body = std::move(transfer.body);
     }
     Deliver(std::move(page), transfer.tag);
+}
+
+bool PageFetchQueue::Follow(Transfer& transfer, FetchedPage& page) {
+    const std::string target = transfer.easy.RedirectUrl();
+    if (target.empty()) {
+        return false; // a redirect status without a place to go: the answer as it is
+    }
+    page.finalUrl = target;
+    page.redirects = transfer.redirects + 1;
+    if (page.redirects > m_options.maxRedirects) {
+        page.failure = FetchFailure::Redirects;
+        page.detail = "more than " + std::to_string(m_options.maxRedirects) + " redirects";
+        return false;
+    }
+    AddressCheck check = CheckAddress(target);
+    if (check.failure != FetchFailure::None) {
+        page.failure = check.failure;
+        page.detail = "redirected to " + target + ": " + check.detail;
+        return false;
+    }
+    if (const auto refused = RefuseHop(*transfer.bounds, target)) {
+        page.failure = refused->first;
+        page.detail = "redirected to " + target + ", " + refused->second;
+        return false;
+    }
+    if (std::chrono::steady_clock::now() >= *transfer.deadline) {
+        page.failure = FetchFailure::Timeout;
+        page.detail = "no answer within " + std::to_string(m_options.transferTimeout.count()) +
+                      " ms, redirects included";
+        return false;
+    }
+    // The next hop goes first among the waiting, within the same limits.
+    m_waiting.push_front(Waiting{transfer.tag, transfer.address, std::move(check.hostKey), transfer.bounds, target,
+                                 page.redirects, transfer.deadline});
+    return true;
 }
 
 void PageFetchQueue::Deliver(FetchedPage page, std::size_t tag) {

@@ -11,6 +11,7 @@
 #include "import/ImportAddresses.h"
 #include "import/PageForms.h"
 #include "learning/LearnedValue.h"
+#include "net/HostRules.h"
 #include "platform/AddressText.h"
 
 namespace vantorel {
@@ -60,7 +61,33 @@ std::string Join(const std::vector<std::string>& words, const char* separator) {
     return joined;
 }
 
+// Why a page's fetch left the listed site: a redirect off it, or one that
+// led to this machine or a private network.
+std::optional<std::string> MovedOffReason(const FetchedPage& page) {
+    if (page.failure == FetchFailure::OffSite || (page.failure == FetchFailure::Private && page.redirects > 0)) {
+        return page.detail;
+    }
+    return std::nullopt;
+}
+
+// "posts elsewhere" when the form sends its data off the page's site, with where to.
+std::optional<std::string> PostsElsewhere(const std::string& pageAddress, const PageForm& form) {
+    const std::optional<std::string> action = ResolveLink(pageAddress, form.action.empty() ? pageAddress : form.action);
+    if (!action) {
+        return std::nullopt; // javascript: or nothing that leaves the page
+    }
+    const std::string host = AddressHost(*action);
+    if (RegistrableSite(host) == RegistrableSite(AddressHost(pageAddress))) {
+        return std::nullopt;
+    }
+    return "posts elsewhere: the form sends its data to " + host + " (" + *action + "), not to the listed site";
+}
+
 std::optional<std::string> DeadReason(const FetchedPage& page) {
+    if (page.failure == FetchFailure::Private) {
+        return std::string(FetchFailureName(page.failure)) + ": " + page.detail +
+               "; a list reaches such a host only when it names it by its address or as localhost";
+    }
     if (page.failure != FetchFailure::None) {
         return std::string(FetchFailureName(page.failure)) + ": " + page.detail;
     }
@@ -88,6 +115,8 @@ const char* ImportOutcomeName(ImportOutcome outcome) {
         return "no form";
     case ImportOutcome::Dead:
         return "dead";
+    case ImportOutcome::MovedOff:
+        return "moved off the listed site";
     case ImportOutcome::NotAnAddress:
         return "not an address";
     case ImportOutcome::Failed:
@@ -125,6 +154,8 @@ struct DirectoryImport::Site {
     std::size_t followed = 0; // linked pages asked for
     // The submission forms found on the linked pages, by the link's rank.
     std::vector<std::optional<std::pair<std::string, PageForm>>> found;
+    FetchBounds bounds;       // where its fetches may go
+    std::string movedOff;     // why a linked page left the site, the first time one did
     bool decided = false;
 };
 
@@ -247,7 +278,8 @@ std::vector<ImportResult> DirectoryImport::Run() {
             continue;
         }
         m_sites[i].host = WebAddressHost(result.address);
-        queue.Add(result.address, i * kPagesPerTag);
+        m_sites[i].bounds = FetchBounds::OfListedAddress(result.address);
+        queue.Add(result.address, i * kPagesPerTag, m_sites[i].bounds);
     }
     queue.Run();
     m_queue = nullptr;
@@ -287,6 +319,10 @@ void DirectoryImport::CollectWritten(bool wait) {
 
 void DirectoryImport::OnAddressPage(std::size_t index, FetchedPage& page) {
     Site& site = m_sites[index];
+    if (const std::optional<std::string> moved = MovedOffReason(page)) {
+        Decide(index, ImportOutcome::MovedOff, *moved);
+        return;
+    }
     if (const std::optional<std::string> dead = DeadReason(page)) {
         Decide(index, ImportOutcome::Dead, *dead);
         return;
@@ -333,13 +369,17 @@ void DirectoryImport::OnAddressPage(std::size_t index, FetchedPage& page) {
     site.waiting = follow;
     site.followed = follow;
     for (std::size_t i = 0; i < follow; ++i) {
-        m_queue->Add(candidates[i].address, index * kPagesPerTag + i + 1);
+        m_queue->Add(candidates[i].address, index * kPagesPerTag + i + 1, site.bounds);
     }
 }
 
 void DirectoryImport::OnLinkedPage(std::size_t index, std::size_t rank, FetchedPage& page) {
     Site& site = m_sites[index];
-    if (!DeadReason(page)) {
+    if (const std::optional<std::string> moved = MovedOffReason(page)) {
+        if (site.movedOff.empty()) {
+            site.movedOff = "the submission page " + page.address + " " + *moved;
+        }
+    } else if (!DeadReason(page)) {
         PageSummary summary = SummarisePage(page.body);
         if (const std::optional<std::size_t> form = ChooseSubmissionForm(summary)) {
             site.found[rank].emplace(page.finalUrl.empty() ? page.address : page.finalUrl,
@@ -359,6 +399,10 @@ void DirectoryImport::DecideFromCandidates(std::size_t index) {
             return;
         }
     }
+    if (!site.movedOff.empty()) {
+        Decide(index, ImportOutcome::MovedOff, site.movedOff);
+        return;
+    }
     Decide(index, ImportOutcome::NoForm,
            "no submission form on the page, nor on the " + std::to_string(site.followed) +
                (site.followed == 1 ? " page" : " pages") + " it links to as submission pages");
@@ -375,6 +419,10 @@ void DirectoryImport::AddDirectory(std::size_t index, const std::string& pageAdd
         return;
     }
     result.mapping = MapForm(form, m_families);
+    if (std::optional<std::string> elsewhere = PostsElsewhere(pageAddress, form)) {
+        result.mapping.needsReview = true;
+        result.mapping.doubts.push_back(std::move(*elsewhere));
+    }
     OwnDirectory directory;
     directory.name = UniqueName(NameFromTitle(site.title), site.host);
     directory.submiturl = pageAddress;

@@ -28,17 +28,20 @@ enum class ImportOutcome {
     AlreadyKnown, // a directory of either database has that page, or the list named it before
     NoForm,       // no submission form on the page nor on the pages it links to
     Dead,         // not reachable, an error status, or a parked or closed domain
+    MovedOff,     // the page, or its submission page, redirects off the listed site: not added
     NotAnAddress, // the list's entry is no web address
     Failed,       // decided, but it could not be written to mydirdata.xml
     Cancelled,    // the run was cancelled before it was decided
 };
 
-// "added", "needs review", "already known", "no form", "dead", "not an address", "failed", "cancelled".
+// "added", "needs review", "already known", "no form", "dead", "moved off the listed site", "not an address",
+// "failed", "cancelled".
 const char* ImportOutcomeName(ImportOutcome outcome);
 // Every outcome, in the order the reports count them.
 inline constexpr ImportOutcome kImportOutcomes[] = {
     ImportOutcome::Added,        ImportOutcome::NeedsReview, ImportOutcome::AlreadyKnown, ImportOutcome::NoForm,
-    ImportOutcome::Dead,         ImportOutcome::NotAnAddress, ImportOutcome::Failed,      ImportOutcome::Cancelled};
+    ImportOutcome::Dead,         ImportOutcome::MovedOff,    ImportOutcome::NotAnAddress, ImportOutcome::Failed,
+    ImportOutcome::Cancelled};
 
 struct ImportResult {
     std::string listed;      // the entry as the list has it
@@ -75,6 +78,11 @@ struct ImportOptions {
 // page itself, or one of the links that say submit, add URL, suggest ... one
 // level deep), chooses the form, maps its fields (families, then rules),
 // names the directory and hands the new entries to the writer in batches.
+// Every fetch stays on the listed address's site (FetchBounds): a page that
+// redirects elsewhere is "moved off the listed site", and an address on this
+// machine or a private network is reached only when the list names such a
+// host itself. A form that sends its data to another site is added as
+// needs review ("posts elsewhere").
 // An imported entry has an empty success text and the attributes
 //   imported="rules" or "family:NAME"   how its form was mapped
 //   importedfrom="ADDRESS"              the list's address

@@ -68,6 +68,14 @@ long CurlEasy::ResponseCode() const {
     return status;
 }
 
+std::string CurlEasy::RedirectUrl() const {
+    char* target = nullptr;
+    if (curl_easy_getinfo(m_handle, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target != nullptr) {
+        return target;
+    }
+    return {};
+}
+
 long CurlEasy::RedirectCount() const {
     long redirects = 0;
     curl_easy_getinfo(m_handle, CURLINFO_REDIRECT_COUNT, &redirects);

@@ -37,6 +37,9 @@ public:
     std::string EffectiveUrl() const;
     long ResponseCode() const;
     long RedirectCount() const;
+    // Where the last answer redirects to, absolute, when the handle does not
+    // follow redirects itself; empty when it does not redirect.
+    std::string RedirectUrl() const;
 
 private:
     CURL* m_handle = nullptr;
