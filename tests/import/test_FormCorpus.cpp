@@ -76,6 +76,30 @@ const CorpusPage kCorpus[] = {
      "name=#title#|url=#url#|description=#desc#|image=|email=#email#|recipurl=|captcha=!"},
     {"linkman.html", "LinkMan", "English", 0,
      "name=#fname# #lname#|email=#email#|title=#title#|url=#url#|recurl=|description=#desc#|secnumber=!"},
+    {"indexscript.html", "IndexScript", "English", 1,
+     "site_title=#title#|site_url=#url#|site_description=#desc#|site_keywords=#keywords#|"
+     "owner_name=#fname# #lname#|owner_email=#email#|backlink=|verify=!"},
+    {"phplinkbid.html", "PHP Link Bid", "English", 1,
+     "link_title=#title#|link_url=#url#|link_desc=#desc#|bid=|contact_name=#fname# #lname#|"
+     "contact_email=#email#|banner_url="},
+    {"openld.html", "OpenLD", "English", 1,
+     "resource[title]=#title#|resource[url]=#url#|resource[feed]=|resource[description]=#desc#|"
+     "resource[tags]=#keywords#|resource[email]=#email#|resource[new_category]="},
+    {"gossamer-links.html", "Gossamer Links", "English", 1,
+     "Title=#title#|URL=#url#|Description=#desc#|Contact_Name=#fname# #lname#|Contact_Email=#email#"},
+    {"link-library.html", "Link Library (WordPress)", "English", 1,
+     "link_name=#title#|link_url=#url#|link_rss=|link_description=#desc#|link_textfield=#desc#|link_image=|"
+     "ll_reciprocal=|ll_secondwebaddr=|ll_telephone=|ll_email=#email#|ll_submittername=#fname# #lname#|"
+     "ll_submitteremail=#email#|ll_customurl_1=|confirm_code=!"},
+    {"sobi2-de.html", "SOBI2", "German", 2,
+     "entryTitle=#title#|field_street=|field_postcode=|field_city=|field_federal_state=|field_phone=|"
+     "field_email=#email#|field_website=#url#|field_description=#desc#|metakey=#keywords#"},
+    {"mosets-tree-it.html", "Mosets Tree", "Italian", 1,
+     "link_name=#title#|link_desc=#desc#|address=|city=|state=|postcode=|telephone=|email=#email#|website=#url#|"
+     "metakey=#keywords#"},
+    {"phpmydirectory.html", "phpMyDirectory", "English", 1,
+     "title=#title#|friendly_url=|description_short=#desc#|description=#desc#|keywords=#keywords#|phone=|"
+     "www=#url#|mail=#email#|listing_address1=|listing_zip=|facebook_page_id=|twitter_id="},
 };
 
 // Fields the user can type into: what a person fills or leaves alone.
