@@ -42,6 +42,9 @@ const CorpusPage kCorpus[] = {
     {"phpld3-scriptmind.html", "phpLD 3 (ScriptMind Links)", "English", 2,
      "TITLE=#title#|URL=#url#|TITLE1=|URL1=|TITLE2=|URL2=|DESCRIPTION=#desc#|OWNER_NAME=#fname# #lname#|"
      "OWNER_EMAIL=#email#|RECPR_URL=|RECPR_TEXT="},
+    {"phpld3-nl.html", "phpLD 3 (Dutch language pack)", "Dutch", 1,
+     "TITLE=#title#|URL=#url#|DESCRIPTION=#desc#|META_KEYWORDS=#keywords#|OWNER_NAME=#fname# #lname#|"
+     "OWNER_EMAIL=#email#|RECPR_URL=|CAPTCHA=!"},
     {"qlwebds.html", "qlWebDS Pro", "English", 1,
      "title=#title#|left=|url=#url#|title1=|url1=|description_short=#desc#|left1=|description=#desc#|left2=|"
      "keywords=#keywords#|left3=|reciprocal=|my_reciprocal=|company=|email=#email#|facebook_url=|twitter_url=|"

@@ -139,16 +139,13 @@ private:
             AppendCollapsed(m_link->text, text);
         }
         if (m_form != nullptr) {
-            if (m_afterField && !m_blockBreak) {
-                return; // a note beside a field, in its own block, belongs to it
-            }
-            m_afterField = false;
             if (m_blockBreak && std::any_of(text.begin(), text.end(), [](char c) {
                     return static_cast<unsigned char>(c) > ' ';
                 })) {
                 // A new block of text: the one before it no longer names the next field.
                 m_nearby.clear();
                 m_blockBreak = false;
+                m_afterField = false;
             }
             AppendCollapsed(m_nearby, text);
             if (m_nearby.size() >= kMaxText) {
@@ -180,7 +177,7 @@ private:
         }
         const bool block = IsBlock(element);
         if (block) {
-            m_blockBreak = true;
+            BreakBlock();
         }
 
         if (Is(element, "script") || Is(element, "style")) {
@@ -257,7 +254,18 @@ private:
         }
         Walk(element.children);
         if (block) {
-            m_blockBreak = true;
+            BreakBlock();
+        }
+    }
+
+    // The end of a block of text. A note after a field in the field's own
+    // block belongs to that field, never to the next one; text beside it in
+    // one line ("First name [ ] Last name [ ]") names the next field.
+    void BreakBlock() {
+        m_blockBreak = true;
+        if (m_afterField) {
+            m_nearby.clear();
+            m_afterField = false;
         }
     }
 
