@@ -194,15 +194,16 @@ TEST(FormRules, OneAddressOneTitleAndNoSecondLinksPerForm) {
     };
     const Case cases[] = {
         {"feeds, logos and social profiles never take the address or title",
-         "<form><label>Site URL <input name='a'></label><label>Title <input name='b'></label>"
-         "<label>Description <textarea name='c'></textarea></label><label>RSS feed URL <input name='d'></label>"
-         "<label>Titre du flux <input name='e'></label><label>Logo URL <input name='f'></label>"
-         "<label>Facebook page <input name='g'></label><label>Custom URL <input name='h'></label></form>",
+         "<form><label>RSS feed URL <input name='d'></label><label>Titre du flux <input name='e'></label>"
+         "<label>Logo URL <input name='f'></label><label>Facebook page <input name='g'></label>"
+         "<label>Custom URL <input name='h'></label><label>Site URL <input name='a'></label>"
+         "<label>Title <input name='b'></label><label>Description <textarea name='c'></textarea></label></form>",
          "a=#url# b=#title# c=#desc#"},
         {"numbered extra links are left for the user",
          "<form><label>Title <input name='TITLE'></label><label>URL <input name='URL'></label>"
          "<label>Title 1 <input name='TITLE1'></label><label>URL 1 <input name='URL1'></label>"
-         "<label>Description <textarea name='D'></textarea></label></form>",
+         "<label>Description <textarea name='D'></textarea></label>"
+         "<label>Description 1 <textarea name='D1'></textarea></label></form>",
          "TITLE=#title# URL=#url# D=#desc#"},
         {"only the surest address", "<form><input type='url' name='site'><label>Site <input name='s2'></label>"
                                     "<label>Title <input name='t'></label></form>",
