@@ -157,6 +157,96 @@ TEST(FormRules, ReadsLabelsNearbyTextAndTheFillsIndexFromThePage) {
     EXPECT_EQ(page.links[0].text, "Submit your site");
 }
 
+TEST(FormRules, ReadsTheNearestTextAriaLabelledByAndWhatTheUserCannotType) {
+    const PageSummary page = SummarisePage(
+        "<form><table><tr><td>Title:</td><td><input name='t'><br>Between 3 and 60 characters,"
+        " capitalize each word</td></tr>"
+        "<tr><td>&nbsp;</td><td>Tip: the title of your home page.</td></tr>"
+        "<tr><td>URL:</td><td><input name='u'> (with http://)</td></tr>"
+        "<tr><td><span id='d1'>Site</span> <span id='d2'>description</span></td>"
+        "<td><textarea name='d' aria-labelledby='d1 d2'></textarea></td></tr>"
+        "<tr><td><input name='left' readonly> <input name='c' style='display: none'>"
+        " <input name='x' disabled><input hidden name='h'></td></tr></table></form>");
+    ASSERT_EQ(page.forms.size(), 1u);
+    const std::vector<FormField>& fields = page.forms[0].fields;
+    ASSERT_EQ(fields.size(), 7u);
+    EXPECT_EQ(fields[0].nearby, "Title:");
+    EXPECT_EQ(fields[1].nearby, "URL:") << "the help text under the title never names the address";
+    EXPECT_EQ(fields[2].ariaLabel, "Site description");
+    EXPECT_TRUE(fields[3].readOnly);
+    EXPECT_TRUE(fields[4].hiddenSelf);
+    EXPECT_TRUE(fields[5].readOnly);
+    EXPECT_TRUE(fields[6].hiddenSelf);
+    EXPECT_FALSE(fields[0].readOnly || fields[0].hiddenSelf);
+    for (std::size_t i = 3; i < fields.size(); ++i) {
+        EXPECT_TRUE(IsNeverFilled(fields[i])) << fields[i].name;
+    }
+    // A control without a name is not sent: never filled.
+    EXPECT_TRUE(IsNeverFilled(Field("input", "text", "", "URL", "", "", "siteurl")));
+}
+
+TEST(FormRules, OneAddressOneTitleAndNoSecondLinksPerForm) {
+    const FamilyStore families;
+    struct Case {
+        const char* what;
+        const char* html;
+        const char* mapped; // name=value of each mapped field, in order
+    };
+    const Case cases[] = {
+        {"feeds, logos and social profiles never take the address or title",
+         "<form><label>RSS feed URL <input name='d'></label><label>Titre du flux <input name='e'></label>"
+         "<label>Logo URL <input name='f'></label><label>Facebook page <input name='g'></label>"
+         "<label>Custom URL <input name='h'></label><label>Site URL <input name='a'></label>"
+         "<label>Title <input name='b'></label><label>Description <textarea name='c'></textarea></label></form>",
+         "a=#url# b=#title# c=#desc#"},
+        {"numbered extra links are left for the user",
+         "<form><label>Title <input name='TITLE'></label><label>URL <input name='URL'></label>"
+         "<label>Title 1 <input name='TITLE1'></label><label>URL 1 <input name='URL1'></label>"
+         "<label>Description <textarea name='D'></textarea></label>"
+         "<label>Description 1 <textarea name='D1'></textarea></label></form>",
+         "TITLE=#title# URL=#url# D=#desc#"},
+        {"only the surest address", "<form><input type='url' name='site'><label>Site <input name='s2'></label>"
+                                    "<label>Title <input name='t'></label></form>",
+         "site=#url# t=#title#"},
+        {"reciprocal and back links, run together or not",
+         "<form><label>URL <input name='url'></label><label>Title <input name='t'></label>"
+         "<input name='linkback_url'><input name='recprurl'><input name='backlinkurl'></form>",
+         "url=#url# t=#title#"},
+        {"a postal address, a state, a province never take the address",
+         "<form><label>Website <input name='w'></label><label>Titel <input name='t'></label>"
+         "<label>Adresse <input name='a'></label><label>Provincia <input name='p'></label>"
+         "<label>State <input name='s'></label><label>Street address <input name='st'></label></form>",
+         "w=#url# t=#title#"},
+        {"category numbers and new categories are left alone",
+         "<form><label>URL <input name='u'></label><label>Title <input name='t'></label>"
+         "<label>Category <input name='category_id'></label><label>Suggest a new category <input name='c2'></label>"
+         "<label>Category <input name='cat'></label></form>",
+         "u=#url# t=#title# cat=#cat#"},
+        {"a bare name where no title is asked for is the site's",
+         "<form><p>URL</p><p><input name='url'></p><p>Name</p><p><input name='name'></p>"
+         "<p>E-mail</p><p><input name='email'></p></form>",
+         "url=#url# name=#title# email=#email#"},
+        {"the label decides over a name attribute",
+         "<form><label for='n'>Site title</label><input id='n' name='name'><label>URL <input name='u'></label>"
+         "<label>Your name <input name='title2'></label></form>",
+         "name=#title# u=#url# title2=#fname# #lname#"},
+        {"Russian", "<form><label>Название сайта <input name='a'></label><label>Адрес сайта <input name='b'></label>"
+                    "<label>ОПИСАНИЕ <textarea name='c'></textarea></label><label>Ключевые слова <input name='d'></label>"
+                    "<label>Обратная ссылка <input name='e'></label><label>Город <input name='f'></label>"
+                    "<label>Защитный код <input name='g'></label></form>",
+         "a=#title# b=#url# c=#desc# d=#keywords#"},
+    };
+    for (const Case& c : cases) {
+        const PageSummary page = SummarisePage(c.html);
+        ASSERT_EQ(page.forms.size(), 1u) << c.what;
+        std::string mapped;
+        for (const MappedField& field : MapForm(page.forms[0], families).fields) {
+            mapped += (mapped.empty() ? "" : " ") + field.name + "=" + field.value;
+        }
+        EXPECT_EQ(mapped, c.mapped) << c.what;
+    }
+}
+
 TEST(FormRules, FindsTheLinksToASubmissionPage) {
     struct Case {
         const char* text;

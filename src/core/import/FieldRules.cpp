@@ -32,6 +32,7 @@ public:
     }
 
     bool Empty() const { return m_words.empty(); }
+    const std::vector<std::string_view>& All() const { return m_words; }
 
     // Whether the text holds the phrase's words one after the other. With
     // compound, a phrase of one word of three letters or more also matches a
@@ -81,64 +82,96 @@ const Rule kRules[] = {
      {"captcha", "recaptcha", "hcaptcha", "security code", "verification code", "verify code", "antispam", "anti spam",
       "spam check", "human check", "are you human", "code de securite", "code de verification", "code anti spam",
       "sicherheitscode", "spamschutz", "prufcode", "codigo de seguridad", "codigo de verificacion", "codice di sicurezza",
-      "codice di verifica", "beveiligingscode", "controlecode", "codigo de seguranca", "codigo de verificacao",
+      "codice di verifica", "security number", "security image", "beveiligingscode", "controlecode", "codigo de seguranca", "codigo de verificacao",
       "kod zabezpieczajacy", "kod weryfikacyjny", "kod z obrazka", "what is", "how much is", "combien font",
-      "wie viel ist", "cuanto es", "quanto fa"}},
+      "wie viel ist", "cuanto es", "quanto fa", "защитный код", "код безопасности", "проверочный код",
+      "код с картинки", "введите код", "антиспам", "капча"}},
     // Where the site links back to the directory: the profile has no such address.
     {"", 1.0, false,
-     {"reciprocal", "recip", "recpr", "backlink", "back link", "link back", "return link", "lien retour", "reciproque",
-      "lien de retour", "ruecklink", "rucklink", "gegenlink", "enlace reciproco", "link reciproco", "wederkerige link",
-      "link zwrotny", "link de retorno"}},
+     {"reciprocal", "recip", "recpr", "backlink", "back link", "link back", "linkback", "return link", "lien retour",
+      "reciproque", "lien de retour", "ruecklink", "rucklink", "gegenlink", "enlace reciproco", "enlace de retorno",
+      "link reciproco", "link di ritorno", "wederkerige link", "tegenlink", "link zwrotny", "link de retorno",
+      "обратная ссылка", "обратной ссылки", "обратную ссылку", "ответная ссылка", "ответной ссылки"}},
+    // Words that name something other than the site itself: a feed, a
+    // picture, a profile on a social network, a second or custom link.
+    {"", 1.0, false,
+     {"rss", "atom", "feed", "flux", "flux rss", "logo", "logotype", "image", "img", "banner", "banniere", "icon",
+      "icone", "favicon", "avatar", "thumbnail", "bild", "imagen", "immagine", "afbeelding", "imagem", "obrazek",
+      "grafik", "video", "facebook", "twitter", "youtube", "instagram", "linkedin", "pinterest", "tiktok", "myspace",
+      "google plus", "social", "social network", "reseau social", "soziales netzwerk", "red social", "social media",
+      "custom url", "custom field", "custom link", "custom title", "custom anchor", "lien personnalise", "url personnalisee",
+      "benutzerdefinierte url", "url personalizada", "url personalizzato", "second link", "second url",
+      "deep link", "deeplink", "deep links", "additional url", "additional link", "other url", "vk", "vkontakte",
+      "вконтакте", "одноклассники", "логотип", "баннер", "картинка", "изображение", "иконка", "видео", "фид",
+      "rss лента", "соцсети", "социальные сети"}},
     {"#email#", 1.0, false,
      {"email", "e mail", "mail", "courriel", "adresse electronique", "correo", "correo electronico",
-      "posta elettronica", "emailadres", "e mailadres", "endereco de email", "adres email", "adres e mail"}},
+      "posta elettronica", "emailadres", "e mailadres", "endereco de email", "adres email", "adres e mail", "почта",
+      "электронная почта", "эл почта", "емейл", "емайл", "мейл"}},
     {"#keywords#", 1.0, false,
      {"keywords", "keyword", "meta keywords", "tags", "mots cles", "mot cle", "motscles", "schlusselworter",
       "schlusselwort", "stichworter", "schlagworter", "suchbegriffe", "palabras clave", "parole chiave", "trefwoorden",
-      "zoekwoorden", "palavras chave", "slowa kluczowe"}},
+      "zoekwoorden", "palavras chave", "slowa kluczowe", "ключевые слова", "ключевики", "теги", "метки"}},
     {"#desc#", 1.0, false,
      {"description", "desc", "descr", "descriptif", "summary", "beschreibung", "kurzbeschreibung", "descripcion",
-      "descrizione", "beschrijving", "omschrijving", "descricao", "opis", "resume", "about your site", "about the site"}},
-    // What a profile does not hold: left empty.
+      "descrizione", "beschrijving", "omschrijving", "descricao", "opis", "resume", "about your site", "about the site",
+      "описание", "описание сайта", "краткое описание", "полное описание"}},
+    // What a profile does not hold: left empty (a profile's custom fields
+    // fill them once the user names them in the directory's items).
     {"", 1.0, false,
      {"phone", "telephone", "tel", "telefon", "telefono", "telefone", "telefoon", "mobile", "fax", "company",
       "societe", "entreprise", "firma", "empresa", "azienda", "bedrijf", "city", "ville", "stadt", "ciudad", "citta",
       "cidade", "miasto", "zip", "postal code", "code postal", "postleitzahl", "plz", "codigo postal", "postcode",
       "country", "pays", "pais", "paese", "kraj", "username", "user name", "login", "nickname", "pseudo",
-      "password", "mot de passe", "passwort", "contrasena", "haslo", "coupon", "promo code"}},
+      "password", "mot de passe", "passwort", "contrasena", "haslo", "coupon", "promo code", "street", "address line",
+      "postal address", "mailing address", "state", "province", "provincia", "provincie", "region", "bundesland",
+      "adresse postale", "rue", "anschrift", "postanschrift", "strasse", "calle", "direccion postal",
+      "indirizzo postale", "straat", "woonplaats", "rua", "ulica", "wojewodztwo", "телефон", "факс", "город", "улица",
+      "индекс", "почтовый индекс", "почтовый адрес", "страна", "область", "регион", "компания", "организация",
+      "логин", "пароль", "ник", "alias", "slug", "nome alternativo", "friendly url", "seo url", "url alias",
+      "permalink"}},
     {"#subcat#", 1.0, false,
      {"subcategory", "sub category", "subcat", "sous categorie", "unterkategorie", "subcategoria", "sottocategoria",
-      "subcategorie", "podkategoria"}},
+      "subcategorie", "podkategoria", "подкатегория", "подраздел", "подрубрика"}},
     {"#cat#", 1.0, false,
-     {"category", "cat", "categorie", "kategorie", "categoria", "kategoria", "rubrique", "rubrik"}},
+     {"category", "cat", "categorie", "kategorie", "categoria", "kategoria", "rubrique", "rubrik", "категория",
+      "раздел", "рубрика"}},
     {"#title#", 1.0, false,
      {"title", "site title", "site name", "sitename", "website name", "website title", "link title", "link name",
       "name of site", "name of your site", "anchor", "anchor text", "titre", "nom du site", "nom de votre site",
       "titel", "seitentitel", "name der website", "name der seite", "name ihrer website", "titulo",
       "nombre del sitio", "nombre de su sitio", "nombre de la web", "titolo", "nome del sito", "naam van de site",
-      "naam van uw site", "sitenaam", "nome do site", "tytul", "nazwa strony", "nazwa witryny"}},
+      "naam van uw site", "sitenaam", "nome do site", "tytul", "nazwa strony", "nazwa witryny", "название",
+      "название сайта", "заголовок", "имя сайта", "наименование", "анкор", "текст ссылки", "listing name",
+      "listing title", "nome inserzione", "titolo inserzione", "nom de la fiche", "name des eintrags",
+      "nombre del anuncio"}},
     {"#fname# #lname#", 1.0, false, {"imie i nazwisko", "nome e cognome", "vor und nachname", "nom et prenom",
                                       "prenom et nom", "first and last name", "full name", "nome completo",
-                                      "nombre completo", "nom complet", "volledige naam"}},
+                                      "nombre completo", "nom complet", "volledige naam", "фио", "имя и фамилия",
+                                      "ваше имя", "контактное лицо", "submitter name", "submitter", "submitted by"}},
     {"#fname#", 1.0, false,
      {"first name", "firstname", "fname", "given name", "forename", "prenom", "vorname", "nombre de pila",
-      "primeiro nome", "voornaam", "imie"}},
+      "primeiro nome", "voornaam", "imie", "имя"}},
     {"#lname#", 1.0, false,
      {"last name", "lastname", "lname", "surname", "family name", "nom de famille", "nachname", "familienname",
-      "apellido", "apellidos", "cognome", "sobrenome", "apelido", "achternaam", "nazwisko"}},
+      "apellido", "apellidos", "cognome", "sobrenome", "apelido", "achternaam", "nazwisko", "фамилия"}},
     {"#url#", 1.0, false,
      {"url", "uri", "website", "web site", "homepage", "home page", "site address", "web address", "www",
-      "adresse du site", "adresse de votre site", "adresse web", "site web", "site internet", "webseite",
-      "webadresse", "internetadresse", "sitio web", "pagina web", "direccion web", "direccion del sitio",
-      "sito web", "indirizzo web", "indirizzo del sito", "adres strony", "strona www", "adres www",
-      "endereco do site", "endereco web"}},
+      "address of your site", "address of the site", "adresse du site", "adresse de votre site", "adresse web",
+      "site web", "site internet", "webseite", "webadresse", "internetadresse", "sitio web", "pagina web",
+      "direccion web", "direccion del sitio", "sito web", "indirizzo web", "indirizzo del sito", "adres strony",
+      "strona www", "adres www", "endereco do site", "endereco web", "адрес сайта", "адрес ссылки", "веб сайт",
+      "вебсайт", "link address", "url address", "internet address", "adresse du lien", "adresse internet",
+      "internetseite", "direccion de internet", "indirizzo internet", "endereco da internet", "адрес в интернете"}},
+    // An address alone, in any language, is where the owner lives.
+    {"", 1.0, false, {"address", "adresse", "direccion", "indirizzo", "adres", "endereco", "adresa", "адрес"}},
     {"#url#", 0.75, false,
-     {"site", "link", "lien", "adresse", "sitio", "enlace", "direccion", "sito", "indirizzo", "collegamento", "adres",
-      "strona", "endereco", "pagina", "odnosnik"}},
+     {"site", "link", "lien", "sitio", "enlace", "sito", "collegamento", "strona", "pagina", "odnosnik", "сайт",
+      "ссылка"}},
     {"#fname# #lname#", 0.8, false,
      {"your name", "name", "contact name", "contact", "author", "owner", "webmaster", "votre nom", "nom", "auteur",
       "ihr name", "ihren namen", "tu nombre", "su nombre", "nombre", "autor", "il tuo nome", "nome", "autore",
-      "naam", "uw naam", "je naam", "seu nome", "imie nazwisko"}},
+      "naam", "uw naam", "je naam", "seu nome", "imie nazwisko", "nazwa", "автор", "владелец", "вебмастер"}},
 };
 
 // Words the import never reads as a site's title or address, whatever else
@@ -214,6 +247,44 @@ std::string FoldForRules(std::string_view text) {
                 }
             }
         }
+        if (c == 0xC2 && i + 1 < text.size()) {
+            // U+0080 to U+00BF: no-break space, guillemets and other signs.
+            put(' ');
+            previous = ' ';
+            ++i;
+            continue;
+        }
+        if (c == 0xE2 && i + 2 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xFE) == 0x80) {
+            // U+2000 to U+207F: dashes, quotation marks, ellipses, spaces.
+            put(' ');
+            previous = ' ';
+            i += 2;
+            continue;
+        }
+        if ((c == 0xD0 || c == 0xD1) && i + 1 < text.size()) {
+            // Cyrillic in lower case, with ё as е.
+            const unsigned char next = static_cast<unsigned char>(text[i + 1]);
+            unsigned char lead = c;
+            unsigned char trail = next;
+            if (c == 0xD0 && next >= 0x90 && next <= 0x9F) { // А to П
+                trail = static_cast<unsigned char>(next + 0x20);
+            } else if (c == 0xD0 && next >= 0xA0 && next <= 0xAF) { // Р to Я
+                lead = 0xD1;
+                trail = static_cast<unsigned char>(next - 0x20);
+            } else if (c == 0xD0 && next >= 0x80 && next <= 0x8F) { // Ѐ to Џ
+                lead = 0xD1;
+                trail = static_cast<unsigned char>(next + 0x10);
+            }
+            if (lead == 0xD1 && trail == 0x91) { // ё
+                lead = 0xD0;
+                trail = 0xB5;
+            }
+            folded += static_cast<char>(lead);
+            folded += static_cast<char>(trail);
+            previous = 'a';
+            ++i;
+            continue;
+        }
         // Other letters are kept as their bytes: a word in another script
         // stays one word.
         folded += static_cast<char>(c);
@@ -226,6 +297,11 @@ std::string FoldForRules(std::string_view text) {
 }
 
 bool IsNeverFilled(const FormField& field) {
+    // A control without a name is not sent with the form; one the user
+    // cannot type into or see is not the user's to fill.
+    if (field.name.empty() || field.readOnly || field.hiddenSelf) {
+        return true;
+    }
     if (field.tag == "select" || field.tag == "button") {
         return true;
     }
@@ -248,6 +324,52 @@ bool IsNeverFilled(const FormField& field) {
     return false;
 }
 
+namespace {
+
+// A category field the import leaves alone: one that holds the category's
+// number ("CATEGORY_ID", "catid", "id_cat") or asks for a new category.
+bool IsCategoryToLeave(const FormField& field) {
+    for (const std::string* key : {&field.name, &field.id}) {
+        const std::string folded = FoldForRules(*key);
+        const Words words(folded);
+        if (words.Has("id", false) || words.Has("ids", false)) {
+            return true;
+        }
+        for (const std::string_view word : words.All()) {
+            if (word.size() > 2 && word.compare(word.size() - 2, 2, "id") == 0 &&
+                (word.rfind("cat", 0) == 0 || word.rfind("categ", 0) == 0)) {
+                return true; // "catid", "categoryid"
+            }
+        }
+    }
+    static const char* const kNew[] = {
+        "new", "suggest", "suggested", "propose", "proposal", "other", "nouvelle", "nouveau", "proposer", "proposition",
+        "suggerer", "autre", "neue", "neu", "vorschlagen", "vorschlag", "andere", "nueva", "nuevo", "sugerir",
+        "proponer", "otra", "nuova", "nuovo", "suggerisci", "proponi", "altra", "nieuwe", "voorstellen",
+        "nova", "novo", "sugira", "outra", "nowa", "nowy", "zaproponuj", "inna", "новая", "новую", "предложить",
+        "предложите", "другая"};
+    for (const std::string* text : {&field.name, &field.id, &field.label, &field.placeholder, &field.ariaLabel,
+                                    &field.title, &field.nearby}) {
+        const std::string folded = FoldForRules(*text);
+        const Words words(folded);
+        for (const char* word : kNew) {
+            if (words.Has(word, text == &field.name || text == &field.id)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Words that alone name a person or a thing: a form without a title field
+// may mean its site by them.
+bool IsBareName(std::string_view folded) {
+    static const char* const kBare[] = {"name", "nom", "nombre", "nome", "naam", "nazwa", "имя", "название"};
+    return std::any_of(std::begin(kBare), std::end(kBare), [&](const char* word) { return folded == word; });
+}
+
+} // namespace
+
 FieldGuess GuessFieldByRules(const FormField& field) {
     FieldGuess guess;
     if (IsNeverFilled(field)) {
@@ -261,38 +383,52 @@ FieldGuess GuessFieldByRules(const FormField& field) {
     if (field.tag == "input" && field.type == "email") {
         return FieldGuess{"#email#", 0.95, "type email", false};
     }
+    // The field's own label decides; the text before it stands in for a
+    // label only when it has none (table layouts), and then says more than
+    // a bare name attribute.
+    const bool labelled = !field.label.empty() || !field.ariaLabel.empty();
     const Source sources[] = {
-        {"label", &field.label, 0.9, false},          {"name", &field.name, 0.85, true},
-        {"aria-label", &field.ariaLabel, 0.85, false}, {"id", &field.id, 0.8, true},
-        {"placeholder", &field.placeholder, 0.75, false}, {"title", &field.title, 0.7, false},
-        {"text before it", &field.nearby, 0.6, false},
+        {"label", &field.label, 0.9, false},
+        {"aria-label", &field.ariaLabel, 0.88, false},
+        {"name", &field.name, 0.85, true},
+        {"id", &field.id, 0.8, true},
+        {"placeholder", &field.placeholder, 0.75, false},
+        {"title", &field.title, 0.7, false},
+        {"text before it", labelled ? nullptr : &field.nearby, 0.8, false},
     };
-    // The best reading of each text; texts that disagree with the best one
-    // make it less sure.
     const Source* best = nullptr;
     Match bestMatch;
     double bestScore = 0;
+    bool bestIsLabel = false;
     struct Reading {
         const Rule* rule;
         double score;
     };
     std::vector<Reading> readings;
     for (const Source& source : sources) {
+        if (source.text == nullptr) {
+            continue;
+        }
         const Match match = FindRule(FoldForRules(*source.text), source.compound);
         if (match.rule == nullptr) {
             continue;
         }
         const double score = source.weight * match.rule->strength;
         readings.push_back(Reading{match.rule, score});
-        if (score > bestScore) {
+        const bool isLabel = &source == &sources[0] || &source == &sources[1];
+        if (bestIsLabel) {
+            continue; // a label that says something outweighs every other text
+        }
+        if (isLabel || score > bestScore) {
             best = &source;
             bestMatch = match;
             bestScore = score;
+            bestIsLabel = isLabel;
         }
     }
     if (best == nullptr) {
         if (field.tag == "textarea") {
-            return FieldGuess{"#desc#", 0.45, "a text area that says nothing else", false};
+            return FieldGuess{"#desc#", 0.45, "a text area that says nothing else", false, true};
         }
         return guess;
     }
@@ -305,6 +441,10 @@ FieldGuess GuessFieldByRules(const FormField& field) {
     guess.placeholder = bestMatch.rule->placeholder;
     guess.confidence = std::max(0.0, bestScore - doubt);
     guess.basis = std::string(best->what) + " \"" + *best->text + "\"";
+    guess.bareName = guess.placeholder == "#fname# #lname#" && IsBareName(FoldForRules(*best->text));
+    if ((guess.placeholder == "#cat#" || guess.placeholder == "#subcat#") && IsCategoryToLeave(field)) {
+        return FieldGuess{"", 0, "a category's number or a new category", false};
+    }
     // A long text in a one-line box is unlikely: a description wants a text area.
     if (guess.placeholder == "#desc#" && field.tag == "input") {
         guess.confidence *= 0.9;
@@ -317,7 +457,7 @@ namespace {
 bool SaysSearch(std::string_view text) {
     const std::string folded = FoldForRules(text);
     for (const char* word : {"search", "recherche", "rechercher", "suche", "suchen", "buscar", "busqueda", "cerca",
-                             "ricerca", "zoeken", "zoek", "pesquisa", "pesquisar", "buscar", "szukaj", "wyszukaj",
+                             "ricerca", "zoeken", "zoek", "pesquisa", "pesquisar", "buscar", "szukaj", "wyszukaj", "поиск", "найти", "искать",
                              "q", "query", "s"}) {
         if (HasPhrase(folded, word, false)) {
             return true;
@@ -420,11 +560,12 @@ int SubmissionLinkScore(const PageLink& link) {
         "site aanmelden", "website aanmelden", "link aanmelden", "site toevoegen", "link toevoegen",
         "adicionar site", "adicionar seu site", "sugerir site", "enviar site", "cadastrar site", "cadastre seu site",
         "dodaj strone", "dodaj witryne", "dodaj link", "zglos strone", "zaproponuj strone", "dodaj wpis",
+        "добавить сайт", "добавить ссылку", "добавить в каталог", "разместить сайт", "добавление сайта",
     };
     static const char* const kTextWords[] = {
         "submit", "suggest", "ajouter", "soumettre", "proposer", "inscrire", "eintragen", "anmelden", "vorschlagen",
         "anadir", "agregar", "sugerir", "proponer", "aggiungi", "segnala", "suggerisci", "aanmelden", "toevoegen",
-        "adicionar", "cadastrar", "dodaj", "zglos", "zaproponuj",
+        "adicionar", "cadastrar", "dodaj", "zglos", "zaproponuj", "добавить", "разместить",
     };
     static const char* const kAddressWords[] = {
         "submit", "addurl", "add url", "add site", "addsite", "add link", "addlink", "suggest", "ajouter", "soumettre",

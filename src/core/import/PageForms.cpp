@@ -54,9 +54,46 @@ std::string Trimmed(std::string text) {
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
+// Elements whose start or end breaks the text before a field into blocks:
+// the block nearest to a field is the one that names it.
+bool IsBlock(const xmlNode& node) {
+    static const char* const kBlocks[] = {"td", "th", "tr", "div", "p", "br", "li", "dt", "dd", "label", "fieldset",
+                                          "legend", "h1", "h2", "h3", "h4", "h5", "h6", "table", "tbody", "ul", "ol",
+                                          "dl", "section", "hr"};
+    return std::any_of(std::begin(kBlocks), std::end(kBlocks), [&](const char* name) { return Is(node, name); });
+}
+
+// Whether the element's own attributes hide it (not a container's).
+bool HiddenOnElement(const xmlNode& element) {
+    if (HasAttribute(element, "hidden")) {
+        return true;
+    }
+    std::string style = AsciiLower(AttributeValue(element, "style"));
+    style.erase(std::remove_if(style.begin(), style.end(), [](char c) { return c == ' ' || c == '\t'; }), style.end());
+    return style.find("display:none") != std::string::npos || style.find("visibility:hidden") != std::string::npos;
+}
+
 class Summariser {
 public:
     PageSummary Take() {
+        // aria-labelledby names elements by id, anywhere on the page.
+        for (auto& [formIndex, fieldIndex, ids] : m_wantLabelledBy) {
+            FormField& field = m_summary.forms[formIndex].fields[fieldIndex];
+            std::string text;
+            for (std::size_t at = 0; at < ids.size();) {
+                const std::size_t end = std::min(ids.find(' ', at), ids.size());
+                const auto found = m_elementsById.find(ids.substr(at, end - at));
+                if (found != m_elementsById.end()) {
+                    xmlChar* content = xmlNodeGetContent(found->second);
+                    if (content != nullptr) {
+                        AppendCollapsed(text, " " + std::string(Text(content)));
+                        xmlFree(content);
+                    }
+                }
+                at = end + 1;
+            }
+            field.ariaLabel = Trimmed(text);
+        }
         // Labels name their control by id; a label may come after it.
         for (auto& [formIndex, fieldIndex, id] : m_wantLabel) {
             const auto found = m_labelsFor.find(id);
@@ -102,6 +139,14 @@ private:
             AppendCollapsed(m_link->text, text);
         }
         if (m_form != nullptr) {
+            if (m_blockBreak && std::any_of(text.begin(), text.end(), [](char c) {
+                    return static_cast<unsigned char>(c) > ' ';
+                })) {
+                // A new block of text: the one before it no longer names the next field.
+                m_nearby.clear();
+                m_blockBreak = false;
+                m_afterField = false;
+            }
             AppendCollapsed(m_nearby, text);
             if (m_nearby.size() >= kMaxText) {
                 m_nearby.erase(0, m_nearby.size() - kMaxText / 2);
@@ -127,6 +172,13 @@ private:
             AddField(element, id, name);
         }
         CountKeys(element, id, name);
+        if (!id.empty() && m_elementsById.size() < kMaxIds) {
+            m_elementsById.emplace(id, &element);
+        }
+        const bool block = IsBlock(element);
+        if (block) {
+            BreakBlock();
+        }
 
         if (Is(element, "script") || Is(element, "style")) {
             const bool was = m_inScript;
@@ -201,6 +253,20 @@ private:
             return;
         }
         Walk(element.children);
+        if (block) {
+            BreakBlock();
+        }
+    }
+
+    // The end of a block of text. A note after a field in the field's own
+    // block belongs to that field, never to the next one; text beside it in
+    // one line ("First name [ ] Last name [ ]") names the next field.
+    void BreakBlock() {
+        m_blockBreak = true;
+        if (m_afterField) {
+            m_nearby.clear();
+            m_afterField = false;
+        }
     }
 
     void AddField(const xmlNode& element, const std::string& id, const std::string& name) {
@@ -223,8 +289,16 @@ private:
         AppendCollapsed(field.ariaLabel, AttributeValue(element, "aria-label"));
         AppendCollapsed(field.title, AttributeValue(element, "title"));
         field.required = HasAttribute(element, "required") || AttributeValue(element, "aria-required") == "true";
+        field.readOnly = HasAttribute(element, "readonly") || HasAttribute(element, "disabled");
+        field.hiddenSelf = HiddenOnElement(element);
         field.nearby = Trimmed(m_nearby);
         m_nearby.clear();
+        m_blockBreak = false;
+        m_afterField = true;
+        const std::string labelledBy = AttributeValue(element, "aria-labelledby");
+        if (field.ariaLabel.empty() && !labelledBy.empty()) {
+            m_wantLabelledBy.push_back({m_formIndex, m_form->fields.size(), labelledBy});
+        }
         field.key = !name.empty() ? name : id;
         const auto counted = m_keys.find(field.key);
         field.index = counted != m_keys.end() ? static_cast<int32_t>(counted->second) : 0;
@@ -241,6 +315,7 @@ private:
     };
 
     static constexpr int kMaxDepth = 400;
+    static constexpr std::size_t kMaxIds = 20000;
 
     PageSummary m_summary;
     int m_depth = 0;
@@ -253,6 +328,10 @@ private:
     std::vector<std::string*> m_openLabels;
     std::map<std::string, std::string> m_labelsFor;
     std::vector<WantLabel> m_wantLabel;
+    std::vector<WantLabel> m_wantLabelledBy; // the ids, separated by spaces
+    std::map<std::string, const xmlNode*> m_elementsById;
+    bool m_blockBreak = false;
+    bool m_afterField = false;
     std::map<std::string, std::size_t> m_keys;
 };
 

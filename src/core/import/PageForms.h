@@ -15,11 +15,13 @@ struct FormField {
     std::string name;
     std::string id;
     std::string label;       // the text of its label (for= or around it)
-    std::string nearby;      // the text just before it in the form, when it has no label (table layouts)
+    std::string nearby;      // the nearest block of text before it in the form, back to the control before it
     std::string placeholder;
-    std::string ariaLabel;
+    std::string ariaLabel;   // aria-label, else the texts aria-labelledby names
     std::string title;
     bool required = false;
+    bool readOnly = false;   // readonly or disabled: the user cannot type into it
+    bool hiddenSelf = false; // hidden on the element itself (the hidden attribute, a display:none style)
     // How the fill finds it: the name (else the id) and which element of the
     // page bearing it as a name or an id it is, from 0.
     std::string key;
