@@ -1,10 +1,13 @@
 #include "app/CMainApp.h"
 #include "app/CommandLine.h"
 #include "platform/DataFolder.h"
+#include "util/ExitStatus.h"
+#include "util/TerminalText.h"
 
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <string>
 
 int main(int argc, char** argv) {
     // The checks run here, without a display and beside a window on the same
@@ -14,8 +17,9 @@ int main(int argc, char** argv) {
             return *status;
         }
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "vantorel: the command stopped on an internal error: %s\n", error.what());
-        return 2;
+        const std::string reason = vantorel::TerminalText(error.what(), true);
+        std::fprintf(stderr, "vantorel: the command stopped on an internal error: %s\n", reason.c_str());
+        return vantorel::ExitStatusOf(vantorel::ExitCause::InternalError);
     }
     // Without a home folder there is no safe place for the profiles: say so
     // and stop before anything is shown.

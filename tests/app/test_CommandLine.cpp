@@ -348,5 +348,116 @@ TEST_F(CheckPagesCommand, WithoutAFileChecksTheDataFoldersDatabaseAndAnUnknownPr
     }
 }
 
+// Every mode's text output and messages quote what databases, pages, lists,
+// CSV files and file names hold; none of it reaches the terminal as it is.
+// A hostile text sets the terminal's title (ESC ] ... BEL), clears the screen
+// (ESC [2J), goes back over the line (CR) and turns the letters round (the
+// right-to-left override). A file name can hold all of it; a database (XML)
+// holds CR and the override, never ESC or BEL.
+TEST(TerminalOutput, EveryModePrintsControlCharactersAsEscapes) {
+    const std::string hostile = "Evil\x1b]0;owned\x07\x1b[2J\rX\u202Egnp";
+    const std::string shown = "Evil\\x1b]0;owned\\x07\\x1b[2J\\x0dX\\u202egnp";
+    // In a directory's name: a carriage return, a tab, a line feed (which
+    // would start a row of its own) and the override.
+    const std::string xmlName = "Dir&#13;Over&#9;&#10;\u202Eright";
+    const std::string nameShown = "Dir\\x0dOver\\x09\\x0a\\u202eright";
+    TempDir data;
+    TempDir work;
+    const fs::path hostileFile = work / (hostile + ".xml");
+    const fs::path database = work / "dirdata.xml";
+    test::WriteFileBytes(hostileFile, Database(kCleanDirectory));
+    test::WriteFileBytes(database, Database("<directory name=\"" + xmlName +
+                                            "\" submiturl=\"http://127.0.0.1:1/add\" onsubmit=\"Thanks\">"
+                                            "<item name=\"url\" index=\"0\" type=\"edit\" value=\"#url#\"/>"
+                                            "</directory>"));
+    const fs::path listingDatabase = work / "listings.xml";
+    test::WriteFileBytes(listingDatabase, Database("<directory name=\"Tab&#9;\u202Eright\" "
+                                                   "submiturl=\"http://127.0.0.1:1/add\" onsubmit=\"Thanks\"/>"));
+    const fs::path brokenHostile = work / (hostile + "-broken.xml");
+    test::WriteFileBytes(brokenHostile, "<r>\n<directory name=\"a\">\n</r>\n");
+    CProfileList profiles;
+    CProfile acme;
+    acme.m_strName = "Acme";
+    acme.m_strUrl = "http://acme.example/";
+    // The state file keeps a sent mark on a line of its own: no CR in its name.
+    acme.m_sentDirectories = {"Tab\t\u202Eright"};
+    profiles.AddProfile(acme);
+    std::string error;
+    ASSERT_TRUE(WriteStateFile(data / "sv.dat", "Acme", profiles, error)) << error;
+    const fs::path list = work / "list.txt";
+    test::WriteFileBytes(list, hostile + "\n");
+    // A profile named with the hostile text (no CR: a text of the state file
+    // cannot hold one), twice in a file with CR in it: a bad row that quotes it.
+    const std::string profileName = "Evil\x1b]0;owned\x07\u202Egnp";
+    const std::string profileShown = "Evil\\x1b]0;owned\\x07\\u202egnp";
+    const fs::path csv = work / "profiles.csv";
+    test::WriteFileBytes(csv, "name,title\n\"" + profileName + "\",T\n");
+    const fs::path badCsv = work / (hostile + ".csv");
+    test::WriteFileBytes(badCsv, "name,title\n\"a\rb\",T\n\"a\rb\",T\n");
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> out; // as shown on standard output
+        std::vector<std::string> err; // and on standard error
+    };
+    const std::vector<Case> cases = {
+        {"--check-database, a finding", {"--check-database", hostileFile.string()}, 1, {shown + ".xml:0:0: warning"}, {}},
+        {"--check-database, unreadable", {"--check-database", brokenHostile.string()}, 2, {}, {shown + "-broken.xml:"}},
+        {"--check-pages, the table", {"--check-pages", database.string()}, 1, {nameShown}, {}},
+        {"--check-pages, unreadable",
+         {"--check-pages", brokenHostile.string()},
+         2,
+         {},
+         {"vantorel: " + (work / shown).string() + "-broken.xml cannot be read"}},
+        {"--check-pages, a profile", {"--check-pages", "--profile", hostile, database.string()}, 2, {},
+         {"no profile named \"" + shown + "\""}},
+        {"--check-listings, the table", {"--check-listings", listingDatabase.string()}, 2, {"Tab\\x09\\u202eright"}, {}},
+        {"--check-listings, unreadable", {"--check-listings", brokenHostile.string()}, 2, {}, {shown + "-broken.xml"}},
+        // The list ends a line at a carriage return as well.
+        {"--import-directories",
+         {"--import-directories", list.string()},
+         1,
+         {"not an address  Evil\\x1b]0;owned\\x07\\x1b[2J  (", "X\\u202egnp  ("},
+         {}},
+        {"--import-profiles, added", {"--import-profiles", csv.string()}, 0, {"1 added"}, {}},
+        {"--import-profiles, already there", {"--import-profiles", csv.string()}, 1, {": " + profileShown + "\n"}, {}},
+        {"--import-profiles, a bad row",
+         {"--import-profiles", badCsv.string()},
+         2,
+         {},
+         {shown + ".csv:4: the name \"a\\x0db\" was given on line 2 already"}},
+        {"--export-profiles", {"--export-profiles", (work / hostile / "out.csv").string()}, 2, {},
+         {(work / shown).string()}},
+        {"--export-history", {"--export-history", "--profile", hostile, "-"}, 2, {}, {"\"" + shown + "\""}},
+        {"--report", {"--report", "--profile", hostile, "--output", (work / "r.html").string()}, 2, {},
+         {"\"" + shown + "\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run = RunVantorel(data.Path(), c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        // The progress counts, the program's own carriage returns, aside.
+        std::string err = run.err;
+        for (const char* progress : {"\rchecked ", "\rimported "}) {
+            for (std::size_t at = err.find(progress); at != std::string::npos; at = err.find(progress, at)) {
+                err.erase(at, 1);
+            }
+        }
+        for (const std::string* printed : std::vector<const std::string*>{&run.out, &err}) {
+            for (const std::string raw : {"\x1b", "\x07", "\r", "\u202E"}) {
+                EXPECT_EQ(printed->find(raw), std::string::npos) << *printed;
+            }
+        }
+        for (const std::string& expected : c.out) {
+            EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+        }
+        for (const std::string& expected : c.err) {
+            EXPECT_NE(err.find(expected), std::string::npos) << expected << "\n" << err;
+        }
+    }
+}
+
 } // namespace
 } // namespace vantorel

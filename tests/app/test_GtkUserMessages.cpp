@@ -16,6 +16,8 @@ struct ShownBox {
     std::string text;
     std::string secondary;
     std::string title;
+    bool markup = true;          // the primary text is read as markup
+    bool secondaryMarkup = true; // the secondary text is
     Gtk::MessageType type = Gtk::MESSAGE_OTHER;
     Gtk::Window* parent = nullptr;
 };
@@ -32,11 +34,13 @@ TEST(GtkUserMessages, TheTextTheDetailTheCaptionAndTheIconReachTheBox) {
         auto* box = dynamic_cast<Gtk::MessageDialog*>(&dialog);
         ASSERT_NE(box, nullptr);
         shown.push_back({box->property_text().get_value(), box->property_secondary_text().get_value(),
-                         box->get_title(), box->property_message_type().get_value(), box->get_transient_for()});
+                         box->get_title(), box->property_use_markup().get_value(),
+                         box->property_secondary_use_markup().get_value(), box->property_message_type().get_value(),
+                         box->get_transient_for()});
         dialog.response(Gtk::RESPONSE_OK);
     });
     messages.Show("Plain <b>text</b>", "Caption", MessageIcon::Warning);
-    messages.ShowDetailed("No directory is due", "Every directory was sent less than 7 days ago.", "Check Listings",
+    messages.ShowDetailed("No directory is due", "Every <i>directory</i> was sent less than 7 days ago.", "Check Listings",
                           MessageIcon::Information);
     messages.ShowDetailed("Without detail", "", "vantorel", MessageIcon::Error);
     ASSERT_EQ(shown.size(), 3u);
@@ -45,12 +49,16 @@ TEST(GtkUserMessages, TheTextTheDetailTheCaptionAndTheIconReachTheBox) {
     EXPECT_EQ(shown[0].title, "Caption");
     EXPECT_EQ(shown[0].type, Gtk::MESSAGE_WARNING);
     EXPECT_EQ(shown[1].text, "No directory is due");
-    EXPECT_EQ(shown[1].secondary, "Every directory was sent less than 7 days ago.");
+    EXPECT_EQ(shown[1].secondary, "Every <i>directory</i> was sent less than 7 days ago.");
     EXPECT_EQ(shown[1].title, "Check Listings");
     EXPECT_EQ(shown[1].type, Gtk::MESSAGE_INFO);
     EXPECT_EQ(shown[2].secondary, "");
     EXPECT_EQ(shown[2].type, Gtk::MESSAGE_ERROR);
+    // The text property holds the same letters with markup on or off: what
+    // tells is the box's own switch, for both texts.
     for (const ShownBox& box : shown) {
+        EXPECT_FALSE(box.markup);
+        EXPECT_FALSE(box.secondaryMarkup);
         EXPECT_EQ(box.parent, &parent);
     }
 }

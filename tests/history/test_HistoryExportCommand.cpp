@@ -86,7 +86,7 @@ TEST_F(HistoryExportCommand, EveryFailureSaysWhyAndExitsNonZero) {
         {{"--export-history"}, 2, "--export-history takes one output file"},
         {{"--export-history", "a.csv", "b.csv"}, 2, "--export-history takes one output file"},
         {{"--export-history", "--check-database", "-"}, 2, "used one at a time"},
-        {{"--export-history", "--profile", "Nobody", "-"}, 1, "No profile named \"Nobody\""},
+        {{"--export-history", "--profile", "Nobody", "-"}, 2, "No profile named \"Nobody\""},
         {{"--export-history", "--bogus", "-"}, 2, "Unknown option --bogus"},
     };
     for (const Case& c : cases) {
@@ -97,7 +97,7 @@ TEST_F(HistoryExportCommand, EveryFailureSaysWhyAndExitsNonZero) {
         EXPECT_EQ(run.out, "") << named;
     }
     const RunResult unwritable = Vantorel({"--export-history", missingFolder});
-    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_EQ(unwritable.status, 2);
     EXPECT_NE(unwritable.err.find("Could not write"), std::string::npos) << unwritable.err;
 
     // A damaged history is reported and left exactly where it is: the export only reads.
@@ -105,7 +105,7 @@ TEST_F(HistoryExportCommand, EveryFailureSaysWhyAndExitsNonZero) {
     fs::remove(m_data / "history.sqlite-wal");
     fs::remove(m_data / "history.sqlite-shm");
     const RunResult damaged = Vantorel({"--export-history", (m_work / "kept.csv").string()});
-    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(damaged.status, 2);
     EXPECT_NE(damaged.err.find("history.sqlite"), std::string::npos) << damaged.err;
     EXPECT_EQ(test::ReadFileBytes(m_work / "kept.csv"), "old");
     EXPECT_EQ(test::ReadFileBytes(m_data / "history.sqlite"), std::string(4096, 'x'));

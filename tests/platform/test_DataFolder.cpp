@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +95,37 @@ TEST(DataFolder, ProgramStopsWithAClearMessageWithoutAnyHomeFolder) {
     EXPECT_FALSE(fs::exists("/tmp/.local/share/vantorel/sv.dat"));
 }
 
+// Without a data folder every command that needs one stops with the same
+// status, 2 (the command could not run), and says why.
+TEST(DataFolder, EveryCommandWithoutADataFolderExitsWithTheSameStatus) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run the program as a user id with no account";
+    }
+    const uid_t nobodyKnown = 61234;
+    ASSERT_EQ(::getpwuid(nobodyKnown), nullptr) << "user id " << nobodyKnown << " has an account here";
+    test::ProgramSetup setup;
+    setup.environmentChanges = {"HOME", "VANTOREL_DATA_DIR", "XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY"};
+    setup.userId = nobodyKnown;
+    const std::vector<std::vector<std::string>> commands = {
+        {"--check-database"},
+        {"--check-pages"},
+        {"--check-listings"},
+        {"--export-history", "-"},
+        {"--import-directories", "/dev/null"},
+        {"--import-profiles", "/dev/null"},
+        {"--export-profiles", "-"},
+        {"--report", "--profile", "Acme", "--output", "/tmp/vantorel-no-report.html"},
+    };
+    for (const std::vector<std::string>& arguments : commands) {
+        std::vector<std::string> command = {test::VantorelProgram().string()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const test::ProgramRun run = test::RunProgram(command, setup);
+        EXPECT_EQ(run.status, 2) << arguments[0] << ": " << run.err;
+        EXPECT_NE(run.err.find("vantorel: cannot find your home folder"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << arguments[0];
+    }
+}
+
 TEST(DataFolder, UserFolderWhenExecutableFolderIsReadOnly) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root may write into read-only folders";
@@ -123,7 +156,8 @@ TEST(DataFolder, PrepareCopiesTheShippedDatabaseOnceAndKeepsTheUsersOwn) {
 
 // The folder the program makes is its owner's alone (0700, and so are the
 // folders above it that it had to make), and the database copied into it is
-// 0600, whatever the umask lets through; a folder the user made keeps its mode.
+// 0600, whatever the umask lets through; a folder made before is made private
+// too.
 TEST(DataFolder, PrepareMakesAPrivateFolderAndAPrivateDatabase) {
     TempDir root;
     const fs::path shipped = root / "shipped.xml";
@@ -147,7 +181,50 @@ TEST(DataFolder, PrepareMakesAPrivateFolderAndAPrivateDatabase) {
     ASSERT_EQ(::chmod(own.c_str(), 0750), 0);
     ASSERT_TRUE(PrepareDataFolder(own, {}));
     ASSERT_EQ(::stat(own.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0750u);
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+}
+
+// A data folder an older version made (0755, its files 0644) is made private
+// at start-up: the folder 0700 and the program's own files 0600. A link in
+// the folder is not followed, a file of another name and a subfolder are left
+// as they are.
+TEST(DataFolder, PrepareMakesAnOlderDataFolderAndTheProgramsOwnFilesPrivate) {
+    TempDir root;
+    const fs::path folder = root / "vantorel";
+    fs::create_directory(folder);
+    const fs::path outside = root / "elsewhere.ini";
+    test::WriteFileBytes(outside, "[c]\n");
+    struct Entry {
+        const char* name;
+        mode_t after;
+    };
+    const std::vector<Entry> files = {{"sv.dat", 0600},        {"dirdata.xml", 0600},    {"mydirdata.xml", 0600},
+                                      {"families.xml", 0600},  {"settings.ini", 0600},   {"history.sqlite", 0600},
+                                      {"history.sqlite-wal", 0600}, {"notes.txt", 0644}};
+    for (const Entry& file : files) {
+        test::WriteFileBytes(folder / file.name, "x");
+        ASSERT_EQ(::chmod((folder / file.name).c_str(), 0644), 0);
+    }
+    fs::create_directory(folder / "evidence");
+    fs::create_symlink(outside, folder / "profiles.ini");
+    for (const fs::path& path : {folder, folder / "evidence", outside}) {
+        ASSERT_EQ(::chmod(path.c_str(), path == outside ? 0644 : 0755), 0);
+    }
+
+    ASSERT_TRUE(PrepareDataFolder(folder, {}));
+    struct stat status {};
+    ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    for (const Entry& file : files) {
+        ASSERT_EQ(::lstat((folder / file.name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, file.after) << file.name;
+    }
+    ASSERT_EQ(::stat((folder / "evidence").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0755u);
+    ASSERT_EQ(::stat(outside.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u); // the link's target
+    ASSERT_EQ(::lstat((folder / "profiles.ini").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
 
 // The data folder's own files are known by what they are, not by their name.

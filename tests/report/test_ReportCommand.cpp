@@ -173,12 +173,12 @@ TEST_F(ReportCommand, RefusesWhatItCannotDoWithAReason) {
         {{"--export-history", "--output", out, "-"}, 2, "--output goes with --report"},
         {{"--export-history", "--with-evidence", "-"}, 2, "--with-evidence goes with --report"},
         {{"--report", "--check-listings", "--profile", "Acme", "--output", out}, 2, "one at a time"},
-        {{"--report", "--profile", "Nobody", "--output", out}, 1, "No profile named \"Nobody\""},
-        {report(m_data / "sv.dat"), 1, "Vantorel's own files"},
-        {report(m_data / "history.sqlite"), 1, "Vantorel's own files"},
-        {report(m_data / "web" / "x.html"), 1, "Vantorel's own files"},
-        {report(m_data / "." / "dirdata.xml"), 1, "Vantorel's own files"},
-        {report(m_work / "missing" / "r.html"), 1, "Could not write"},
+        {{"--report", "--profile", "Nobody", "--output", out}, 2, "No profile named \"Nobody\""},
+        {report(m_data / "sv.dat"), 2, "Vantorel's own files"},
+        {report(m_data / "history.sqlite"), 2, "Vantorel's own files"},
+        {report(m_data / "web" / "x.html"), 2, "Vantorel's own files"},
+        {report(m_data / "." / "dirdata.xml"), 2, "Vantorel's own files"},
+        {report(m_work / "missing" / "r.html"), 2, "Could not write"},
     };
     for (const Case& each : cases) {
         const RunResult run = Vantorel(each.args);

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +159,61 @@ TEST_F(SessionExtras, ADamagedProfilesIniIsToldOnceAndNeitherBlocksNorIsWritten)
     CProfileList stored;
     ASSERT_TRUE(ReadStateFile(m_data / "sv.dat", last, stored));
     EXPECT_TRUE(stored.IsSent("Site", "Alpha"));
+}
+
+// Without a state file (a first run, or one set aside by hand) a profiles.ini
+// that is there is read all the same: one that cannot be read is told once
+// and kept, not written over by the first save of a profile with extras.
+TEST_F(SessionExtras, WithoutAStateFileAProfilesIniThatCannotBeReadIsNeverWrittenOver) {
+    const std::string damaged = "[c]\nname=Site\nskip=Beta\n[unclosed\n";
+    const std::string valid = "[c]\nname=Site\nfield-phone=1\n\n[other]\nname=Nobody\n";
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        std::size_t told;
+    };
+    const std::vector<Case> cases = {
+        {"damaged", [&](const std::filesystem::path& ini) { WriteFileBytes(ini, damaged); }, 1},
+        {"a folder of that name",
+         [](const std::filesystem::path& ini) { std::filesystem::create_directories(ini / "kept"); }, 1},
+        {"readable", [&](const std::filesystem::path& ini) { WriteFileBytes(ini, valid); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir data;
+        WriteFileBytes(data / "dirdata.xml", "<r><directory name='Alpha' submiturl='http://alpha.test/'/></r>");
+        c.make(data / "profiles.ini");
+        RecordingUserMessages messages;
+        RecordingView view;
+        SubmissionSession session(messages, m_clock, view, DataPaths::In(data.Path()));
+        session.Start("about:blank");
+        EXPECT_EQ(messages.Messages().size(), c.told);
+        session.EditProfiles(
+            [](CProfileList& profiles) {
+                CProfile added;
+                added.m_strName = "Shop";
+                ProfileExtras extras;
+                extras.fields = {{"city", "Springfield"}};
+                added.SetExtras(extras);
+                profiles.AddProfile(added);
+            },
+            [] { return -1; });
+        std::string last;
+        CProfileList stored;
+        ASSERT_TRUE(ReadStateFile(data / "sv.dat", last, stored));
+        EXPECT_EQ(stored.Profiles().size(), 1u);
+        if (std::filesystem::is_directory(data / "profiles.ini")) {
+            EXPECT_TRUE(std::filesystem::is_directory(data / "profiles.ini" / "kept"));
+        } else if (c.told != 0) {
+            EXPECT_EQ(ReadFileBytes(data / "profiles.ini"), damaged);
+        } else {
+            // A readable file keeps the groups of the profiles it names and gains the new one.
+            const std::string bytes = ReadFileBytes(data / "profiles.ini");
+            EXPECT_EQ(bytes.rfind(valid.substr(0, valid.size() - 1), 0), 0u) << bytes;
+            EXPECT_NE(bytes.find("name=Shop\nfield-city=Springfield\n"), std::string::npos) << bytes;
+        }
+        EXPECT_EQ(messages.Messages().size(), c.told);
+    }
 }
 
 TEST_F(SessionExtras, ARenameInTheProfileManagerCarriesTheGroupToTheNextSave) {

@@ -36,6 +36,7 @@ TEST(ProfilesCsv, ReadsQuotesLineEndsAndAByteOrderMark) {
         {"header case and spaces", "NAME, Description \nSite,D\n", {"Site"}, "D"},
         {"the export's formula guard", "name,description\n'=Site,'-D\n", {"=Site"}, "-D"},
         {"an apostrophe of one's own", "name,description\nSite,'quoted'\n", {"Site"}, "'quoted'"},
+        {"a guarded apostrophe of one's own", "name,description\n''=Site,''-D\n", {"'=Site"}, "'-D"},
         {"UTF-8 text", "name,description\nCafé,Ünïcödé ✓\n", {"Café"}, "Ünïcödé ✓"},
     };
     for (const Case& c : cases) {
@@ -68,6 +69,7 @@ TEST(ProfilesCsv, VariantsAndCustomFields) {
 }
 
 TEST(ProfilesCsv, BadRowsAreReportedWithTheirLines) {
+    using namespace std::string_literals;
     const std::string kMalformed = "a quote inside a field that is not quoted, or text after a closing quote";
     struct Case {
         const char* what;
@@ -91,6 +93,12 @@ TEST(ProfilesCsv, BadRowsAreReportedWithTheirLines) {
         {"text after a quote", "name,title\nSite,\"x\"y\n", {{2, kMalformed}}},
         {"a stray quote", "name,title\nSite,x\"y\n", {{2, kMalformed}}},
         {"not UTF-8", "name,title\nSite,ok\nCaf\xE9,x\n", {{3, "the text is not UTF-8"}}},
+        {"a NUL byte in a text", "name,title\nSite,x\0y\n"s,
+         {{2, "the title holds a NUL byte"}}},
+        {"a NUL byte in a custom field and in variants",
+         "name,title variants,field-phone\nSite,a|b,1\nShop,a\0|b,2\0\n"s,
+         {{3, "the title variants holds a NUL byte"}, {3, "the field-phone holds a NUL byte"}}},
+        {"a NUL byte in a name", "name,url\nSi\0te,x\n"s, {{2, "the name holds a NUL byte"}}},
         {"a line counted inside quotes", "name,description variants\nSite,\"a\nb\"\nShop\n",
          {{4, "the row has 1 fields where the header has 2"}}},
     };
@@ -144,6 +152,10 @@ TEST(ProfilesCsv, TheExportReadsBackAsTheSameProfiles) {
     site.m_strUrl = "http://s/";
     site.m_strDescription = "-starts like a formula";
     site.m_strLastName = "=SUM(A1)";
+    // A user's own leading apostrophe, before what the guard guards and not.
+    site.m_strLinkTitle = "'=Quoted'";
+    site.m_strKeywords = "'Tis the season";
+    site.m_strEmail = "''two";
     ProfileExtras extras;
     extras.titleVariants = {"Second", "Short"};
     extras.descriptionVariants = {"Multi\nline"};

@@ -1,6 +1,8 @@
 #include "checks/DatabaseLint.h"
 
 #include "util/AsciiCase.h"
+#include "util/ExitStatus.h"
+#include "util/TerminalText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -547,29 +549,32 @@ LintReport LintDatabaseFile(const std::string& path) {
 int LintExitStatus(const LintReport& report) {
     switch (report.status) {
     case LintStatus::Clean:
-        return 0;
+        return ExitStatusOf(ExitCause::Done);
     case LintStatus::Findings:
-        return 1;
+        return ExitStatusOf(ExitCause::Findings);
     case LintStatus::Unreadable:
         break;
     }
-    return 2;
+    return ExitStatusOf(ExitCause::Unreadable);
 }
 
 std::string FormatLintText(const LintReport& report) {
+    // The file's name and what the messages quote of it are printed so that
+    // each finding stays on its line and none can drive the terminal.
+    const std::string file = TerminalText(report.file);
     std::string text;
     if (report.status == LintStatus::Unreadable) {
-        return report.file + ":" + std::to_string(report.errorLine) + ":" + std::to_string(report.errorColumn) +
-               ": error: unreadable: " + report.error + "\n";
+        return file + ":" + std::to_string(report.errorLine) + ":" + std::to_string(report.errorColumn) +
+               ": error: unreadable: " + TerminalText(report.error) + "\n";
     }
     for (const LintFinding& finding : report.findings) {
-        text += report.file + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": " +
-                LintSeverityName(finding.severity) + ": " + finding.code + ": " + finding.message + "\n";
+        text += file + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": " +
+                LintSeverityName(finding.severity) + ": " + finding.code + ": " + TerminalText(finding.message) + "\n";
     }
     if (!report.customFields.empty()) {
-        text += report.file + ": note: custom fields:";
+        text += file + ": note: custom fields:";
         for (const std::string& field : report.customFields) {
-            text += " #" + field + "#";
+            text += " #" + TerminalText(field) + "#";
         }
         text += "\n";
     }

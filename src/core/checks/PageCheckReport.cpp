@@ -1,4 +1,6 @@
 #include "checks/PageCheck.h"
+#include "util/ExitStatus.h"
+#include "util/TerminalText.h"
 
 #include <algorithm>
 
@@ -117,16 +119,21 @@ std::string PageCheckSummary(const PageCheckResult& result) {
 }
 
 std::string FormatPageChecksTable(const std::vector<PageCheckResult>& results) {
+    // The names and details come from the database and the pages: each is
+    // printed so that it stays on its row and cannot drive the terminal.
+    std::vector<std::string> names;
     std::size_t nameWidth = 9;
     for (const PageCheckResult& result : results) {
-        nameWidth = std::max(nameWidth, Width(result.directory));
+        names.push_back(TerminalText(result.directory));
+        nameWidth = std::max(nameWidth, Width(names.back()));
     }
     std::string table = Padded("STATUS", 16) + Padded("DIRECTORY", nameWidth + 2) + "DETAILS\n";
     std::size_t ok = 0;
-    for (const PageCheckResult& result : results) {
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const PageCheckResult& result = results[i];
         ok += result.status == PageStatus::Ok ? 1 : 0;
-        table += Padded(PageStatusName(result.status), 16) + Padded(result.directory, nameWidth + 2) +
-                 PageCheckSummary(result) + "\n";
+        table += Padded(PageStatusName(result.status), 16) + Padded(names[i], nameWidth + 2) +
+                 TerminalText(PageCheckSummary(result)) + "\n";
     }
     table += std::to_string(ok) + " of " + std::to_string(results.size()) + " directories ok\n";
     return table;
@@ -181,7 +188,7 @@ bool WritePageChecksCsv(const std::string& path, const std::vector<PageCheckResu
 int PageChecksExitStatus(const std::vector<PageCheckResult>& results) {
     const bool allOk = std::all_of(results.begin(), results.end(),
                                    [](const PageCheckResult& result) { return result.status == PageStatus::Ok; });
-    return allOk ? 0 : 1;
+    return ExitStatusOf(allOk ? ExitCause::Done : ExitCause::Findings);
 }
 
 } // namespace vantorel

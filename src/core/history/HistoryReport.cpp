@@ -152,7 +152,8 @@ public:
     }
 
     // A field's text as RFC 4180 has it, defused: a leading apostrophe before
-    // what a spreadsheet would take for a formula, quotes around a field with
+    // what a spreadsheet would take for a formula (or before an apostrophe
+    // the text begins with), quotes around a field with
     // a quote, comma or line break, and each quote doubled. Bytes that are not
     // UTF-8 become U+FFFD.
     void Field(std::string_view text) {
@@ -196,6 +197,10 @@ private:
             case '@':
             case '\t':
             case '\r':
+            case '\'':
+                // A leading apostrophe of the text's own is guarded as well,
+                // so that a reader can tell the guard from the text: one
+                // apostrophe is taken away, whatever follows it.
                 formula = true;
                 break;
             default:

@@ -74,7 +74,9 @@ std::string ValidUtf8(const std::string& bytes);
 // UTF-8, a field with a quote, comma or line break quoted with its quotes
 // doubled. A field that a spreadsheet would take for a formula (it begins with
 // =, +, -, @, a tab or a carriage return) gets a leading apostrophe, so it is
-// shown as text and never run.
+// shown as text and never run; so does a field that begins with an apostrophe
+// of its own, so that a reader takes exactly one apostrophe away from a field
+// that begins with one before any of these (or before a second apostrophe).
 std::string FormatHistoryCsv(const std::vector<HistoryRow>& rows);
 
 // The same text handed to sink in pieces of about kHistoryCsvPiece bytes, in

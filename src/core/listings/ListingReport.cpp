@@ -1,4 +1,6 @@
 #include "listings/ListingCheck.h"
+#include "util/ExitStatus.h"
+#include "util/TerminalText.h"
 
 #include <algorithm>
 
@@ -82,11 +84,15 @@ std::string ListingSummary(const ListingResult& result) {
 }
 
 std::string FormatListingsTable(const std::vector<ListingResult>& results) {
+    // The names, details and addresses come from the database and the pages:
+    // each is printed so that it stays on its row and cannot drive the terminal.
+    std::vector<std::string> names;
     std::size_t statusWidth = 6;
     std::size_t nameWidth = 9;
     for (const ListingResult& result : results) {
         statusWidth = std::max(statusWidth, Width(ListingStatusName(result.status)));
-        nameWidth = std::max(nameWidth, Width(result.directory));
+        names.push_back(TerminalText(result.directory));
+        nameWidth = std::max(nameWidth, Width(names.back()));
     }
     auto padded = [](const std::string& text, std::size_t width) {
         const std::size_t used = Width(text);
@@ -94,12 +100,13 @@ std::string FormatListingsTable(const std::vector<ListingResult>& results) {
     };
     std::string out = padded("STATUS", statusWidth) + "  " + padded("DIRECTORY", nameWidth) + "  DETAILS\n";
     std::size_t counts[3] = {};
-    for (const ListingResult& result : results) {
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const ListingResult& result = results[i];
         ++counts[static_cast<int>(result.status)];
-        out += padded(ListingStatusName(result.status), statusWidth) + "  " + padded(result.directory, nameWidth) +
-               "  " + ListingSummary(result) + "\n";
+        out += padded(ListingStatusName(result.status), statusWidth) + "  " + padded(names[i], nameWidth) + "  " +
+               TerminalText(ListingSummary(result)) + "\n";
         if (!result.listingAddress.empty()) {
-            out += std::string(statusWidth + 2, ' ') + "  " + result.listingAddress + "\n";
+            out += std::string(statusWidth + 2, ' ') + "  " + TerminalText(result.listingAddress) + "\n";
         }
     }
     out += std::to_string(results.size()) + (results.size() == 1 ? " directory: " : " directories: ") +
@@ -168,9 +175,9 @@ std::string FormatListingsCsv(const std::vector<ListingResult>& results) {
 int ListingsExitStatus(const std::vector<ListingResult>& results) {
     int status = 0;
     for (const ListingResult& result : results) {
-        status = std::max(status, result.status == ListingStatus::Live       ? 0
-                                  : result.status == ListingStatus::NotFound ? 1
-                                                                             : 2);
+        status = std::max(status, ExitStatusOf(result.status == ListingStatus::Live       ? ExitCause::Done
+                                               : result.status == ListingStatus::NotFound ? ExitCause::Findings
+                                                                                          : ExitCause::NotChecked));
     }
     return status;
 }

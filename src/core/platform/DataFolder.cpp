@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -74,6 +75,34 @@ bool CreatePrivateFolders(const fs::path& folder) {
     return true;
 }
 
+// Makes the folder 0700 and the program's own files in it 0600, whoever made
+// them (an older version made the folder 0755 and its files 0644). Only files
+// of this user that are files in the folder itself: a symbolic link there is
+// not followed, and nothing else in the folder is changed.
+void MakePrivate(const fs::path& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        return;
+    }
+    struct stat status {};
+    if (::fstat(dir, &status) == 0 && status.st_uid == ::geteuid() && (status.st_mode & 07777) != 0700) {
+        ::fchmod(dir, 0700);
+    }
+    for (const fs::path& own : OwnDataFiles(folder)) {
+        const int file =
+            ::openat(dir, own.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (file < 0) {
+            continue;
+        }
+        if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+            (status.st_mode & 07777) != 0600) {
+            ::fchmod(file, 0600);
+        }
+        ::close(file);
+    }
+    ::close(dir);
+}
+
 } // namespace
 
 fs::path ResolveDataFolder(const DataFolderInputs& inputs) {
@@ -101,6 +130,7 @@ bool PrepareDataFolder(const fs::path& folder, const std::vector<fs::path>& ship
     if (!CreatePrivateFolders(folder) || !fs::is_directory(folder, ec)) {
         return false;
     }
+    MakePrivate(folder);
     const fs::path database = folder / "dirdata.xml";
     if (fs::exists(database, ec)) {
         return true;

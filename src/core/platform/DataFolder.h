@@ -32,8 +32,10 @@ std::string DataFolderProblem();
 // Makes sure a data folder other than the executable's exists and holds a
 // database: creates the folder and, when it has no dirdata.xml, copies the
 // first shipped database that exists (through a temporary file and a rename,
-// so a half-copied database is never left behind). Returns false when the
-// folder could not be created; a missing shipped database is not an error.
+// so a half-copied database is never left behind). The folder is made 0700
+// and the program's own files in it (OwnDataFiles) 0600, whoever made them;
+// symbolic links are not followed. Returns false when the folder could not be
+// created; a missing shipped database is not an error.
 bool PrepareDataFolder(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& shippedDatabases);
 
 // The inputs of this process: /proc/self/exe and the environment.

@@ -44,12 +44,17 @@ template <typename Event> void SubmissionSession::Tell(Event event) {
 std::string SubmissionSession::ReadStateAndShowProfiles() {
     std::string lastProfileName;
     std::string readError;
-    if (m_stateFile.Read(lastProfileName, m_profiles, readError)) {
+    const bool stateRead = m_stateFile.Read(lastProfileName, m_profiles, readError);
+    if (stateRead || readError.empty()) {
+        // profiles.ini is read even without a state file: one that is there
+        // is then kept by its own rule, never written over unread.
         std::string extrasError;
         if (!m_profilesIni.Read(m_profiles, extrasError) && !extrasError.empty()) {
             TellProfilesIniFault(extrasError + "\n\nThe profiles' variants, custom fields and skip lists are not used, "
                                               "and the file is kept as it is until Vantorel is started again.");
         }
+    }
+    if (stateRead) {
         if (!lastProfileName.empty()) {
             m_profiles.FindProfile(lastProfileName, m_currentProfile);
             m_bHaveProfile = true;

@@ -100,9 +100,13 @@ std::string Trimmed(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
 }
 
-// A value as it was before the export's formula guard.
+// A value as it was before the export's formula guard (CsvField): the guard
+// is an apostrophe before =, +, -, @, a tab, a carriage return, or before an
+// apostrophe the value itself begins with. A file of an earlier version,
+// which put no guard before a value's own apostrophe, reads the same except
+// for a value that begins with two apostrophes: it loses one.
 std::string Unguarded(std::string value) {
-    if (value.size() >= 2 && value[0] == '\'' && std::string_view("=+-@\t\r").find(value[1]) != std::string_view::npos) {
+    if (value.size() >= 2 && value[0] == '\'' && std::string_view("=+-@\t\r'").find(value[1]) != std::string_view::npos) {
         value.erase(0, 1);
     }
     return value;
@@ -130,6 +134,21 @@ struct Column {
     std::size_t text = 0; // for Text: which of the ten
     std::string field;    // for Field: its name
 };
+
+// The column's name as the header has it, in lower case.
+std::string ColumnName(const Column& column) {
+    switch (column.kind) {
+    case Column::Kind::Text:
+        return kTextColumns[column.text];
+    case Column::Kind::TitleVariants:
+        return kTitleVariants;
+    case Column::Kind::DescriptionVariants:
+        return kDescriptionVariants;
+    case Column::Kind::Field:
+        break;
+    }
+    return std::string(kFieldPrefix) + column.field;
+}
 
 bool ReadHeader(const Record& header, std::vector<Column>& columns, ProfilesCsv& csv) {
     std::map<std::string, bool> seen;
@@ -210,6 +229,12 @@ ProfilesCsv ParseProfilesCsv(std::string_view bytes) {
         ProfileExtras extras;
         bool rowOk = true;
         for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (record.fields[c].find('\0') != std::string::npos) {
+                // Neither file keeps a text past a NUL: the row is refused
+                // rather than imported in part.
+                csv.problems.push_back({record.line, "the " + ColumnName(columns[c]) + " holds a NUL byte"});
+                rowOk = false;
+            }
             std::string value = Unguarded(record.fields[c]);
             switch (columns[c].kind) {
             case Column::Kind::Text:

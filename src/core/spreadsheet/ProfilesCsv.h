@@ -17,9 +17,11 @@ namespace vantorel {
 //   title variants, description variants (items separated by '|'),
 //   field-<name> (a custom field; lower-case letters, digits and '-').
 // A byte order mark at the start is skipped, CR LF and LF both end a record,
-// and a leading apostrophe before =, +, -, @, a tab or a carriage return is
-// taken away (the export puts one there to keep spreadsheets from running a
-// value as a formula).
+// and a leading apostrophe before =, +, -, @, a tab, a carriage return or a
+// second apostrophe is taken away (the export puts one there to keep
+// spreadsheets from running a value as a formula, and before a value's own
+// leading apostrophe, so that the two can be told apart). A field holding a
+// NUL byte makes its row a bad one.
 
 // A row that cannot be imported, and why.
 struct CsvProblem {

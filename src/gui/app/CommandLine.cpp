@@ -16,6 +16,8 @@
 #include "report/EvidenceThumbnails.h"
 #include "spreadsheet/ProfilesCsv.h"
 #include "update/SignatureFileCheck.h"
+#include "util/ExitStatus.h"
+#include "util/TerminalText.h"
 
 #include <glib.h>
 
@@ -86,14 +88,37 @@ private:
     std::optional<DataPaths> m_paths;
 };
 
-int Usage(const std::string& problem) {
-    std::fprintf(stderr, "vantorel: %s\nTry 'vantorel --help'.\n", problem.c_str());
-    return 2;
+// Writes the text to the stream as it is.
+void Write(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
 }
 
+// Output for another program (JSON), or text of the program's own: as it is.
 void Print(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    Write(stdout, text);
+}
+
+// Text output for a person, which quotes what pages, lists, databases and
+// files hold: printed so that none of it can drive the terminal (every
+// control character but the line feed shown as an escape; see TerminalText).
+void PrintText(const std::string& text) {
+    Write(stdout, TerminalText(text, true));
+}
+
+// One message on standard error, after "vantorel: ", printed as PrintText does.
+void Complain(const std::string& text) {
+    Write(stderr, "vantorel: " + TerminalText(text, true) + "\n");
+}
+
+int Exit(ExitCause cause) {
+    return ExitStatusOf(cause);
+}
+
+int Usage(const std::string& problem) {
+    Complain(problem);
+    Write(stderr, "Try 'vantorel --help'.\n");
+    return Exit(ExitCause::Usage);
 }
 
 // A file named on the command line is one a maintainer may publish: it is
@@ -112,10 +137,9 @@ int CheckDatabase(const std::string& file, bool named, bool json) {
     if (json) {
         Print(FormatLintJson(report));
     } else if (report.status == LintStatus::Unreadable) {
-        const std::string text = FormatLintText(report);
-        std::fwrite(text.data(), 1, text.size(), stderr);
+        Write(stderr, TerminalText(FormatLintText(report), true));
     } else {
-        Print(FormatLintText(report));
+        PrintText(FormatLintText(report));
     }
     return LintExitStatus(report);
 }
@@ -146,7 +170,7 @@ std::optional<CProfile> CommandProfile(const std::filesystem::path& stateFile, c
     CProfileList profiles;
     const bool read = ReadStateFile(stateFile, lastProfile, profiles);
     if (!read && orCurrent) {
-        std::fprintf(stderr, "vantorel: %s cannot be read\n", stateFile.string().c_str());
+        Complain(stateFile.string() + " cannot be read");
         return std::nullopt;
     }
     CProfile profile;
@@ -154,10 +178,9 @@ std::optional<CProfile> CommandProfile(const std::filesystem::path& stateFile, c
         return profile;
     }
     if (profileName != nullptr) {
-        std::fprintf(stderr, "vantorel: no profile named \"%s\" in %s\n", profileName, stateFile.string().c_str());
+        Complain("no profile named \"" + std::string(profileName) + "\" in " + stateFile.string());
     } else {
-        std::fprintf(stderr, "vantorel: no current profile in %s; name one with --profile\n",
-                     stateFile.string().c_str());
+        Complain("no current profile in " + stateFile.string() + "; name one with --profile");
     }
     return std::nullopt;
 }
@@ -168,19 +191,23 @@ int CheckPages(const std::string& file, const char* profileName, bool json, Comm
     if (profileName != nullptr) {
         std::optional<CProfile> named = CommandProfile(paths().stateFile, profileName, false);
         if (!named) {
-            return 2;
+            return Exit(ExitCause::UnknownProfile);
         }
         profile = std::move(*named);
     }
     std::string problem;
     std::optional<std::vector<PageCheckTarget>> targets = LoadPageCheckTargets(file, profile, problem);
     if (!targets) {
-        std::fprintf(stderr, "vantorel: %s cannot be read as a directory database: %s\n", file.c_str(), problem.c_str());
-        return 2;
+        Complain(file + " cannot be read as a directory database: " + problem);
+        return Exit(ExitCause::Unreadable);
     }
     const PageCheckOptions options = FetchOptions(json);
     const std::vector<PageCheckResult> results = RunPageChecks(*targets, options);
-    Print(json ? FormatPageChecksJson(results) : FormatPageChecksTable(results));
+    if (json) {
+        Print(FormatPageChecksJson(results));
+    } else {
+        PrintText(FormatPageChecksTable(results));
+    }
     return PageChecksExitStatus(results);
 }
 
@@ -189,14 +216,14 @@ int CheckPages(const std::string& file, const char* profileName, bool json, Comm
 int CheckListings(const std::string& file, const char* profileName, bool json, CommandPaths& paths) {
     const std::optional<CProfile> chosen = CommandProfile(paths().stateFile, profileName, true);
     if (!chosen) {
-        return 2;
+        return Exit(ExitCause::UnknownProfile);
     }
     const CProfile& profile = *chosen;
     std::string problem;
     std::optional<std::vector<ListingTarget>> targets = LoadListingTargets(file, profile, problem);
     if (!targets) {
-        std::fprintf(stderr, "vantorel: %s cannot be read as a directory database: %s\n", file.c_str(), problem.c_str());
-        return 2;
+        Complain(file + " cannot be read as a directory database: " + problem);
+        return Exit(ExitCause::Unreadable);
     }
     const PageCheckOptions options = FetchOptions(json);
     const std::vector<ListingResult> results = RunListingChecks(*targets, profile.m_strUrl, options);
@@ -205,13 +232,17 @@ int CheckListings(const std::string& file, const char* profileName, bool json, C
     const bool recorded = RecordListingResultsInFile(paths().history, profile.m_strName, results, std::time(nullptr),
                                                      error, &movedAside);
     if (!movedAside.empty()) {
-        std::fprintf(stderr, "vantorel: %s\n", DamagedHistoryNotice(movedAside).c_str());
+        Complain(DamagedHistoryNotice(movedAside));
     }
     if (!recorded) {
         // The findings stand; only the history misses them.
-        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
+        Complain(error);
     }
-    Print(json ? FormatListingsJson(results) : FormatListingsTable(results));
+    if (json) {
+        Print(FormatListingsJson(results));
+    } else {
+        PrintText(FormatListingsTable(results));
+    }
     return ListingsExitStatus(results);
 }
 
@@ -221,33 +252,40 @@ int ExportHistory(const std::vector<std::string>& files, const char* profileName
     }
     const std::string problem = DataFolderProblem();
     if (!problem.empty()) {
-        std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
-        return 1;
+        Complain(problem);
+        return Exit(ExitCause::NoDataFolder);
     }
     if (files[0] != "-") {
         // Checked before anything is read: the command cannot run at all.
         const std::string refusal = RefuseExportTarget(files[0], paths().folder);
         if (!refusal.empty()) {
-            std::fprintf(stderr, "vantorel: %s\n", refusal.c_str());
-            return 2;
+            Complain(refusal);
+            return Exit(ExitCause::OwnFileRefused);
         }
     }
     const std::string profile = profileName != nullptr ? profileName : "";
     std::string csv;
     std::string error;
     if (!ExportHistoryCsv(paths().history, paths().stateFile, profileName != nullptr ? &profile : nullptr, csv,
-                          error) ||
-        (files[0] != "-" && !WriteExportFile(files[0], csv, paths().folder, error))) {
-        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
-        return 1;
+                          error)) {
+        // The history or the state file cannot be read, or neither knows the
+        // profile: the same status.
+        Complain(error);
+        return Exit(ExitCause::Unreadable);
     }
+    if (files[0] != "-" && !WriteExportFile(files[0], csv, paths().folder, error)) {
+        Complain(error);
+        return Exit(ExitCause::Unwritable);
+    }
+    // Standard output takes the file's bytes as they are: the CSV is data
+    // for a file or another program, not text for a person.
     if (files[0] == "-") {
         if (std::fwrite(csv.data(), 1, csv.size(), stdout) != csv.size() || std::fflush(stdout) != 0) {
-            std::fprintf(stderr, "vantorel: could not write the history to standard output\n");
-            return 1;
+            Complain("could not write the history to standard output");
+            return Exit(ExitCause::Unwritable);
         }
     }
-    return 0;
+    return Exit(ExitCause::Done);
 }
 
 // Writes a profile's report, made from the data folder's history, state file
@@ -263,13 +301,12 @@ int WriteReport(const std::vector<std::string>& files, const char* profileName, 
     }
     const std::string problem = DataFolderProblem();
     if (!problem.empty()) {
-        std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
-        return 1;
+        Complain(problem);
+        return Exit(ExitCause::NoDataFolder);
     }
     if (IsDataFolderOwnFile(output, paths().folder)) {
-        std::fprintf(stderr, "vantorel: %s is one of Vantorel's own files in its data folder; choose another name\n",
-                     output);
-        return 1;
+        Complain(std::string(output) + " is one of Vantorel's own files in its data folder; choose another name");
+        return Exit(ExitCause::OwnFileRefused);
     }
     ClientReportInput input;
     std::vector<std::string> warnings;
@@ -277,16 +314,22 @@ int WriteReport(const std::vector<std::string>& files, const char* profileName, 
     const bool made = MakeClientReport(paths().history, paths().stateFile, {paths().database, paths().ownDatabase},
                                        profileName, std::time(nullptr), input, warnings, error);
     for (const std::string& warning : warnings) {
-        std::fprintf(stderr, "vantorel: %s\n", warning.c_str());
+        Complain(warning);
     }
     if (made && withEvidence) {
         input.evidence = EvidenceThumbnails(paths().evidence, input.profile, input.statuses);
     }
-    if (!made || !WriteClientReportFile(output, FormatClientReport(input), paths().folder, error)) {
-        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
-        return 1;
+    if (!made) {
+        // The history or the state file cannot be read, or neither knows the
+        // profile: the same status.
+        Complain(error);
+        return Exit(ExitCause::Unreadable);
     }
-    return 0;
+    if (!WriteClientReportFile(output, FormatClientReport(input), paths().folder, error)) {
+        Complain(error);
+        return Exit(ExitCause::Unwritable);
+    }
+    return Exit(ExitCause::Done);
 }
 
 // Adds the directories of a list to the user's own: one line per address
@@ -295,25 +338,25 @@ int WriteReport(const std::vector<std::string>& files, const char* profileName, 
 int ImportDirectories(const std::string& file, bool json, CommandPaths& paths) {
     const std::string problem = DataFolderProblem();
     if (!problem.empty()) {
-        std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
-        return 2;
+        Complain(problem);
+        return Exit(ExitCause::NoDataFolder);
     }
     DirectoryList list;
     std::string error;
     if (!ReadDirectoryListFile(file, list, error)) {
-        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
-        return 2;
+        Complain(error);
+        return Exit(ExitCause::Unreadable);
     }
     ImportSetup setup;
     if (!PrepareImport(paths().database, paths().ownDatabase, paths().families, setup, error)) {
-        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
-        return 2;
+        Complain(error);
+        return Exit(ExitCause::Unreadable);
     }
     for (const std::string& note : list.problems) {
-        std::fprintf(stderr, "vantorel: %s: %s\n", file.c_str(), note.c_str());
+        Complain(file + ": " + note);
     }
     for (const std::string& warning : setup.warnings) {
-        std::fprintf(stderr, "vantorel: %s\n", warning.c_str());
+        Complain(warning);
     }
     DirectoryImport run(std::move(list.addresses), std::move(setup.known), setup.families);
     run.SetWriter(OwnDirectoryWriter(paths().ownDatabase));
@@ -326,7 +369,11 @@ int ImportDirectories(const std::string& file, bool json, CommandPaths& paths) {
         });
     }
     const std::vector<ImportResult> results = run.Run();
-    Print(json ? FormatImportJson(results) : FormatImportText(results));
+    if (json) {
+        Print(FormatImportJson(results));
+    } else {
+        PrintText(FormatImportText(results));
+    }
     return ImportExitStatus(results);
 }
 
@@ -342,8 +389,8 @@ std::string NameList(const std::vector<std::string>& names) {
 int ImportProfiles(const std::string& file, bool replace, CommandPaths& paths) {
     const std::string problem = DataFolderProblem();
     if (!problem.empty()) {
-        std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
-        return 2;
+        Complain(problem);
+        return Exit(ExitCause::NoDataFolder);
     }
     // A window on the folder holds its own copy of the profiles and writes all
     // of it when it closes, so an import beside it would be lost: the import
@@ -354,14 +401,12 @@ int ImportProfiles(const std::string& file, bool replace, CommandPaths& paths) {
     case DataFolderLock::Result::Acquired:
         break;
     case DataFolderLock::Result::HeldByOther:
-        std::fprintf(stderr,
-                     "vantorel: Vantorel is already running with the data folder %s. Close its window, then "
-                     "import the profiles again: nothing was imported.\n",
-                     paths().folder.string().c_str());
-        return 2;
+        Complain("Vantorel is already running with the data folder " + paths().folder.string() +
+                 ". Close its window, then import the profiles again: nothing was imported.");
+        return Exit(ExitCause::FolderInUse);
     case DataFolderLock::Result::Failed:
         // A file system without locks: the import goes ahead, as a window would start.
-        std::fprintf(stderr, "vantorel: %s\n", lockProblem.c_str());
+        Complain(lockProblem);
         break;
     }
     ProfilesImportOutcome outcome;
@@ -369,51 +414,53 @@ int ImportProfiles(const std::string& file, bool replace, CommandPaths& paths) {
     std::string error;
     if (!ImportProfilesFile(file, paths().stateFile, replace, outcome, problems, error)) {
         for (const CsvProblem& row : problems) {
-            std::fprintf(stderr, "%s:%zu: %s\n", file.c_str(), row.line, row.reason.c_str());
+            Write(stderr, TerminalText(file + ":" + std::to_string(row.line) + ": " + row.reason) + "\n");
         }
-        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
-        return 2;
+        // A bad row, a file that cannot be read or one that cannot be
+        // written: nothing was imported, and the status is the same.
+        Complain(error);
+        return Exit(ExitCause::Unreadable);
     }
     std::string report = ImportCountsText(outcome) + "\n";
     if (!outcome.skipped.empty()) {
         report += "Already there, not changed (--replace updates them): " + NameList(outcome.skipped) + "\n";
     }
-    Print(report);
-    return outcome.skipped.empty() ? 0 : 1;
+    PrintText(report);
+    return Exit(outcome.skipped.empty() ? ExitCause::Done : ExitCause::Findings);
 }
 
 int ExportProfiles(const std::string& file, CommandPaths& paths) {
     const std::string problem = DataFolderProblem();
     if (!problem.empty()) {
-        std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
-        return 2;
+        Complain(problem);
+        return Exit(ExitCause::NoDataFolder);
     }
     std::string lastProfileName;
     CProfileList profiles;
     std::string error;
     ProfilesIniKeeper ini(paths().stateFile.parent_path() / "profiles.ini");
     if (!ReadProfilesWithExtras(paths().stateFile, ini, lastProfileName, profiles, error)) {
-        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
-        return 2;
+        Complain(error);
+        return Exit(ExitCause::Unreadable);
     }
     std::vector<std::string> ambiguous;
     const std::string csv = FormatProfilesCsv(profiles, &ambiguous);
     if (file == "-") {
         if (std::fwrite(csv.data(), 1, csv.size(), stdout) != csv.size() || std::fflush(stdout) != 0) {
-            std::fprintf(stderr, "vantorel: could not write the profiles to standard output\n");
-            return 2;
+            Complain("could not write the profiles to standard output");
+            return Exit(ExitCause::Unwritable);
         }
     } else if (!WriteExportFile(file, csv, paths().folder, error, ExportFileMode())) {
-        std::fprintf(stderr, "vantorel: %s\n", error.c_str());
-        return 2;
+        Complain(error);
+        return Exit(RefuseExportTarget(file, paths().folder).empty() ? ExitCause::Unwritable
+                                                                     : ExitCause::OwnFileRefused);
     }
     if (!ambiguous.empty()) {
-        std::fprintf(stderr, "vantorel: a variant that holds '|' or is empty does not come back the same from the "
-                             "file: %s\n",
-                     NameList(ambiguous).c_str());
-        return 1;
+        Complain("a variant that holds '|' or is empty does not come back the same from the file: " +
+                 NameList(ambiguous));
+        return Exit(ExitCause::Findings);
     }
-    return 0;
+    return Exit(ExitCause::Done);
 }
 
 } // namespace
@@ -458,7 +505,10 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
         {"output", 0, 0, G_OPTION_ARG_FILENAME, &options.output, "With --report: the HTML file to write", "FILE"},
         {"with-evidence", 0, 0, G_OPTION_ARG_NONE, &options.withEvidence,
          "With --report: add the evidence pictures of each submission as thumbnails, inside the file", nullptr},
-        {"profile", 0, 0, G_OPTION_ARG_STRING, &options.profile,
+        // A profile's name is taken as the bytes given, as sv.dat keeps it:
+        // a string option would be converted from the locale's character set,
+        // which is ASCII until a locale is set, and refuse every other letter.
+        {"profile", 0, 0, G_OPTION_ARG_FILENAME, &options.profile,
          "With --check-pages: resolve the addresses for this profile's category and subcategory; with "
          "--export-history: export only this profile's history; with --check-listings: check this profile "
          "(by default the current one); with --report: the profile reported on",
@@ -490,7 +540,7 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     CommandPaths paths;
     if (options.version) {
         Print(std::string("vantorel ") + VANTOREL_VERSION + "\n");
-        return 0;
+        return Exit(ExitCause::Done);
     }
     const int commands = (options.checkDatabase ? 1 : 0) + (options.checkPages ? 1 : 0) +
                          (options.exportHistory ? 1 : 0) + (options.checkListings ? 1 : 0) +
@@ -551,8 +601,8 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (files.empty()) {
         const std::string problem = DataFolderProblem();
         if (!problem.empty()) {
-            std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
-            return 2;
+            Complain(problem);
+            return Exit(ExitCause::NoDataFolder);
         }
         files.push_back(paths().database.string());
     }
