@@ -180,7 +180,8 @@ TEST_F(ImportRun, DecidesEveryAddressAndWritesTheNewDirectories) {
     DirectoryImport again(List({"/direct", "/home", "/family", "/review", "/twin"}),
                           KnownDirectories::FromDatabase(database), families);
     bool wrote = false;
-    again.SetWriter([&](const std::vector<OwnDirectory>&, std::string&) { return wrote = true; });
+    again.SetWriter(
+        [&](const std::vector<OwnDirectory>&, std::vector<std::string>&, std::string&) { return wrote = true; });
     for (const ImportResult& result : again.Run()) {
         EXPECT_EQ(result.outcome, ImportOutcome::AlreadyKnown) << result.listed;
     }
@@ -206,7 +207,7 @@ TEST_F(ImportRun, ACancelledRunKeepsWhatItFinished) {
     options.batch = 1; // each written, and so decided, at once
     DirectoryImport run(list, KnownDirectories{}, families, options);
     std::vector<OwnDirectory> written;
-    run.SetWriter([&](const std::vector<OwnDirectory>& directories, std::string&) {
+    run.SetWriter([&](const std::vector<OwnDirectory>& directories, std::vector<std::string>&, std::string&) {
         written.insert(written.end(), directories.begin(), directories.end());
         return true;
     });
@@ -233,7 +234,7 @@ TEST_F(ImportRun, AFailedWriteAddsNothingMoreAndSaysWhy) {
     const FamilyStore families;
     DirectoryImport run(List({"/direct", "/family"}), KnownDirectories{}, families);
     int writes = 0;
-    run.SetWriter([&](const std::vector<OwnDirectory>&, std::string& error) {
+    run.SetWriter([&](const std::vector<OwnDirectory>&, std::vector<std::string>&, std::string& error) {
         ++writes;
         error = "Could not write mydirdata.xml: No space left on device.";
         return false;

@@ -270,6 +270,7 @@ void PageFetchQueue::Finish(Transfer& transfer, int result) {
     page.finalUrl = transfer.easy.EffectiveUrl();
     page.redirects = transfer.easy.RedirectCount();
     page.httpStatus = transfer.easy.ResponseCode();
+    page.contentType = transfer.easy.ContentType();
     page.truncated = transfer.truncated;
     if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.truncated)) {
         page.body = std::move(transfer.body);

@@ -289,6 +289,28 @@ int WriteReport(const std::vector<std::string>& files, const char* profileName, 
     return 0;
 }
 
+// Takes the data folder's lock, which a window holds while it is open, for an
+// import of `what` that writes files the window writes too. False, after
+// saying so, when a window has the folder; on a file system without locks the
+// import goes ahead, as a window would start.
+bool LockBesideNoWindow(DataFolderLock& lock, const char* what, CommandPaths& paths) {
+    std::string lockProblem;
+    switch (lock.TryAcquire(paths().folder, lockProblem)) {
+    case DataFolderLock::Result::Acquired:
+        return true;
+    case DataFolderLock::Result::HeldByOther:
+        std::fprintf(stderr,
+                     "vantorel: Vantorel is already running with the data folder %s. Close its window, then "
+                     "import the %s again: nothing was imported.\n",
+                     paths().folder.string().c_str(), what);
+        return false;
+    case DataFolderLock::Result::Failed:
+        std::fprintf(stderr, "vantorel: %s\n", lockProblem.c_str());
+        return true;
+    }
+    return true;
+}
+
 // Adds the directories of a list to the user's own: one line per address
 // with its outcome; 0 when all were added, 1 when some were not, 2 when the
 // list or the user's directories cannot be read.
@@ -296,6 +318,13 @@ int ImportDirectories(const std::string& file, bool json, CommandPaths& paths) {
     const std::string problem = DataFolderProblem();
     if (!problem.empty()) {
         std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
+        return 2;
+    }
+    // A window on the folder adds to mydirdata.xml and families.xml too (its
+    // own import, Learn This Form): the import takes the window's lock for as
+    // long as it writes, so that neither loses the other's change.
+    DataFolderLock lock;
+    if (!LockBesideNoWindow(lock, "directories", paths)) {
         return 2;
     }
     DirectoryList list;
@@ -349,20 +378,8 @@ int ImportProfiles(const std::string& file, bool replace, CommandPaths& paths) {
     // of it when it closes, so an import beside it would be lost: the import
     // takes the window's lock for as long as it writes.
     DataFolderLock lock;
-    std::string lockProblem;
-    switch (lock.TryAcquire(paths().folder, lockProblem)) {
-    case DataFolderLock::Result::Acquired:
-        break;
-    case DataFolderLock::Result::HeldByOther:
-        std::fprintf(stderr,
-                     "vantorel: Vantorel is already running with the data folder %s. Close its window, then "
-                     "import the profiles again: nothing was imported.\n",
-                     paths().folder.string().c_str());
+    if (!LockBesideNoWindow(lock, "profiles", paths)) {
         return 2;
-    case DataFolderLock::Result::Failed:
-        // A file system without locks: the import goes ahead, as a window would start.
-        std::fprintf(stderr, "vantorel: %s\n", lockProblem.c_str());
-        break;
     }
     ProfilesImportOutcome outcome;
     std::vector<CsvProblem> problems;
