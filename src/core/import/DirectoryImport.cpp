@@ -25,14 +25,19 @@ constexpr std::size_t kMaxNameBytes = 80;
 // The least score of a link worth following (see SubmissionLinkScore).
 constexpr int kLinkScoreToFollow = 2;
 
-// A title as a directory name: no control characters, no brackets (the list
-// uses " [" for its marks), no line breaks, not too long.
+// A title as a directory name: control characters (C0, DEL and C1) and line
+// breaks as spaces, no brackets (the list uses " [" for its marks), not too
+// long.
 std::string NameFromTitle(const std::string& title) {
     std::string name;
-    for (const char c : title) {
+    for (std::size_t at = 0; at < title.size(); ++at) {
+        const char c = title[at];
         const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
+        const bool c1 = byte == 0xC2 && at + 1 < title.size() && static_cast<unsigned char>(title[at + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(title[at + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
             name += ' ';
+            at += c1 ? 1 : 0;
         } else if (c == '[') {
             name += '(';
         } else if (c == ']') {
