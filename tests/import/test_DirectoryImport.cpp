@@ -420,11 +420,8 @@ TEST_F(ImportRun, EveryFifthPageHostileAndTheOthersAreImported) {
         const ImportResult& result = results[i];
         EXPECT_EQ(RefuseStorableText(result.directory + result.detail), "") << "the row is stored text";
         if (i == 4 || i == 9) {
-            // The parser keeps control characters in attributes: the fill could
-            // not find the field by another name, so the entry is refused.
+            // Refused below, unless its batch met the full disk first.
             EXPECT_EQ(result.outcome, ImportOutcome::Failed);
-            EXPECT_NE(result.detail.find("field name"), std::string::npos) << result.detail;
-            EXPECT_NE(result.detail.find(i == 4 ? "U+0085" : "U+0001"), std::string::npos) << result.detail;
         } else if (result.outcome == ImportOutcome::Failed) {
             EXPECT_NE(result.detail.find("No space left on device"), std::string::npos) << result.detail;
             ++failedWrites;
@@ -448,7 +445,14 @@ TEST_F(ImportRun, EveryFifthPageHostileAndTheOthersAreImported) {
     for (std::size_t i = 0; i < second.size(); ++i) {
         SCOPED_TRACE(second[i].listed);
         if (i == 4 || i == 9) {
+            // The parser keeps control characters in attributes: the fill could
+            // not find the field by another name, so the entry is refused.
             EXPECT_EQ(second[i].outcome, ImportOutcome::Failed);
+            EXPECT_NE(second[i].detail.find("field name"), std::string::npos) << second[i].detail;
+            EXPECT_NE(second[i].detail.find(i == 4 ? "U+0085" : "U+0001"), std::string::npos) << second[i].detail;
+            if (results[i].detail.find("No space") == std::string::npos) {
+                EXPECT_EQ(results[i].detail, second[i].detail);
+            }
         } else if (results[i].outcome == ImportOutcome::Failed) {
             EXPECT_TRUE(second[i].outcome == ImportOutcome::Added || second[i].outcome == ImportOutcome::NeedsReview)
                 << second[i].detail;
