@@ -458,7 +458,8 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
          "Write the submission history as CSV to FILE (- for standard output); exit status 0 when written", nullptr},
         {"import-directories", 0, 0, G_OPTION_ARG_FILENAME, &options.importFile,
          "Add the directories of a list of addresses (one a line, or a CSV file with a url column) to your own "
-         "directories; exit status 0 when all were added, 1 when some were not, 2 when the list cannot be read",
+         "directories; exit status 0 when all were added, 1 when some were not, 2 when the list cannot be read or "
+         "a window holds the data folder",
          "FILE"},
         {"import-profiles", 0, 0, G_OPTION_ARG_FILENAME, &options.importProfiles,
          "Add the profiles of a CSV file to the data folder's; exit status 0 when all were added or updated, 1 when "
