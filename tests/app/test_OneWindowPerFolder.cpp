@@ -227,7 +227,8 @@ TEST_F(OneWindowPerFolder, AnotherDataFolderRunsBesideIt) {
 
 // The command-line commands run beside a window on the same folder. The
 // listing check records what it found in the history and leaves the state
-// file, which belongs to the window, as it was.
+// file, which belongs to the window, as it was; the import of directories is
+// refused.
 TEST_F(OneWindowPerFolder, CommandsRunBesideTheWindowAndNeverWriteItsStateFile) {
     auto window = Start(m_data.Path(), kNoBusAddress);
     ASSERT_TRUE(WaitForWindow(*window, m_data.Path())) << window->Errors();
@@ -253,6 +254,18 @@ TEST_F(OneWindowPerFolder, CommandsRunBesideTheWindowAndNeverWriteItsStateFile) 
         auto run = Start(m_data.Path(), kNoBusAddress, command.args);
         EXPECT_EQ(run->WaitForExit(), command.status) << run->Errors();
     }
+    // The import of a list of directories writes mydirdata.xml, which the
+    // window writes too: beside it, it is refused before anything is fetched
+    // or written, as the import of profiles is.
+    const fs::path list = m_work / "directories.txt";
+    test::WriteFileBytes(list, m_site.Url("/twoforms/submit.html") + "\n");
+    auto import = Start(m_data.Path(), kNoBusAddress, {"--import-directories", list.string()});
+    EXPECT_EQ(import->WaitForExit(), 2) << import->Errors();
+    EXPECT_EQ(import->Errors(), "vantorel: Vantorel is already running with the data folder " +
+                                    m_data.Path().string() +
+                                    ". Close its window, then import the directories again: nothing was imported.\n");
+    EXPECT_FALSE(fs::exists(m_data / "mydirdata.xml"));
+
     HistoryStore store;
     std::string error;
     std::vector<AttemptRecord> records;

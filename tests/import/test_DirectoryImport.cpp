@@ -9,9 +9,11 @@
 #include "support/RecordingUserMessages.h"
 #include "support/TempDir.h"
 #include "support/TestHttpServer.h"
+#include "util/StoredText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -180,7 +182,8 @@ TEST_F(ImportRun, DecidesEveryAddressAndWritesTheNewDirectories) {
     DirectoryImport again(List({"/direct", "/home", "/family", "/review", "/twin"}),
                           KnownDirectories::FromDatabase(database), families);
     bool wrote = false;
-    again.SetWriter([&](const std::vector<OwnDirectory>&, std::string&) { return wrote = true; });
+    again.SetWriter(
+        [&](const std::vector<OwnDirectory>&, std::vector<std::string>&, std::string&) { return wrote = true; });
     for (const ImportResult& result : again.Run()) {
         EXPECT_EQ(result.outcome, ImportOutcome::AlreadyKnown) << result.listed;
     }
@@ -206,7 +209,7 @@ TEST_F(ImportRun, ACancelledRunKeepsWhatItFinished) {
     options.batch = 1; // each written, and so decided, at once
     DirectoryImport run(list, KnownDirectories{}, families, options);
     std::vector<OwnDirectory> written;
-    run.SetWriter([&](const std::vector<OwnDirectory>& directories, std::string&) {
+    run.SetWriter([&](const std::vector<OwnDirectory>& directories, std::vector<std::string>&, std::string&) {
         written.insert(written.end(), directories.begin(), directories.end());
         return true;
     });
@@ -233,7 +236,7 @@ TEST_F(ImportRun, AFailedWriteAddsNothingMoreAndSaysWhy) {
     const FamilyStore families;
     DirectoryImport run(List({"/direct", "/family"}), KnownDirectories{}, families);
     int writes = 0;
-    run.SetWriter([&](const std::vector<OwnDirectory>&, std::string& error) {
+    run.SetWriter([&](const std::vector<OwnDirectory>&, std::vector<std::string>&, std::string& error) {
         ++writes;
         error = "Could not write mydirdata.xml: No space left on device.";
         return false;
@@ -251,6 +254,220 @@ TEST_F(ImportRun, AFailedWriteAddsNothingMoreAndSaysWhy) {
     EXPECT_FALSE(PrepareImport(m_folder / "dirdata.xml", m_folder / "mydirdata.xml", m_folder / "families.xml", setup,
                                error));
     EXPECT_NE(error.find("mydirdata.xml cannot be read"), std::string::npos) << error;
+}
+
+// A page whose form the rules map, with the given head.
+std::string FormPage(const std::string& head) {
+    return "<html><head>" + head + "</head><body><form method='post'><label>Site URL <input name='u'></label>"
+                                   "<label>Site title <input name='t'></label></form></body></html>";
+}
+
+std::string Repeated(const std::string& text, std::size_t times) {
+    std::string all;
+    for (std::size_t i = 0; i < times; ++i) {
+        all += text;
+    }
+    return all;
+}
+
+// The names of the user's own directories in the file, as the loader reads them.
+std::vector<std::string> OwnNames(const std::filesystem::path& file) {
+    RecordingUserMessages messages;
+    CDirectoryDatabase database(messages);
+    database.LoadFromMemory("<r/>");
+    EXPECT_EQ(database.LoadOwnFile(file.string()), CDirectoryDatabase::OwnFileState::Read);
+    std::vector<std::string> names;
+    database.GetDirectoryNames(names);
+    return names;
+}
+
+// Each page is decoded as a browser decodes it (a byte order mark, the
+// header's charset, the page's meta, else UTF-8 or windows-1252), and its
+// title becomes a name that is stored text: control characters as spaces,
+// what cannot be decoded as U+FFFD, at most 80 bytes.
+TEST_F(ImportRun, TitlesInEveryCharsetAndHostileTitlesReadBackRight) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::string latin1 = "Caf\xE9 Liens";
+    const std::string cafe = "Caf\xC3\xA9 Liens";
+    const std::string cp1251 = "\xCA\xE0\xF2\xE0\xEB\xEE\xE3";
+    const std::string cyrillic = "\xD0\x9A\xD0\xB0\xD1\x82\xD0\xB0\xD0\xBB\xD0\xBE\xD0\xB3"; // Каталог
+    struct Case {
+        const char* what;
+        std::string contentType;
+        std::string page;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"Latin-1, the charset in the header only", "text/html; charset=ISO-8859-1",
+         FormPage("<title>" + latin1 + "</title>"), cafe},
+        {"windows-1252 in the header only", "text/html; charset=windows-1252",
+         FormPage("<title>\x93Quoted\x94 \x80 Links</title>"), "\xE2\x80\x9CQuoted\xE2\x80\x9D \xE2\x82\xAC Links"},
+        {"windows-1251 in <meta charset> only", "text/html",
+         FormPage("<meta charset='windows-1251'><title>" + cp1251 + "</title>"), cyrillic},
+        {"windows-1251 in http-equiv only", "text/html",
+         FormPage("<meta http-equiv='Content-Type' content='text/html; charset=windows-1251'><title>" + cp1251 +
+                  " 2</title>"),
+         cyrillic + " 2"},
+        {"the header and the meta disagree: the header counts", "text/html; charset=windows-1251",
+         FormPage("<meta charset='iso-8859-1'><title>" + cp1251 + " 3</title>"), cyrillic + " 3"},
+        {"nothing declared, Latin-1 bytes", "text/html", FormPage("<title>" + latin1 + " 2</title>"), cafe + " 2"},
+        {"nothing declared, UTF-8 bytes", "text/html", FormPage("<title>" + cafe + " 3</title>"), cafe + " 3"},
+        {"a UTF-8 byte order mark counts before the header", "text/html; charset=windows-1251",
+         "\xEF\xBB\xBF" + FormPage("<title>" + cafe + " 4</title>"), cafe + " 4"},
+        {"bytes that are not UTF-8 in a UTF-8 page", "text/html; charset=utf-8",
+         FormPage("<title>Caf\xE9 \xFF Links</title>"), "Caf" + fffd + " " + fffd + " Links"},
+        {"control characters in the title", "text/html; charset=utf-8",
+         FormPage("<title>Bell\x07" "Escape\x1B[31mRed\xC2\x85" "End\x7F" "Del</title>"),
+         "BellEscape(31mRed End Del"}, // the parser drops C0 controls from text; DEL and C1 reach the name
+        {"a title longer than a name may be", "text/html; charset=utf-8",
+         FormPage("<title>x" + Repeated("\xC3\xA9", 150) + "</title>"), "x" + Repeated("\xC3\xA9", 39)},
+    };
+    test::TestHttpServer sites;
+    std::vector<ListedAddress> list;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string path = "/page" + std::to_string(i);
+        sites.Server().Get(path, [&c](const httplib::Request&, httplib::Response& response) {
+            response.set_content(c.page, c.contentType.c_str());
+        });
+        list.push_back(ListedAddress{"", i + 1});
+    }
+    sites.Start();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        list[i].text = sites.Url("/page" + std::to_string(i));
+    }
+    const FamilyStore families;
+    DirectoryImport run(list, KnownDirectories{}, families);
+    const auto file = m_folder / "mydirdata.xml";
+    run.SetWriter(OwnDirectoryWriter(file));
+    const std::vector<ImportResult> results = run.Run();
+    ASSERT_EQ(results.size(), std::size(cases));
+    const std::vector<std::string> names = OwnNames(file);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(results[i].outcome, ImportOutcome::Added) << results[i].detail;
+        EXPECT_EQ(results[i].directory, cases[i].name);
+        EXPECT_NE(std::find(names.begin(), names.end(), cases[i].name), names.end()) << "read back from the file";
+    }
+}
+
+// One page that cannot be written costs its own row only: the rest of its
+// batch and every later batch are written, and so is a batch after one whose
+// write failed; a second run adds what the failed write left out.
+TEST_F(ImportRun, EveryFifthPageHostileAndTheOthersAreImported) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    std::vector<std::string> hostile = {
+        // A field name with a C1 control, which the file does not take.
+        "<title>Hostile C1</title><form><label>Site URL <input name='u'></label>"
+        "<label>Site title <input name='t\xC2\x85'></label></form>",
+        // A field name and a title with C0 controls.
+        "<title>Hostile\x01\x02 C0</title><form><label>Site URL <input name='u\x01'></label>"
+        "<label>Site title <input name='t\x1B'></label></form>",
+        // A title that is not UTF-8 in a page that says it is.
+        "<meta charset='utf-8'><title>Hostile \xE9\xFF\xFE bytes</title>" + FormPage(""),
+        // A form of 10,000 fields.
+        "<title>Hostile wide</title><form><input name='url'><input name='title'>" +
+            [] {
+                std::string fields;
+                for (int i = 0; i < 10000; ++i) {
+                    fields += "<input name='f" + std::to_string(i) + "'>";
+                }
+                return fields;
+            }() +
+            "</form>",
+    };
+    test::TestHttpServer sites;
+    std::vector<ListedAddress> list;
+    std::vector<std::string> pages;
+    for (std::size_t i = 0; i < 20; ++i) {
+        pages.push_back(i % 5 == 4 ? hostile[i / 5] : FormPage("<title>Site " + std::to_string(i) + "</title>"));
+    }
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::string& page = pages[i];
+        sites.Server().Get("/site" + std::to_string(i), [&page](const httplib::Request&, httplib::Response& response) {
+            response.set_content(page, "text/html");
+        });
+    }
+    sites.Start();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        list.push_back(ListedAddress{sites.Url("/site" + std::to_string(i)), i + 1});
+    }
+    const FamilyStore families;
+    ImportOptions options;
+    options.batch = 3;
+    options.fetch.maxTransfers = 2;
+    const auto file = m_folder / "mydirdata.xml";
+    // The batch with "Site 7" meets a full disk once.
+    bool full = true;
+    const DirectoryImport::Writer writer = OwnDirectoryWriter(file);
+    DirectoryImport run(list, KnownDirectories{}, families, options);
+    run.SetWriter([&](const std::vector<OwnDirectory>& directories, std::vector<std::string>& refused,
+                      std::string& error) {
+        const bool seven = std::any_of(directories.begin(), directories.end(),
+                                       [](const OwnDirectory& d) { return d.name == "Site 7"; });
+        if (seven && std::exchange(full, false)) {
+            error = "Could not write mydirdata.xml: No space left on device.";
+            return false;
+        }
+        return writer(directories, refused, error);
+    });
+    const std::vector<ImportResult> results = run.Run();
+    ASSERT_EQ(results.size(), pages.size());
+    EXPECT_FALSE(full);
+    std::size_t failedWrites = 0;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(results[i].listed);
+        const ImportResult& result = results[i];
+        EXPECT_EQ(RefuseStorableText(result.directory + result.detail), "") << "the row is stored text";
+        if (i == 4 || i == 9) {
+            // Refused below, unless its batch met the full disk first.
+            EXPECT_EQ(result.outcome, ImportOutcome::Failed);
+        } else if (result.outcome == ImportOutcome::Failed) {
+            EXPECT_NE(result.detail.find("No space left on device"), std::string::npos) << result.detail;
+            ++failedWrites;
+        } else {
+            EXPECT_EQ(result.outcome, ImportOutcome::Added) << result.detail;
+        }
+    }
+    EXPECT_EQ(results[14].directory, "Hostile " + fffd + fffd + fffd + " bytes");
+    EXPECT_GE(failedWrites, 1u);
+    EXPECT_LE(failedWrites, options.batch);
+    EXPECT_EQ(OwnNames(file).size(), results.size() - 2 - failedWrites);
+
+    // A second run adds what the failed write left out, and refuses the hostile page again.
+    RecordingUserMessages messages;
+    CDirectoryDatabase database(messages);
+    database.LoadFromMemory("<r/>");
+    ASSERT_EQ(database.LoadOwnFile(file.string()), CDirectoryDatabase::OwnFileState::Read);
+    DirectoryImport again(list, KnownDirectories::FromDatabase(database), families, options);
+    again.SetWriter(OwnDirectoryWriter(file));
+    const std::vector<ImportResult> second = again.Run();
+    for (std::size_t i = 0; i < second.size(); ++i) {
+        SCOPED_TRACE(second[i].listed);
+        if (i == 4 || i == 9) {
+            // The parser keeps control characters in attributes: the fill could
+            // not find the field by another name, so the entry is refused.
+            EXPECT_EQ(second[i].outcome, ImportOutcome::Failed);
+            EXPECT_NE(second[i].detail.find("field name"), std::string::npos) << second[i].detail;
+            EXPECT_NE(second[i].detail.find(i == 4 ? "U+0085" : "U+0001"), std::string::npos) << second[i].detail;
+            if (results[i].detail.find("No space") == std::string::npos) {
+                EXPECT_EQ(results[i].detail, second[i].detail);
+            }
+        } else if (results[i].outcome == ImportOutcome::Failed) {
+            EXPECT_TRUE(second[i].outcome == ImportOutcome::Added || second[i].outcome == ImportOutcome::NeedsReview)
+                << second[i].detail;
+        } else {
+            EXPECT_EQ(second[i].outcome, ImportOutcome::AlreadyKnown) << second[i].detail;
+        }
+    }
+    const std::vector<std::string> names = OwnNames(file);
+    EXPECT_EQ(names.size(), results.size() - 2);
+    for (std::size_t i = 0; i < 20; ++i) {
+        if (i % 5 != 4) {
+            const std::string name = "Site " + std::to_string(i);
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+        }
+    }
 }
 
 TEST(ImportAddresses, KeysAndLinks) {

@@ -8,6 +8,8 @@
 #include "support/RecordingUserMessages.h"
 #include "support/TempDir.h"
 
+#include "util/StoredText.h"
+
 #include <gtest/gtest.h>
 
 namespace vantorel {
@@ -141,6 +143,26 @@ TEST(FormFamilies, AddsTheUsersFamilyToItsFileAndKeepsTheRest) {
     EXPECT_EQ((*families)[0].items.size(), 1u);
 
     EXPECT_FALSE(again.AddFamily(FamilyFromLearnedForm("Too small", {"a"}, {}), error));
+
+    // A name the file cannot hold is refused, and the file stays as it was;
+    // a value loses the characters it cannot hold.
+    const std::string before = test::ReadFileBytes(file);
+    for (const FormFamily& hostile :
+         {FamilyFromLearnedForm("Bell\x07", {"a", "b"}, {}), FamilyFromLearnedForm("Ok", {"a\xC2\x85", "b"}, {}),
+          FamilyFromLearnedForm("Ok", {"a", "b"}, {{"caf\xE9", 0, "#url#"}})}) {
+        error.clear();
+        EXPECT_FALSE(again.AddFamily(hostile, error));
+        EXPECT_NE(error.find("holds"), std::string::npos) << error;
+        EXPECT_EQ(RefuseStorableText(error), "") << "the message is stored text";
+        EXPECT_EQ(test::ReadFileBytes(file), before);
+    }
+    ASSERT_TRUE(again.AddFamily(FamilyFromLearnedForm("Values", {"a", "b"}, {{"a", 0, "#url#\x1B[2J\xEF\xBF\xBF"}}),
+                                error))
+        << error;
+    ASSERT_TRUE(ReadWholeFileOrNothing(file, read, error));
+    const auto withValues = ParseFamilies(read, error);
+    ASSERT_TRUE(withValues) << error;
+    EXPECT_EQ(withValues->back().items[0].value, "#url#[2J");
 }
 
 TEST(FormFamilies, ADamagedFileIsNeverWrittenOver) {

@@ -182,7 +182,7 @@ TEST_F(OwnDirectories, EverySavedFileLoadsAgain) {
         {"U+FFFE and U+FFFF in the value", "note", "x\xEF\xBF\xBEy\xEF\xBF\xBFz", "ok", "xyz", "ok", ""},
         {"bytes that are not UTF-8 in the value", "note", "caf\xE9 \xED\xA0\x80!", "ok", "caf !", "ok", ""},
         {"control characters in the success text", "url", "#url#", "Thank\x01 you\x7F \xEF\xBF\xBF", "#url#",
-         "Thank you\x7F ", ""},
+         "Thank you ", ""},
         {"U+FFFD and other characters stay", "note", "\xEF\xBF\xBD \xF0\x9F\x98\x80 \xEE\x80\x80", "ok",
          "\xEF\xBF\xBD \xF0\x9F\x98\x80 \xEE\x80\x80", "ok", ""},
         {"a control character in the field name", "field\x01name", "v", "ok", "", "", "U+0001"},

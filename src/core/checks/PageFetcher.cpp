@@ -361,6 +361,7 @@ void PageFetchQueue::Finish(Transfer& transfer, int result) {
     page.finalUrl = transfer.easy.EffectiveUrl();
     page.redirects = transfer.bounds ? transfer.redirects : transfer.easy.RedirectCount();
     page.httpStatus = transfer.easy.ResponseCode();
+    page.contentType = transfer.easy.ContentType();
     page.truncated = transfer.truncated;
     // A refused address ends the fetch, unless another address of the name served it.
     if (transfer.bounds && !transfer.refusedAddress.empty() && code != CURLE_OK) {

@@ -26,6 +26,7 @@ struct FetchedPage {
     std::string detail;   // what went wrong, in words, when it did
     long httpStatus = 0;  // the final answer's status, 0 without one
     std::string finalUrl; // where redirects ended (for a bounded fetch refused on the way: the refused hop)
+    std::string contentType; // the final answer's Content-Type header, for the page's charset
     long redirects = 0;
     std::string body;       // at most the options' maxBytes
     bool truncated = false; // the page was larger than the cap

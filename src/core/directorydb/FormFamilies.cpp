@@ -9,6 +9,7 @@
 #include "directorydb/DirectoryRules.h"
 #include "directorydb/XmlParse.h"
 #include "platform/ReplacementFile.h"
+#include "util/StoredText.h"
 
 namespace vantorel {
 
@@ -109,7 +110,24 @@ FormFamily FamilyFromLearnedForm(const std::string& name, const std::vector<std:
     return family;
 }
 
-std::optional<std::string> PutFamily(std::string_view fileBytes, const FormFamily& family, std::string& error) {
+std::optional<std::string> PutFamily(std::string_view fileBytes, const FormFamily& stated, std::string& error) {
+    // Names are what the family and its fields are known by: one the file
+    // cannot hold is refused; a value loses what the file cannot hold.
+    FormFamily family = stated;
+    std::vector<const std::string*> names{&family.name};
+    for (const std::string& field : family.signature) {
+        names.push_back(&field);
+    }
+    for (OwnDirectoryItem& item : family.items) {
+        names.push_back(&item.name);
+        MakeStorable(item.value, Unstorable::Drop);
+    }
+    for (const std::string* name : names) {
+        if (const std::string reason = RefuseStorableText(*name); !reason.empty()) {
+            error = "The name \"" + StorableText(*name) + "\" " + reason;
+            return std::nullopt;
+        }
+    }
     xmlNode* root = nullptr;
     xml::DocPtr doc = ParseFamilyFile(fileBytes, root, error);
     if (!doc) {

@@ -15,6 +15,7 @@
 #include "directorydb/XmlParse.h"
 #include "platform/AddressText.h"
 #include "platform/ReplacementFile.h"
+#include "util/StoredText.h"
 
 namespace vantorel {
 namespace {
@@ -73,45 +74,6 @@ xml::DocPtr ParseWithDirectory(std::string_view fileBytes, const std::string& na
 // (markup characters, quotes, tabs and line breaks), so every byte comes back.
 void SetAttribute(xmlNode* node, const char* name, const std::string& value) {
     xmlSetProp(node, X(name), X(value.c_str()));
-}
-
-// The length of the UTF-8 sequence at text[at] and the character it encodes;
-// 0 when the bytes there are not a well-formed sequence.
-std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t& character) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        character = lead;
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, minimum = 0x80, character = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, minimum = 0x800, character = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, minimum = 0x10000, character = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(k) & 0xC0) != 0x80) {
-            return 0;
-        }
-        character = (character << 6) | (byte(k) & 0x3F);
-    }
-    const bool surrogate = character >= 0xD800 && character <= 0xDFFF;
-    return character < minimum || character > 0x10FFFF || surrogate ? 0 : length;
-}
-
-// XML 1.0's Char production: tab, line feed, carriage return, and the rest
-// from U+0020 on, less U+FFFE and U+FFFF (surrogates are no characters).
-bool IsXmlCharacter(char32_t character) {
-    return character == 0x9 || character == 0xA || character == 0xD ||
-           (character >= 0x20 && character != 0xFFFE && character != 0xFFFF);
 }
 
 // Why a text given for one of the file's names cannot be written; empty when it can.
@@ -238,40 +200,11 @@ void PutOwnItems(xmlNode* directory, const std::vector<OwnDirectoryItem>& items)
 }
 
 std::string RefuseXmlText(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        char32_t character = 0;
-        const std::size_t length = DecodeUtf8(text, at, character);
-        if (length == 0) {
-            return "holds bytes that are not UTF-8 text.";
-        }
-        if (!IsXmlCharacter(character)) {
-            char code[16];
-            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
-            return "holds the character " + std::string(code) + ", which XML 1.0 does not allow.";
-        }
-        at += length;
-    }
-    return {};
+    return RefuseStorableText(text);
 }
 
 bool DropNonXmlCharacters(std::string& text) {
-    std::string kept;
-    bool dropped = false;
-    for (std::size_t at = 0; at < text.size();) {
-        char32_t character = 0;
-        const std::size_t length = DecodeUtf8(text, at, character);
-        if (length == 0 || !IsXmlCharacter(character)) {
-            dropped = true;
-            at += length == 0 ? 1 : length;
-            continue;
-        }
-        kept.append(text, at, length);
-        at += length;
-    }
-    if (dropped) {
-        text = std::move(kept);
-    }
-    return dropped;
+    return MakeStorable(text, Unstorable::Drop);
 }
 
 std::string RefuseDirectoryName(const std::string& name, bool taken) {
@@ -339,26 +272,51 @@ std::optional<std::string> PutOwnDirectory(std::string_view fileBytes, const Own
 }
 
 std::optional<std::string> AddOwnDirectories(std::string_view fileBytes, const std::vector<OwnDirectory>& directories,
-                                             std::string& error) {
-    xmlNode* root = nullptr;
-    xml::DocPtr doc = ParseOwnFile(fileBytes, root, error);
-    if (!doc) {
-        return std::nullopt;
+                                             std::vector<std::string>& refused, std::string& error) {
+    refused.assign(directories.size(), std::string());
+    std::vector<std::optional<OwnDirectory>> writable;
+    writable.reserve(directories.size());
+    for (std::size_t i = 0; i < directories.size(); ++i) {
+        writable.push_back(Writable(directories[i], refused[i]));
     }
-    for (const OwnDirectory& directory : directories) {
-        const std::optional<OwnDirectory> writable = Writable(directory, error);
-        if (!writable) {
+    // The file with the directories whose `chosen` says so.
+    const auto withDirectories = [&](const auto& chosen) -> std::optional<std::string> {
+        xmlNode* root = nullptr;
+        xml::DocPtr doc = ParseOwnFile(fileBytes, root, error);
+        if (!doc) {
             return std::nullopt;
         }
-        PutDirectoryNode(root, *writable, nullptr);
+        for (std::size_t i = 0; i < writable.size(); ++i) {
+            if (writable[i] && chosen(i)) {
+                PutDirectoryNode(root, *writable[i], nullptr);
+            }
+        }
+        return xml::Serialize(doc.get());
+    };
+    std::optional<std::string> text = withDirectories([](std::size_t) { return true; });
+    if (!text || DirectoryModel::ReadMemory(*text).status == DirectoryModel::ReadStatus::Read) {
+        return text;
     }
-    return ReadableText(xml::Serialize(doc.get()), error);
+    // Some directory would leave a file that does not read back: each is
+    // tried alone, and only those that spoil the file are refused.
+    for (std::size_t i = 0; i < writable.size(); ++i) {
+        if (writable[i]) {
+            const std::optional<std::string> alone = withDirectories([i](std::size_t j) { return j == i; });
+            if (alone && DirectoryModel::ReadMemory(*alone).status != DirectoryModel::ReadStatus::Read) {
+                refused[i] = "mydirdata.xml would not read back with this directory in it.";
+                writable[i].reset();
+            }
+        }
+    }
+    text = withDirectories([](std::size_t) { return true; });
+    return text ? ReadableText(std::move(*text), error) : text;
 }
 
 bool AddOwnDirectoriesToFile(const std::filesystem::path& file, const std::vector<OwnDirectory>& directories,
-                             std::string& error) {
-    return ChangeFile(file, error,
-                      [&](const std::string& bytes) { return AddOwnDirectories(bytes, directories, error); });
+                             std::vector<std::string>& refused, std::string& error) {
+    return ChangeFile(file, error, [&](const std::string& bytes) {
+        return AddOwnDirectories(bytes, directories, refused, error);
+    });
 }
 
 std::optional<std::string> RemoveOwnDirectory(std::string_view fileBytes, const std::string& name,

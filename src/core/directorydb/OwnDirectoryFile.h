@@ -35,12 +35,14 @@ struct OwnDirectory {
     std::vector<std::pair<std::string, std::string>> attributes = {};
 };
 
-// Why text cannot be written as it is into mydirdata.xml: it holds a
-// character that XML 1.0 does not allow (a control character other than tab,
-// line feed and carriage return, U+FFFE or U+FFFF), or bytes that are not
-// UTF-8. A file holding such text would not read back. Empty when it can.
+// Why text cannot be written as it is into mydirdata.xml: it holds bytes that
+// are not UTF-8 or a character that stored text may not hold (a control
+// character other than tab, line feed and carriage return, a non-character
+// such as U+FFFE or U+FFFF; see IsStorableCharacter). A file holding such text
+// would not read back, or could drive a terminal. Empty when it can.
 std::string RefuseXmlText(std::string_view text);
-// The text without those characters and bytes; whether any were dropped.
+// The text without those characters and bytes (MakeStorable, dropping them);
+// whether any were dropped.
 bool DropNonXmlCharacters(std::string& text);
 
 // Why a name cannot be given to a new directory; empty when it can. taken
@@ -68,9 +70,12 @@ std::optional<OwnDirectory> ReadOwnDirectory(const DirectoryModel& model, std::s
 // text and items are replaced, its variables and other attributes stay.
 std::optional<std::string> PutOwnDirectory(std::string_view fileBytes, const OwnDirectory& directory,
                                            const std::string* replacedName, std::string& error);
-// Adds the directories at the end, in their order, in one change.
+// Adds the directories at the end, in their order, in one change. A
+// directory that cannot be written (see above), or that alone would leave a
+// file that does not read back, is left out and the others go in: refused
+// gets one reason per directory, empty for each one added.
 std::optional<std::string> AddOwnDirectories(std::string_view fileBytes, const std::vector<OwnDirectory>& directories,
-                                             std::string& error);
+                                             std::vector<std::string>& refused, std::string& error);
 // Removes the first directory of that name.
 std::optional<std::string> RemoveOwnDirectory(std::string_view fileBytes, const std::string& name,
                                               std::string& error);
@@ -105,7 +110,7 @@ bool ReadWholeFileOrNothing(const std::filesystem::path& file, std::string& byte
 bool PutOwnDirectoryInFile(const std::filesystem::path& file, const OwnDirectory& directory,
                            const std::string* replacedName, std::string& error);
 bool AddOwnDirectoriesToFile(const std::filesystem::path& file, const std::vector<OwnDirectory>& directories,
-                             std::string& error);
+                             std::vector<std::string>& refused, std::string& error);
 bool RemoveOwnDirectoryFromFile(const std::filesystem::path& file, const std::string& name, std::string& error);
 bool ChangeOwnAttributesInFile(const std::filesystem::path& file, const std::string& name,
                                const std::vector<std::pair<std::string, std::string>>& set,

@@ -15,7 +15,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "automation/Utf8Conversion.h"
 
 namespace vantorel {
 
@@ -122,18 +121,6 @@ bool IsWellFormedUtf8(std::string_view bytes) {
     return true;
 }
 
-} // namespace
-
-std::string ValidUtf8(const std::string& bytes) {
-    if (IsWellFormedUtf8(bytes)) {
-        return bytes;
-    }
-    std::optional<std::string> converted = ConvertToUtf8(bytes, "UTF-8");
-    return converted ? std::move(*converted) : bytes;
-}
-
-namespace {
-
 // The CSV text, written into one buffer: without a sink the buffer grows by
 // doubling and holds the whole text; with one, each time it is full it is
 // handed to the sink and used again.
@@ -159,7 +146,7 @@ public:
     void Field(std::string_view text) {
         const FieldScan scan = Scan(text);
         if (scan.notAscii && !IsWellFormedUtf8(text)) {
-            const std::string valid = ValidUtf8(std::string(text));
+            const std::string valid = ValidUtf8(text);
             Text(valid, Scan(valid));
         } else {
             Text(text, scan);

@@ -10,6 +10,7 @@
 
 #include "history/HistoryStore.h"
 #include "profiles/CProfile.h"
+#include "util/StoredText.h" // ValidUtf8, which the history's callers use
 
 namespace vantorel {
 
@@ -65,10 +66,6 @@ private:
 
 // "YYYY-MM-DD" of a day since 1970-01-01 (see LocalTimeFormatter::Day).
 std::string FormatDay(std::int64_t day);
-
-// Text that can be shown and exported as UTF-8: each byte that is not part of
-// valid UTF-8 becomes U+FFFD.
-std::string ValidUtf8(const std::string& bytes);
 
 // The rows as CSV (RFC 4180): a header row, CRLF line ends, every field in
 // UTF-8, a field with a quote, comma or line break quoted with its quotes

@@ -13,6 +13,7 @@
 #include "learning/LearnedValue.h"
 #include "net/HostRules.h"
 #include "platform/AddressText.h"
+#include "util/StoredText.h"
 
 namespace vantorel {
 namespace {
@@ -25,14 +26,19 @@ constexpr std::size_t kMaxNameBytes = 80;
 // The least score of a link worth following (see SubmissionLinkScore).
 constexpr int kLinkScoreToFollow = 2;
 
-// A title as a directory name: no control characters, no brackets (the list
-// uses " [" for its marks), no line breaks, not too long.
+// A title as a directory name: control characters (C0, DEL and C1) and line
+// breaks as spaces, no brackets (the list uses " [" for its marks), not too
+// long.
 std::string NameFromTitle(const std::string& title) {
     std::string name;
-    for (const char c : title) {
+    for (std::size_t at = 0; at < title.size(); ++at) {
+        const char c = title[at];
         const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
+        const bool c1 = byte == 0xC2 && at + 1 < title.size() && static_cast<unsigned char>(title[at + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(title[at + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
             name += ' ';
+            at += c1 ? 1 : 0;
         } else if (c == '[') {
             name += '(';
         } else if (c == ']') {
@@ -41,6 +47,9 @@ std::string NameFromTitle(const std::string& title) {
             name += c;
         }
     }
+    // What else stored text may not hold (bytes that are not UTF-8, C1
+    // controls, non-characters) becomes U+FFFD.
+    MakeStorable(name);
     const std::size_t first = name.find_first_not_of(' ');
     if (first == std::string::npos) {
         return {};
@@ -160,15 +169,16 @@ struct DirectoryImport::Site {
 };
 
 // Writes the batches of new entries one after the other on a thread of its
-// own, and keeps what became of each until the run collects it. After a
-// failed write nothing more is written: each later batch fails with the same
-// reason.
+// own, and keeps what became of each until the run collects it. A batch that
+// fails, or an entry of it that is refused, costs only itself: every later
+// batch is written.
 class DirectoryImport::WritingThread {
 public:
     struct Batch {
         std::vector<OwnDirectory> directories;
         std::vector<std::size_t> indexes;
-        std::string error; // empty when written
+        std::string error;                // empty when written
+        std::vector<std::string> refused; // each entry's own reason, when it was left out
     };
 
     explicit WritingThread(Writer writer) : m_writer(std::move(writer)), m_thread([this] { Work(); }) {}
@@ -211,10 +221,9 @@ private:
             m_todo.pop_front();
             m_busy = true;
             lock.unlock();
-            if (m_failure.empty() && m_writer && !m_writer(batch.directories, batch.error)) {
-                m_failure = batch.error.empty() ? std::string("the directories could not be written") : batch.error;
+            if (m_writer && !m_writer(batch.directories, batch.refused, batch.error) && batch.error.empty()) {
+                batch.error = "the directories could not be written";
             }
-            batch.error = m_failure;
             batch.directories.clear();
             lock.lock();
             m_busy = false;
@@ -224,7 +233,6 @@ private:
     }
 
     Writer m_writer;
-    std::string m_failure; // the writing thread's own
     std::mutex m_mutex;
     std::condition_variable m_signal;
     std::deque<Batch> m_todo;
@@ -306,12 +314,15 @@ void DirectoryImport::OnPage(std::size_t tag, FetchedPage page) {
 
 void DirectoryImport::CollectWritten(bool wait) {
     for (WritingThread::Batch& batch : m_writing->Done(wait)) {
-        for (const std::size_t index : batch.indexes) {
-            ImportResult& result = m_results[index];
-            if (batch.error.empty()) {
-                Decide(index, result.outcome, result.detail);
+        for (std::size_t i = 0; i < batch.indexes.size(); ++i) {
+            ImportResult& result = m_results[batch.indexes[i]];
+            const std::string* refused = i < batch.refused.size() && !batch.refused[i].empty() ? &batch.refused[i] : nullptr;
+            if (!batch.error.empty()) {
+                Decide(batch.indexes[i], ImportOutcome::Failed, "not added: " + batch.error);
+            } else if (refused != nullptr) {
+                Decide(batch.indexes[i], ImportOutcome::Failed, "not added: " + *refused);
             } else {
-                Decide(index, ImportOutcome::Failed, "not added: " + batch.error);
+                Decide(batch.indexes[i], result.outcome, result.detail);
             }
         }
     }
@@ -328,7 +339,7 @@ void DirectoryImport::OnAddressPage(std::size_t index, FetchedPage& page) {
         return;
     }
     const std::string base = page.finalUrl.empty() ? page.address : page.finalUrl;
-    PageSummary summary = SummarisePage(page.body);
+    PageSummary summary = SummarisePage(page.body, page.contentType);
     page.body.clear();
     site.title = summary.title;
     if (const std::optional<std::size_t> form = ChooseSubmissionForm(summary)) {
@@ -380,7 +391,7 @@ void DirectoryImport::OnLinkedPage(std::size_t index, std::size_t rank, FetchedP
             site.movedOff = "the submission page " + page.address + " " + *moved;
         }
     } else if (!DeadReason(page)) {
-        PageSummary summary = SummarisePage(page.body);
+        PageSummary summary = SummarisePage(page.body, page.contentType);
         if (const std::optional<std::size_t> form = ChooseSubmissionForm(summary)) {
             site.found[rank].emplace(page.finalUrl.empty() ? page.address : page.finalUrl,
                                      std::move(summary.forms[*form]));
@@ -458,6 +469,20 @@ void DirectoryImport::Decide(std::size_t index, ImportOutcome outcome, std::stri
     ImportResult& result = m_results[index];
     result.outcome = outcome;
     result.detail = std::move(detail);
+    // The row, the reports and the messages show what the list and the pages
+    // said: as stored text, which cannot drive a terminal.
+    for (std::string* text :
+         {&result.listed, &result.address, &result.detail, &result.directory, &result.submissionPage}) {
+        MakeStorable(*text);
+    }
+    for (MappedField& field : result.mapping.fields) {
+        MakeStorable(field.name);
+        MakeStorable(field.value);
+        MakeStorable(field.basis);
+    }
+    for (std::string& doubt : result.mapping.doubts) {
+        MakeStorable(doubt);
+    }
     m_sites[index].decided = true;
     ++m_done;
     if (m_progress) {
@@ -489,7 +514,7 @@ void DirectoryImport::Flush(bool force) {
     }
     m_pending.clear();
     m_pendingIndexes.clear();
-    m_writing->Add(WritingThread::Batch{std::move(directories), std::move(indexes), {}});
+    m_writing->Add(WritingThread::Batch{std::move(directories), std::move(indexes), {}, {}});
 }
 
 std::string DirectoryImport::UniqueName(const std::string& wanted, const std::string& host) {

@@ -30,7 +30,7 @@ enum class ImportOutcome {
     Dead,         // not reachable, an error status, or a parked or closed domain
     MovedOff,     // the page, or its submission page, redirects off the listed site: not added
     NotAnAddress, // the list's entry is no web address
-    Failed,       // decided, but it could not be written to mydirdata.xml
+    Failed,       // decided, but it could not be written to mydirdata.xml (the others still are)
     Cancelled,    // the run was cancelled before it was decided
 };
 
@@ -95,10 +95,13 @@ public:
     // in the list, its result, and how many are decided of how many.
     using Progress = std::function<void(std::size_t index, const ImportResult& result, std::size_t done,
                                         std::size_t total)>;
-    // Writes new entries (all at once or none); false with the reason. Called
-    // on a thread of the run's own, one batch after the other, so that the
-    // fetching goes on while the file is written.
-    using Writer = std::function<bool(const std::vector<OwnDirectory>& directories, std::string& error)>;
+    // Writes new entries in one change; false with the reason when none could
+    // be. An entry that cannot be written is left out alone, its reason in
+    // refused (one text per entry, empty for each written; an empty vector
+    // when all were). Called on a thread of the run's own, one batch after
+    // the other, so that the fetching goes on while the file is written.
+    using Writer = std::function<bool(const std::vector<OwnDirectory>& directories,
+                                      std::vector<std::string>& refused, std::string& error)>;
 
     DirectoryImport(std::vector<ListedAddress> list, KnownDirectories known, const FamilyStore& families,
                     ImportOptions options = {});

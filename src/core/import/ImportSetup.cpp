@@ -23,8 +23,9 @@ bool PrepareImport(const std::filesystem::path& database, const std::filesystem:
 }
 
 DirectoryImport::Writer OwnDirectoryWriter(std::filesystem::path ownDatabase) {
-    return [file = std::move(ownDatabase)](const std::vector<OwnDirectory>& directories, std::string& error) {
-        return AddOwnDirectoriesToFile(file, directories, error);
+    return [file = std::move(ownDatabase)](const std::vector<OwnDirectory>& directories,
+                                           std::vector<std::string>& refused, std::string& error) {
+        return AddOwnDirectoriesToFile(file, directories, refused, error);
     };
 }
 

@@ -4,10 +4,13 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "checks/HtmlPage.h"
 
 #include "automation/PageEncoding.h"
+#include "automation/Utf8Conversion.h"
+#include "util/StoredText.h"
 #include "util/AsciiCase.h"
 
 namespace vantorel {
@@ -337,15 +340,35 @@ private:
 
 } // namespace
 
-PageSummary SummarisePage(std::string_view html) {
+std::string PageCharset(std::string_view contentType, std::string_view html) {
+    std::string encoding = DeclaredEncoding(contentType, html);
+    if (!encoding.empty()) {
+        return encoding;
+    }
+    if (html.substr(0, 2) == "\xFE\xFF" || html.substr(0, 2) == "\xFF\xFE") {
+        return "UTF-16"; // its byte order mark says which
+    }
+    // Nothing declared: what is UTF-8 is read as UTF-8, the rest as the
+    // browsers' default for pages of the Latin script.
+    return IsValidUtf8(html) ? kUtf8Encoding : "WINDOWS-1252";
+}
+
+PageSummary SummarisePage(std::string_view html, std::string_view contentType) {
     if (html.empty()) {
         return {};
     }
-    std::string encoding = DeclaredEncoding({}, html);
-    if (encoding.empty()) {
-        encoding = kUtf8Encoding;
+    // The parser is handed UTF-8 that is valid to the last byte: what the
+    // charset does not define becomes U+FFFD (iconv), and a page that says
+    // one charset and is in another still reads to its end.
+    const std::string encoding = PageCharset(contentType, html);
+    std::optional<std::string> converted;
+    if (encoding != kUtf8Encoding || !IsValidUtf8(html)) {
+        converted = ConvertToUtf8(html, encoding);
+        if (!converted) {
+            converted = ValidUtf8(html); // a charset iconv does not know
+        }
     }
-    const html::DocPtr doc = html::ParsePage(html, encoding.c_str());
+    const html::DocPtr doc = html::ParsePage(converted ? std::string_view(*converted) : html, kUtf8Encoding);
     if (!doc) {
         return {};
     }

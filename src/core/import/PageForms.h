@@ -56,9 +56,18 @@ inline constexpr std::size_t kMaxSummaryForms = 50;
 inline constexpr std::size_t kMaxSummaryFields = 200;
 inline constexpr std::size_t kMaxSummaryLinks = 2000;
 
+// The charset a browser reads the page in (its name for iconv), given the
+// answer's Content-Type header (empty without one): a byte order mark, then
+// the header's charset, then the page's <meta charset> or http-equiv (see
+// DeclaredEncoding); with none of them, UTF-8 when the bytes are UTF-8, else
+// windows-1252, the browsers' default for pages of the Latin script.
+std::string PageCharset(std::string_view contentType, std::string_view html);
+
 // Reads the page with libxml2's HTML parser (nothing of it is run, nothing is
-// fetched). Texts are UTF-8 as the parser gives them, with runs of white
-// space collapsed and cut to a few hundred bytes.
-PageSummary SummarisePage(std::string_view html);
+// fetched), decoded from its charset (PageCharset) to UTF-8 first, with U+FFFD
+// for what the charset does not define. Texts are UTF-8, with runs of white
+// space collapsed and cut to a few hundred bytes; they may still hold control
+// characters, which whatever stores them replaces (MakeStorable).
+PageSummary SummarisePage(std::string_view html, std::string_view contentType = {});
 
 } // namespace vantorel

@@ -62,6 +62,14 @@ std::string CurlEasy::EffectiveUrl() const {
     return {};
 }
 
+std::string CurlEasy::ContentType() const {
+    char* type = nullptr;
+    if (curl_easy_getinfo(m_handle, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) {
+        return type;
+    }
+    return {};
+}
+
 long CurlEasy::ResponseCode() const {
     long status = 0;
     curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &status);

@@ -36,6 +36,8 @@ public:
     // and how many redirects were followed.
     std::string EffectiveUrl() const;
     long ResponseCode() const;
+    // The final answer's Content-Type header; empty without one.
+    std::string ContentType() const;
     long RedirectCount() const;
     // Where the last answer redirects to, absolute, when the handle does not
     // follow redirects itself; empty when it does not redirect.

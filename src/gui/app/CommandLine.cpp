@@ -332,6 +332,27 @@ int WriteReport(const std::vector<std::string>& files, const char* profileName, 
     return Exit(ExitCause::Done);
 }
 
+// Takes the data folder's lock, which a window holds while it is open, for an
+// import of `what` that writes files the window writes too. False, after
+// saying so, when a window has the folder; on a file system without locks the
+// import goes ahead, as a window would start.
+bool LockBesideNoWindow(DataFolderLock& lock, const char* what, CommandPaths& paths) {
+    std::string lockProblem;
+    switch (lock.TryAcquire(paths().folder, lockProblem)) {
+    case DataFolderLock::Result::Acquired:
+        return true;
+    case DataFolderLock::Result::HeldByOther:
+        Complain("Vantorel is already running with the data folder " + paths().folder.string() +
+                 ". Close its window, then import the " + what + " again: nothing was imported.");
+        return false;
+    case DataFolderLock::Result::Failed:
+        // A file system without locks: the import goes ahead, as a window would start.
+        Complain(lockProblem);
+        return true;
+    }
+    return true;
+}
+
 // Adds the directories of a list to the user's own: one line per address
 // with its outcome; 0 when all were added, 1 when some were not, 2 when the
 // list or the user's directories cannot be read.
@@ -340,6 +361,13 @@ int ImportDirectories(const std::string& file, bool json, CommandPaths& paths) {
     if (!problem.empty()) {
         Complain(problem);
         return Exit(ExitCause::NoDataFolder);
+    }
+    // A window on the folder adds to mydirdata.xml and families.xml too (its
+    // own import, Learn This Form): the import takes the window's lock for as
+    // long as it writes, so that neither loses the other's change.
+    DataFolderLock lock;
+    if (!LockBesideNoWindow(lock, "directories", paths)) {
+        return Exit(ExitCause::FolderInUse);
     }
     DirectoryList list;
     std::string error;
@@ -396,18 +424,8 @@ int ImportProfiles(const std::string& file, bool replace, CommandPaths& paths) {
     // of it when it closes, so an import beside it would be lost: the import
     // takes the window's lock for as long as it writes.
     DataFolderLock lock;
-    std::string lockProblem;
-    switch (lock.TryAcquire(paths().folder, lockProblem)) {
-    case DataFolderLock::Result::Acquired:
-        break;
-    case DataFolderLock::Result::HeldByOther:
-        Complain("Vantorel is already running with the data folder " + paths().folder.string() +
-                 ". Close its window, then import the profiles again: nothing was imported.");
+    if (!LockBesideNoWindow(lock, "profiles", paths)) {
         return Exit(ExitCause::FolderInUse);
-    case DataFolderLock::Result::Failed:
-        // A file system without locks: the import goes ahead, as a window would start.
-        Complain(lockProblem);
-        break;
     }
     ProfilesImportOutcome outcome;
     std::vector<CsvProblem> problems;
@@ -488,7 +506,8 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
          "Write the submission history as CSV to FILE (- for standard output); exit status 0 when written", nullptr},
         {"import-directories", 0, 0, G_OPTION_ARG_FILENAME, &options.importFile,
          "Add the directories of a list of addresses (one a line, or a CSV file with a url column) to your own "
-         "directories; exit status 0 when all were added, 1 when some were not, 2 when the list cannot be read",
+         "directories; exit status 0 when all were added, 1 when some were not, 2 when the list cannot be read or "
+         "a window holds the data folder",
          "FILE"},
         {"import-profiles", 0, 0, G_OPTION_ARG_FILENAME, &options.importProfiles,
          "Add the profiles of a CSV file to the data folder's; exit status 0 when all were added or updated, 1 when "
