@@ -181,7 +181,9 @@ TEST_F(ImportRun, DecidesEveryAddressAndWritesTheNewDirectories) {
                           KnownDirectories::FromDatabase(database), families);
     bool wrote = false;
     again.SetWriter([&](const std::vector<OwnDirectory>&, std::string&) { return wrote = true; });
-    for (const ImportResult& result : again.Run()) {
+    const std::vector<ImportResult> second = again.Run();
+    EXPECT_EQ(second.size(), 5u);
+    for (const ImportResult& result : second) {
         EXPECT_EQ(result.outcome, ImportOutcome::AlreadyKnown) << result.listed;
     }
     EXPECT_FALSE(wrote);
@@ -238,7 +240,9 @@ TEST_F(ImportRun, AFailedWriteAddsNothingMoreAndSaysWhy) {
         error = "Could not write mydirdata.xml: No space left on device.";
         return false;
     });
-    for (const ImportResult& result : run.Run()) {
+    const std::vector<ImportResult> results = run.Run();
+    EXPECT_EQ(results.size(), 2u);
+    for (const ImportResult& result : results) {
         EXPECT_EQ(result.outcome, ImportOutcome::Failed);
         EXPECT_EQ(result.detail, "not added: Could not write mydirdata.xml: No space left on device.");
     }
