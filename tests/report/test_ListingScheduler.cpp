@@ -124,9 +124,8 @@ TEST_F(ListingSchedulerTest, ADatabaseThatCannotBeReadIsToldOnce) {
 
 // A run fetches a few pages at a time, and one at a time from each site:
 // three sites with two directories each, on servers that count the requests
-// under way. Each request waits until another is under way beside it (or a
-// moment passes, for the last one), so a run that fetched more at once would
-// be seen to.
+// under way. Each request is held a moment, or until more than two are under
+// way, so a run that fetched more at once would be seen to.
 TEST_F(ListingSchedulerTest, ARunFetchesTwoPagesAtATimeAndOneFromEachSite) {
     std::mutex mutex;
     std::condition_variable changed;
@@ -145,7 +144,9 @@ TEST_F(ListingSchedulerTest, ARunFetchesTwoPagesAtATimeAndOneFromEachSite) {
             mostUnderWay = std::max(mostUnderWay, underWay);
             mostFromOneSite = std::max(mostFromOneSite, ++perSite[address]);
             changed.notify_all();
-            changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return underWay > 1; });
+            // Held while no more than the two allowed are under way: a third
+            // (or a second from one site) would come while these wait.
+            changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return underWay > 2; });
             --underWay;
             --perSite[address];
             ++served;
