@@ -18,7 +18,7 @@ packages=(
     libcpp-httplib-dev libjson-glib-dev
     tzdata
     libbenchmark-dev
-    xvfb xauth x11-apps imagemagick
+    xvfb xauth x11-apps imagemagick libx11-dev
     dbus-daemon
     desktop-file-utils appstream
     dpkg-dev fakeroot file

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -26,6 +27,11 @@
 #include "profiles/StateFile.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <gdk/gdkx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace vantorel {
 namespace {
@@ -52,6 +58,99 @@ bool FolderLocked(const fs::path& folder) {
     ::close(fd);
     return locked;
 }
+
+// The windows on the test's display, as another process shows them: this
+// process reads them from the X server (there is no window manager, so each
+// toplevel is a child of the root window).
+class Screen {
+public:
+    Screen() : m_x(gdk_x11_display_get_xdisplay(gdk_display_get_default())) {}
+
+    // The titles of the windows the process shows (GTK names its process on each).
+    std::vector<std::string> TitlesOf(pid_t pid) const {
+        std::vector<std::string> titles;
+        for (::Window window : Toplevels()) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(m_x, window, &attributes) != 0 && attributes.map_state == IsViewable &&
+                PidOf(window) == pid) {
+                titles.push_back(Title(window));
+            }
+        }
+        return titles;
+    }
+    // The process whose window has the keyboard focus; 0 when none has.
+    pid_t FocusedPid() const {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_x, &focus, &revert);
+        ::Window root = DefaultRootWindow(m_x);
+        // Up to the toplevel: the focus may be on a window inside it.
+        while (focus != 0 && focus != PointerRoot && focus != root) {
+            ::Window parent = 0;
+            ::Window* children = nullptr;
+            unsigned count = 0;
+            ::Window rootOut = 0;
+            if (XQueryTree(m_x, focus, &rootOut, &parent, &children, &count) == 0) {
+                return 0;
+            }
+            if (children != nullptr) {
+                XFree(children);
+            }
+            if (parent == root) {
+                return PidOf(focus);
+            }
+            focus = parent;
+        }
+        return 0;
+    }
+    // Takes the keyboard focus from every window, as a click on the desktop does.
+    void Unfocus() const {
+        XSetInputFocus(m_x, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XSync(m_x, False);
+    }
+
+private:
+    std::vector<::Window> Toplevels() const {
+        ::Window rootOut = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        std::vector<::Window> windows;
+        if (XQueryTree(m_x, DefaultRootWindow(m_x), &rootOut, &parent, &children, &count) != 0 && children) {
+            windows.assign(children, children + count);
+            XFree(children);
+        }
+        return windows;
+    }
+    std::string Property(::Window window, const char* name, Atom type) const {
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::string value;
+        if (XGetWindowProperty(m_x, window, XInternAtom(m_x, name, False), 0, 1024, False, type, &actualType,
+                               &format, &items, &after, &data) == Success &&
+            data != nullptr) {
+            if (format == 8) {
+                value.assign(reinterpret_cast<const char*>(data), items);
+            } else if (format == 32 && items > 0) {
+                value = std::to_string(*reinterpret_cast<const unsigned long*>(data));
+            }
+            XFree(data);
+        }
+        return value;
+    }
+    pid_t PidOf(::Window window) const {
+        const std::string pid = Property(window, "_NET_WM_PID", XA_CARDINAL);
+        return pid.empty() ? 0 : static_cast<pid_t>(std::stol(pid));
+    }
+    std::string Title(::Window window) const {
+        return Property(window, "_NET_WM_NAME", XInternAtom(m_x, "UTF8_STRING", False));
+    }
+
+    Display* m_x;
+};
 
 // A session bus of the test's own, so that the two starts share one as they
 // would on a desktop, whatever the machine the test runs on has.
@@ -112,9 +211,11 @@ protected:
         fs::create_directories(m_work / "home");
     }
 
+    // folder may be relative to workingDirectory (empty: this process's).
     std::unique_ptr<Program> Start(const fs::path& folder, const std::optional<std::string>& bus,
-                                   const std::vector<std::string>& args = {}) {
+                                   const std::vector<std::string>& args = {}, const fs::path& workingDirectory = {}) {
         test::ProgramSetup setup;
+        setup.workingDirectory = workingDirectory;
         setup.environmentChanges = {
             "VANTOREL_DATA_DIR=" + folder.string(),
             "VANTOREL_START_PAGE=" + m_site.Url("/"),
@@ -155,8 +256,22 @@ protected:
     TempDir m_work;
 };
 
+// Polls the display until check() holds or the patience runs out.
+bool ScreenShows(const std::function<bool()>& check) {
+    const auto deadline = Clock::now() + kPatience;
+    while (!check()) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        // The X server's state changes without an event to this process.
+        std::this_thread::sleep_for(kPoll);
+    }
+    return true;
+}
+
 // On one desktop the second start brings the first window to the front and
-// ends at once with status 0, opening nothing.
+// ends at once with status 0, opening nothing; the folder named through a
+// symbolic link or a relative path is the same folder.
 TEST_F(OneWindowPerFolder, ASecondStartOnTheSameBusHandsOverToTheRunningWindow) {
     PrivateBus bus(m_work.Path());
     if (bus.Address().empty()) {
@@ -164,11 +279,33 @@ TEST_F(OneWindowPerFolder, ASecondStartOnTheSameBusHandsOverToTheRunningWindow) 
     }
     auto first = Start(m_data.Path(), bus.Address());
     ASSERT_TRUE(WaitForWindow(*first, m_data.Path())) << first->Errors();
+    const Screen screen;
+    ASSERT_TRUE(ScreenShows([&] { return !screen.TitlesOf(first->Pid()).empty(); }));
 
-    auto second = Start(m_data.Path(), bus.Address());
-    EXPECT_EQ(second->WaitForExit(), 0) << second->Errors();
-    EXPECT_EQ(second->Errors(), "");
-    EXPECT_TRUE(first->Running());
+    const fs::path link = m_work / "link-to-data";
+    fs::create_symlink(m_data.Path(), link);
+    const struct {
+        const char* name;
+        fs::path folder;
+        fs::path workingDirectory;
+    } namings[] = {
+        {"the folder's own path", m_data.Path(), {}},
+        {"a symbolic link to it", link, {}},
+        {"a path relative to the working folder", m_data.Path().filename(), m_data.Path().parent_path()},
+    };
+    for (const auto& naming : namings) {
+        SCOPED_TRACE(naming.name);
+        screen.Unfocus();
+        ASSERT_NE(screen.FocusedPid(), first->Pid());
+        auto second = Start(naming.folder, bus.Address(), {}, naming.workingDirectory);
+        EXPECT_EQ(second->WaitForExit(), 0) << second->Errors();
+        EXPECT_EQ(second->Errors(), "");
+        EXPECT_TRUE(first->Running());
+        // The first window comes to the front with the keyboard focus.
+        EXPECT_TRUE(ScreenShows([&] { return screen.FocusedPid() == first->Pid(); }))
+            << "focus with process " << screen.FocusedPid();
+        EXPECT_EQ(screen.TitlesOf(second->Pid()), std::vector<std::string>{});
+    }
 
     EXPECT_EQ(first->Stop(), 0) << first->Errors();
     EXPECT_FALSE(FolderLocked(m_data.Path())) << "the lock goes with the window";
@@ -205,7 +342,12 @@ TEST_F(OneWindowPerFolder, AWindowOutOfReachIsReportedAndTheSecondStartEndsWithO
             std::this_thread::sleep_for(kPoll);
         }
         EXPECT_EQ(second->Errors(), said);
-        // The same words are in a message box; closing it ends the start.
+        // The same words are in a message box, the program's only window;
+        // closing it ends the start.
+        const Screen screen;
+        EXPECT_TRUE(ScreenShows([&] { return screen.TitlesOf(second->Pid()) == std::vector<std::string>{"vantorel"}; }))
+            << testing::PrintToString(screen.TitlesOf(second->Pid()));
+        EXPECT_TRUE(second->Running());
         EXPECT_EQ(second->Stop(), 1) << second->Errors();
         EXPECT_TRUE(first->Running());
         EXPECT_EQ(first->Stop(), 0) << first->Errors();

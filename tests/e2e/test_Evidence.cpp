@@ -11,11 +11,14 @@
 #include "support/GuiTestSupport.h"
 #include "support/ProgramRun.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/stat.h>
+#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <regex>
+#include <sstream>
 
 namespace vantorel::test {
 namespace {
@@ -65,9 +68,79 @@ protected:
     std::filesystem::path Folder() const { return m_data / "evidence"; }
 };
 
+// A picture of the whole page in the view: the engine's own snapshot.
+struct Snapshot {
+    cairo_surface_t* surface = nullptr;
+    ~Snapshot() {
+        if (surface != nullptr) {
+            cairo_surface_destroy(surface);
+        }
+    }
+};
+
+bool TakeSnapshot(WebKitWebView* view, Snapshot& snapshot) {
+    bool done = false;
+    struct Call {
+        Snapshot* snapshot;
+        bool* done;
+    } call{&snapshot, &done};
+    webkit_web_view_get_snapshot(
+        view, WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* call = static_cast<Call*>(data);
+            call->snapshot->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            *call->done = true;
+        },
+        &call);
+    return PumpUntil([&] { return done; }) && snapshot.surface != nullptr;
+}
+
+// How many pixels of the rectangle ("left top width height", a border of two
+// pixels left out) differ clearly between a PNG file and a snapshot.
+int DifferingPixels(GdkPixbuf* picture, cairo_surface_t* snapshot, const std::string& rectangle) {
+    std::istringstream numbers(rectangle);
+    int left = 0, top = 0, width = 0, height = 0;
+    numbers >> left >> top >> width >> height;
+    cairo_surface_flush(snapshot);
+    const unsigned char* shot = cairo_image_surface_get_data(snapshot);
+    const int shotStride = cairo_image_surface_get_stride(snapshot);
+    const guchar* pixels = gdk_pixbuf_get_pixels(picture);
+    const int stride = gdk_pixbuf_get_rowstride(picture);
+    const int channels = gdk_pixbuf_get_n_channels(picture);
+    int differing = 0;
+    for (int y = top + 2; y < top + height - 2; ++y) {
+        for (int x = left + 2; x < left + width - 2; ++x) {
+            const guchar* p = pixels + y * stride + x * channels;
+            // Cairo's ARGB32 is one native-endian word: blue, green, red, alpha in memory here.
+            const unsigned char* q = shot + y * shotStride + x * 4;
+            if (std::abs(p[0] - q[2]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[0]) > 48) {
+                ++differing;
+            }
+        }
+    }
+    return differing;
+}
+
 TEST_F(EvidenceTest, EachSubmissionLeavesBothPicturesWhichOpenFromTheHistoryWindow) {
     StartWindow();
-    Submit(kPlainDirectory, "/answer/ok");
+    // Where the page draws a filled field and its heading, in the document's
+    // pixels, while the user sees the form filled; then it is sent.
+    ChooseDirectory(kPlainDirectory);
+    ASSERT_FALSE(PageValue("url").empty());
+    const auto rectangleOf = [&](const std::string& selector) {
+        return RunPageScript("(() => { const r = document.querySelector('" + selector +
+                             "').getBoundingClientRect(); return [r.left + scrollX, r.top + scrollY, r.width, "
+                             "r.height].map(Math.round).join(' '); })()");
+    };
+    const std::string field = rectangleOf("#url");
+    const std::string heading = rectangleOf("h1");
+    const std::string formAddress = RunPageScript("location.href");
+    {
+        const int checks = FinishedCheckCount();
+        SubmitAndWaitForAnswer("/answer/ok");
+        m_clock.Advance(3001);
+        ASSERT_TRUE(PumpUntil([&] { return FinishedCheckCount() == checks + 1; }));
+    }
     ASSERT_TRUE(PumpUntil([&] { return Pictures(Folder()).size() == 2; })) << Pictures(Folder()).size();
     if (const char* keep = std::getenv("VANTOREL_TEST_KEEP_EVIDENCE")) {
         for (const auto& picture : Pictures(Folder())) {
@@ -91,6 +164,32 @@ TEST_F(EvidenceTest, EachSubmissionLeavesBothPicturesWhichOpenFromTheHistoryWind
         EXPECT_NE(ReadFileBytes(pictures[i]), ReadFileBytes(pictures[i + 1])) << pictures[i];
     }
     EXPECT_TRUE(HasName(pictures, "-answer.png"));
+    {
+        // As a person compares them: the empty form, opened again, has the
+        // picture's size; where the field is drawn they differ, the heading
+        // is the same.
+        const auto sent = std::find_if(pictures.begin(), pictures.end(), [](const std::filesystem::path& p) {
+            const std::string name = p.filename().string();
+            return name.find("Plain") != std::string::npos && name.find("-submitted.png") != std::string::npos;
+        });
+        ASSERT_NE(sent, pictures.end());
+        GdkPixbuf* picture = gdk_pixbuf_new_from_file(sent->c_str(), nullptr);
+        ASSERT_NE(picture, nullptr);
+        WebKitWebView* view = m_dialog->Parts().page.Browser().GetWebView();
+        webkit_web_view_load_uri(view, formAddress.c_str());
+        ASSERT_TRUE(WaitForAddress(formAddress));
+        EXPECT_EQ(PageValue("url"), "") << "the form opened again is empty";
+        Snapshot empty;
+        ASSERT_TRUE(TakeSnapshot(view, empty));
+        EXPECT_EQ(gdk_pixbuf_get_width(picture), cairo_image_surface_get_width(empty.surface));
+        EXPECT_EQ(gdk_pixbuf_get_height(picture), cairo_image_surface_get_height(empty.surface));
+        if (gdk_pixbuf_get_width(picture) == cairo_image_surface_get_width(empty.surface) &&
+            gdk_pixbuf_get_height(picture) == cairo_image_surface_get_height(empty.surface)) {
+            EXPECT_GT(DifferingPixels(picture, empty.surface, field), 20) << field;
+            EXPECT_EQ(DifferingPixels(picture, empty.surface, heading), 0) << heading;
+        }
+        g_object_unref(picture);
+    }
     // Nothing else is left in the folder: no file half written.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()), {}), 4);
     EXPECT_TRUE(m_messages.Messages().empty());

@@ -399,12 +399,11 @@ TEST_F(ImportWindowTest, APastedListIsImportedAsAFileIs) {
     });
     ChooseCommand(*m_dialog, "_Directories", "_Import Directories…");
     ASSERT_TRUE(PumpUntil([] { return ShownResults() != nullptr; }, 60s));
-    // The progress dialog of a one-address run may come and go between two
-    // looks of the responder; when it was seen, it came after the pasting.
-    if (titles.size() == 3) {
-        EXPECT_EQ(titles.back(), "Import Directories");
-        titles.pop_back();
-    }
+    // The pasted list's run shows its progress as a file's does, however
+    // short it is (a dialog gone before it could be answered is seen too).
+    EXPECT_EQ(responder.ShownTitles(),
+              (std::vector<std::string>{"Import Directories", "Paste a List of Directories", "Import Directories"}));
+    titles.resize(std::min<std::size_t>(titles.size(), 2));
     EXPECT_EQ(titles, (std::vector<std::string>{"Import Directories", "Paste a List of Directories"}));
     EXPECT_EQ(ShownCells(ShownResults()->View()),
               (std::vector<std::vector<std::string>>{

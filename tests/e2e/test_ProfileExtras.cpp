@@ -11,6 +11,7 @@
 #include "support/ProfileDialogActions.h"
 
 #include <atkmm/object.h>
+#include <gtkmm/button.h>
 #include <sys/stat.h>
 
 #include <map>
@@ -154,6 +155,15 @@ TEST_F(ProfileExtrasTest, TheGuardBarNamesCutEmptyRequiredAndMissingFieldsAndGoe
 
     // The next directory's fill has nothing to say: the bar goes.
     ChooseDirectory("Plain");
+    EXPECT_EQ(GuardText(*bar), "");
+
+    // Its close button takes it away too.
+    ChooseDirectory("Guarded");
+    ASSERT_NE(GuardText(*bar), "");
+    auto* close = dynamic_cast<Gtk::Button*>(
+        FindWidgetWhere(*bar, [](Gtk::Widget& widget) { return dynamic_cast<Gtk::Button*>(&widget) != nullptr; }));
+    ASSERT_NE(close, nullptr);
+    close->clicked();
     EXPECT_EQ(GuardText(*bar), "");
 }
 

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -273,6 +275,46 @@ TEST(HistoryStore, AWriteWaitsOutAShortTransactionAndFailsWithAReasonAfterALongO
     EXPECT_EQ(ReadAll(store).size(), 2u);
 }
 
+// SQLite's own files, with one change: a connection that sleeps while it waits
+// for another's lock says so first. Made the default while it lives, so the
+// connections opened meanwhile use it.
+class LockWaitSignal {
+public:
+    LockWaitSignal() {
+        s_self = this;
+        m_inner = sqlite3_vfs_find(nullptr);
+        m_vfs = *m_inner;
+        m_vfs.zName = "vantorel-test-lock-wait";
+        m_vfs.xSleep = [](sqlite3_vfs*, int microseconds) {
+            {
+                std::lock_guard<std::mutex> lock(s_self->m_mutex);
+                ++s_self->m_sleeps;
+            }
+            s_self->m_changed.notify_all();
+            return s_self->m_inner->xSleep(s_self->m_inner, microseconds);
+        };
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~LockWaitSignal() {
+        sqlite3_vfs_unregister(&m_vfs);
+        sqlite3_vfs_register(m_inner, 1);
+        s_self = nullptr;
+    }
+    // Waits until some connection waits for a lock.
+    bool WaitForAWait() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_sleeps > 0; });
+    }
+
+private:
+    static inline LockWaitSignal* s_self = nullptr;
+    sqlite3_vfs* m_inner = nullptr;
+    sqlite3_vfs m_vfs{};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_sleeps = 0;
+};
+
 // Two programs that find the same old file bring it up to date at once: the
 // one that comes second finds the work done and succeeds too.
 TEST(HistoryStore, TwoProgramsUpgradingTheSameFileAtOnceBothSucceed) {
@@ -287,6 +329,7 @@ TEST(HistoryStore, TwoProgramsUpgradingTheSameFileAtOnceBothSucceed) {
                            "PRAGMA user_version = 2;"));
     // The first program is upgrading: it holds the write lock.
     ASSERT_TRUE(first.Exec("BEGIN IMMEDIATE"));
+    LockWaitSignal waits;
     std::string error;
     bool opened = false;
     HistoryStore second;
@@ -294,10 +337,11 @@ TEST(HistoryStore, TwoProgramsUpgradingTheSameFileAtOnceBothSucceed) {
         fs::path aside;
         opened = second.Open(file, error, aside);
     });
-    // The second program reads the old version and waits for the lock; then
-    // the first one finishes the same upgrade.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(first.Exec("CREATE TABLE listing_checks (profile BLOB NOT NULL, directory BLOB NOT NULL,"
+    // The second program has read the old version and waits for the lock;
+    // then the first one finishes the same upgrade.
+    const bool waited = waits.WaitForAWait();
+    EXPECT_TRUE(waited) << "the second program never waited for the lock";
+    EXPECT_TRUE(first.Exec("CREATE TABLE listing_checks (profile BLOB NOT NULL, directory BLOB NOT NULL,"
                            " time INTEGER NOT NULL, PRIMARY KEY (profile, directory));"
                            "PRAGMA user_version = 3; COMMIT"));
     opener.join();

@@ -184,7 +184,9 @@ TEST_F(ImportRun, DecidesEveryAddressAndWritesTheNewDirectories) {
     bool wrote = false;
     again.SetWriter(
         [&](const std::vector<OwnDirectory>&, std::vector<std::string>&, std::string&) { return wrote = true; });
-    for (const ImportResult& result : again.Run()) {
+    const std::vector<ImportResult> second = again.Run();
+    EXPECT_EQ(second.size(), 5u);
+    for (const ImportResult& result : second) {
         EXPECT_EQ(result.outcome, ImportOutcome::AlreadyKnown) << result.listed;
     }
     EXPECT_FALSE(wrote);
@@ -241,7 +243,9 @@ TEST_F(ImportRun, AFailedWriteAddsNothingMoreAndSaysWhy) {
         error = "Could not write mydirdata.xml: No space left on device.";
         return false;
     });
-    for (const ImportResult& result : run.Run()) {
+    const std::vector<ImportResult> results = run.Run();
+    EXPECT_EQ(results.size(), 2u);
+    for (const ImportResult& result : results) {
         EXPECT_EQ(result.outcome, ImportOutcome::Failed);
         EXPECT_EQ(result.detail, "not added: Could not write mydirdata.xml: No space left on device.");
     }

@@ -6,11 +6,15 @@
 #include "support/MainWindowHarness.h"
 #include "support/ManualClock.h"
 #include "support/MenuBarActions.h"
+#include "support/CountingClock.h"
 #include "support/RecordingUserMessages.h"
+
+#include <gtkmm/checkmenuitem.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -116,6 +120,95 @@ TEST_F(ListingSchedulerTest, ADatabaseThatCannotBeReadIsToldOnce) {
     }
     ASSERT_EQ(m_messages.Messages().size(), 1u);
     EXPECT_NE(m_messages.Messages()[0].text.find("dirdata.xml"), std::string::npos) << m_messages.Messages()[0].text;
+}
+
+// A run fetches a few pages at a time, and one at a time from each site:
+// three sites with two directories each, on servers that count the requests
+// under way. Each request is held a moment, or until more than two are under
+// way, so a run that fetched more at once would be seen to.
+TEST_F(ListingSchedulerTest, ARunFetchesTwoPagesAtATimeAndOneFromEachSite) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int underWay = 0;
+    int mostUnderWay = 0;
+    std::map<std::string, int> perSite;
+    int mostFromOneSite = 0;
+    int served = 0;
+    std::vector<std::unique_ptr<test::TestHttpServer>> sites;
+    std::string xml = "<r>";
+    for (const std::string address : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+        sites.push_back(std::make_unique<test::TestHttpServer>());
+        sites.back()->Server().Get(R"(/list/(\w+))", [&, address](const httplib::Request&, httplib::Response& response) {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++underWay;
+            mostUnderWay = std::max(mostUnderWay, underWay);
+            mostFromOneSite = std::max(mostFromOneSite, ++perSite[address]);
+            changed.notify_all();
+            // Held while no more than the two allowed are under way: a third
+            // (or a second from one site) would come while these wait.
+            changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return underWay > 2; });
+            --underWay;
+            --perSite[address];
+            ++served;
+            response.set_content("<html><body>Nothing here</body></html>", "text/html");
+        });
+        sites.back()->Start(address);
+        for (const char* page : {"One", "Two"}) {
+            const std::string name = std::string(page) + address.substr(address.size() - 1);
+            xml += "<directory name=\"" + name + "\" submiturl=\"" + sites.back()->Url("/submit") +
+                   "\" onsubmit=\"ok\" listingurl=\"" + sites.back()->Url("/list/" + name) + "\"/>";
+            Send(name);
+        }
+    }
+    test::WriteFileBytes(Database(), xml + "</r>");
+    m_scheduler = MakeScheduler();
+    ASSERT_TRUE(m_scheduler->Start(m_profile));
+    ASSERT_TRUE(test::PumpUntil([&] { return m_scheduler->FinishedRuns() == 1; }));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(served, 6);
+    EXPECT_EQ(mostUnderWay, 2);
+    EXPECT_EQ(mostFromOneSite, 1);
+}
+
+// The window's Settings switch starts ticked as the setting says, and a
+// window left open looks again for due checks each hour of its clock.
+TEST_F(ListingSchedulerTest, TheSwitchStartsAsSetAndAnOpenWindowLooksAgainEachHour) {
+    CProfileList profiles;
+    profiles.AddProfile(m_profile);
+    {
+        std::ofstream state(m_folder / "sv.dat", std::ios::binary);
+        ASSERT_TRUE(WriteStateStream(state, m_profile.m_strName, profiles));
+    }
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "switched on" : "switched off");
+        std::string error;
+        ASSERT_TRUE(WriteScheduledChecksSwitch(m_folder / kSettingsFileName, on, error)) << error;
+        m_now = At(8);
+        test::MainWindowHarness harness(m_folder.Path());
+        harness.wallClock = m_clock;
+        ManualClock steady;
+        test::CountingClock ticks(steady);
+        ASSERT_TRUE(harness.Start(m_messages, ticks, m_server.Url("/submit/Alpha")));
+        auto* item = dynamic_cast<Gtk::CheckMenuItem*>(
+            test::FindMenuItem(*test::FindMenuBar(*harness.window), "_Settings", "Check Listings on a _Schedule"));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->get_active(), on);
+        ListingScheduler& scheduler = harness.window->Parts().schedule.Scheduler();
+        const std::size_t atStart = on ? 1 : 0;
+        ASSERT_TRUE(test::PumpUntil([&] { return scheduler.FinishedRuns() == atStart && !scheduler.Running(); }));
+
+        m_now += 60 * 60 - 1;
+        ASSERT_TRUE(test::WaitForTicks(ticks, 2));
+        EXPECT_EQ(scheduler.FinishedRuns(), atStart);
+        EXPECT_FALSE(scheduler.Running());
+        m_now += 1;
+        ASSERT_TRUE(test::WaitForTicks(ticks, 2));
+        if (on) {
+            EXPECT_TRUE(test::PumpUntil([&] { return scheduler.FinishedRuns() == 2; }));
+        } else {
+            EXPECT_EQ(scheduler.FinishedRuns(), 0u);
+        }
+    }
 }
 
 // The main window starts the schedule once the database is in, shows its

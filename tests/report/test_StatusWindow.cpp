@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
+#include <gtk/gtkunixprint.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <regex>
@@ -61,7 +63,7 @@ protected:
 
         // Days before now, an hour more so that the whole days do not change
         // while the test runs.
-        const std::int64_t now = std::time(nullptr);
+        const std::int64_t now = m_wall;
         auto ago = [now](int days) { return now - days * std::int64_t{86400} - 3600; };
         HistoryStore store;
         std::string error;
@@ -90,6 +92,7 @@ protected:
         sent("bravo", "Charlie Rejected", 20);
         store.Close();
 
+        m_harness.wallClock = [this] { return m_wall; };
         ASSERT_TRUE(m_harness.Start(m_messages, m_ticks, m_server.Url("/start")));
     }
 
@@ -124,6 +127,7 @@ protected:
     RecordingUserMessages m_messages;
     ManualClock m_clock{1000};
     CountingClock m_ticks{m_clock};
+    std::int64_t m_wall = std::time(nullptr); // the window's wall clock
     MainWindowHarness m_harness{m_data.Path()};
 };
 
@@ -174,6 +178,29 @@ TEST_F(StatusWindowTest, ShowsTheProfilesStatusesFiltersSortsExportsAndOpens) {
     EXPECT_EQ(Window().Parts().list.Selected(), *m_harness.IndexOf("Delta Lost"));
     window.YieldView().row_activated(Gtk::TreePath("1"), *window.YieldView().get_column(0));
     EXPECT_EQ(Window().Parts().session.CurrentDirectory(), "Bravo Pending");
+}
+
+// A Status window left open goes on showing what is so: a submission
+// recorded meanwhile changes its row, and past midnight the ages are a day more.
+TEST_F(StatusWindowTest, AnOpenStatusWindowFollowsNewSubmissionsAndTheDays) {
+    StatusWindow& window = OpenByShortcut();
+    const auto rowOf = [&](const std::string& directory) {
+        for (const std::vector<std::string>& row : Statuses(window)) {
+            if (row[1] == directory) {
+                return row;
+            }
+        }
+        return std::vector<std::string>{};
+    };
+    EXPECT_EQ(rowOf("Echo Never"), (std::vector<std::string>{"not sent", "Echo Never", ""}));
+    ASSERT_TRUE(Window().Parts().session.MarkSentByHand(*m_harness.IndexOf("Echo Never"), -1));
+    EXPECT_EQ(rowOf("Echo Never"), (std::vector<std::string>{"pending", "Echo Never", "0 days"}));
+
+    EXPECT_EQ(rowOf("Bravo Pending")[2], "12 days");
+    m_wall += 24 * 60 * 60 + 600; // past the next midnight, whatever the hour now, and a day after the mark
+    ASSERT_TRUE(WaitForTicks(m_ticks, 2));
+    EXPECT_EQ(rowOf("Bravo Pending")[2], "13 days");
+    EXPECT_EQ(rowOf("Echo Never")[2], "1 day");
 }
 
 TEST_F(StatusWindowTest, TheListsTooltipTellsTheStatusAndKeepsTheEntry) {
@@ -243,9 +270,29 @@ TEST_F(StatusWindowTest, TheWindowsReportIsTheCommandLinesApartFromTheDate) {
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->get_visible());
     EXPECT_EQ(shown->get_title(), "Report: acme");
-    std::string error;
+    // Save… as the user presses it: the file chooser, a folder and a name, Save
+    // (and Replace, when the chooser asks); what the program then says is kept.
+    auto* saveButton = dynamic_cast<Gtk::Button*>(FindWidgetByName(*shown, "_Save…"));
+    ASSERT_NE(saveButton, nullptr);
+    const auto pressSave = [&](const std::filesystem::path& file) {
+        std::vector<std::string> boxes;
+        int choosers = 0;
+        DialogResponder responder([&](Gtk::Dialog& dialog) {
+            if (auto* chooser = dynamic_cast<Gtk::FileChooserDialog*>(&dialog)) {
+                ++choosers;
+                chooser->set_current_folder(file.parent_path().string());
+                chooser->set_current_name(file.filename().string());
+            } else if (auto* box = dynamic_cast<Gtk::MessageDialog*>(&dialog)) {
+                boxes.push_back(box->property_text().get_value() + "\n" + box->property_secondary_text().get_value());
+            }
+            dialog.response(Gtk::RESPONSE_ACCEPT);
+        });
+        saveButton->clicked();
+        EXPECT_EQ(choosers, 1);
+        return boxes;
+    };
     const std::filesystem::path fromWindow = m_work / "window.html";
-    ASSERT_TRUE(shown->Save(fromWindow, error)) << error;
+    EXPECT_EQ(pressSave(fromWindow), std::vector<std::string>{});
     const std::filesystem::path fromCommand = m_work / "command.html";
     const char* zone = std::getenv("TZ");
     const ProgramRun run =
@@ -261,9 +308,16 @@ TEST_F(StatusWindowTest, TheWindowsReportIsTheCommandLinesApartFromTheDate) {
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_EQ(std::regex_search(html, std::regex("(src|href)=\"(?!https?://list\\.test/)")), false);
 
+    // The data folder's own file: the program refuses it, and says why.
     const std::string state = ReadFileBytes(m_data / "sv.dat");
-    EXPECT_FALSE(shown->Save(m_data / "sv.dat", error));
-    EXPECT_NE(error.find("never writes over it"), std::string::npos) << error;
+    std::vector<std::string> boxes = pressSave(m_data / "sv.dat");
+    // The toolkit's own question whether to replace a file, when it asks it, is answered Replace.
+    boxes.erase(std::remove_if(boxes.begin(), boxes.end(),
+                               [](const std::string& box) { return box.find("already exists") != std::string::npos; }),
+                boxes.end());
+    ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+    EXPECT_EQ(boxes[0].rfind("The report could not be saved\n", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find("never writes over it"), std::string::npos) << boxes[0];
     EXPECT_EQ(ReadFileBytes(m_data / "sv.dat"), state);
 }
 
@@ -283,12 +337,47 @@ TEST_F(StatusWindowTest, AReportThatLeavesADatabaseOutSaysSo) {
 }
 
 // The report window's page prints through the engine: with GTK's "Print to
-// File" printer, a PDF.
+// File" printer, a PDF; first as Print… and its dialog do, then as a program
+// that prints with settings of its own.
 TEST_F(StatusWindowTest, TheReportPrintsToAPdf) {
     SendKey(Window(), GDK_KEY_R, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
     ReportWindow* shown = Report().Report();
     ASSERT_NE(shown, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return !webkit_web_view_is_loading(shown->View()); }));
+
+    auto* printButton = dynamic_cast<Gtk::Button*>(FindWidgetByName(*shown, "_Print…"));
+    ASSERT_NE(printButton, nullptr);
+    const std::filesystem::path printed = m_work / "printed.pdf";
+    {
+        int dialogs = 0;
+        DialogResponder responder([&](Gtk::Dialog& dialog) {
+            ++dialogs;
+            ASSERT_TRUE(GTK_IS_PRINT_UNIX_DIALOG(dialog.gobj()));
+            auto* printDialog = GTK_PRINT_UNIX_DIALOG(dialog.gobj());
+            // The user picks the "Print to File" printer and names the file.
+            GtkPrintSettings* chosen = gtk_print_unix_dialog_get_settings(printDialog);
+            gtk_print_settings_set_printer(chosen, "Print to File");
+            gtk_print_settings_set(chosen, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+            const std::string folderUri = "file://" + printed.parent_path().string();
+            const std::string fileUri = "file://" + printed.string();
+            gtk_print_settings_set(chosen, GTK_PRINT_SETTINGS_OUTPUT_DIR, folderUri.c_str());
+            gtk_print_settings_set(chosen, GTK_PRINT_SETTINGS_OUTPUT_BASENAME, "printed");
+            gtk_print_settings_set(chosen, GTK_PRINT_SETTINGS_OUTPUT_URI, fileUri.c_str());
+            gtk_print_unix_dialog_set_settings(printDialog, chosen);
+            g_object_unref(chosen);
+            ASSERT_TRUE(PumpUntil([&] {
+                GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(printDialog);
+                return printer != nullptr && std::string(gtk_printer_get_name(printer)) == "Print to File";
+            }));
+            dialog.response(Gtk::RESPONSE_OK);
+        });
+        printButton->clicked();
+        EXPECT_EQ(dialogs, 1);
+    }
+    ASSERT_TRUE(PumpUntil(
+        [&] { return ReadFileBytes(printed).find("%%EOF") != std::string::npos; }, std::chrono::seconds(60)));
+    EXPECT_EQ(ReadFileBytes(printed).substr(0, 5), "%PDF-");
+
     const std::filesystem::path pdf = m_work / "report.pdf";
     GtkPrintSettings* settings = gtk_print_settings_new();
     gtk_print_settings_set_printer(settings, "Print to File");

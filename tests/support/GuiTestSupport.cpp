@@ -51,51 +51,83 @@ bool WaitUntilIdle(std::chrono::milliseconds timeout) {
 }
 
 DialogResponder::DialogResponder(std::function<void(Gtk::Dialog&)> handler) : m_handler(std::move(handler)) {
+    m_showSignal = g_signal_lookup("show", GTK_TYPE_WIDGET);
+    m_hook = g_signal_add_emission_hook(
+        m_showSignal, 0,
+        [](GSignalInvocationHint* hint, guint count, const GValue* values, gpointer self) -> gboolean {
+            return OnShow(hint, count, values, self);
+        },
+        this, nullptr);
+    // A dialog made visible before it was made modal (run() on a shown
+    // dialog) is not shown again: a look now and then finds it.
     m_source = g_timeout_add(
         20, [](gpointer self) -> gboolean { return static_cast<DialogResponder*>(self)->Poll(); }, this);
 }
 
 DialogResponder::~DialogResponder() {
     *m_alive = false;
+    g_signal_remove_emission_hook(m_showSignal, m_hook);
     if (m_source != 0) {
         g_source_remove(m_source);
     }
 }
 
+int DialogResponder::OnShow(void*, unsigned count, const void* values, void* self) {
+    if (count > 0) {
+        auto* shown = static_cast<GObject*>(g_value_get_object(static_cast<const GValue*>(values)));
+        if (GTK_IS_DIALOG(shown)) {
+            static_cast<DialogResponder*>(self)->Take(shown);
+        }
+    }
+    return TRUE; // the hook stays
+}
+
 bool DialogResponder::Poll() {
     for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
-        auto* dialog = dynamic_cast<Gtk::Dialog*>(window);
-        if (dialog == nullptr || !dialog->get_visible() || !dialog->get_modal()) {
-            continue;
+        if (dynamic_cast<Gtk::Dialog*>(window) != nullptr && window->get_visible()) {
+            Take(window->gobj());
         }
-        // Marked on the object itself: a later dialog may reuse the address.
-        GObject* object = G_OBJECT(dialog->gobj());
-        if (g_object_get_data(object, "vantorel-test-seen") != nullptr) {
-            continue;
-        }
-        g_object_set_data(object, "vantorel-test-seen", GINT_TO_POINTER(1));
-        ++m_handled;
-        // The handler runs from an idle source of its own: it may open a nested
-        // dialog and wait in that dialog's main loop, while this polling source
-        // (which GLib does not re-enter) goes on and answers the nested one.
-        struct Call {
-            DialogResponder* self;
-            Gtk::Dialog* dialog;
-            std::shared_ptr<bool> alive;
-        };
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT_IDLE,
-            [](gpointer data) -> gboolean {
-                auto* call = static_cast<Call*>(data);
-                if (*call->alive) {
-                    call->self->m_handler(*call->dialog);
-                }
-                return G_SOURCE_REMOVE;
-            },
-            new Call{this, dialog, m_alive}, [](gpointer data) { delete static_cast<Call*>(data); });
-        break;
     }
     return G_SOURCE_CONTINUE;
+}
+
+void DialogResponder::Take(void* widget) {
+    GtkWindow* dialog = GTK_WINDOW(widget);
+    if (!gtk_window_get_modal(dialog)) {
+        return;
+    }
+    // Marked on the object itself: a later dialog may reuse the address.
+    GObject* object = G_OBJECT(dialog);
+    if (g_object_get_data(object, "vantorel-test-seen") != nullptr) {
+        return;
+    }
+    g_object_set_data(object, "vantorel-test-seen", GINT_TO_POINTER(1));
+    ++m_handled;
+    const char* title = gtk_window_get_title(dialog);
+    m_titles.emplace_back(title != nullptr ? title : "");
+    // The handler runs from an idle source of its own, once the code that
+    // showed the dialog waits in it: it may open a nested dialog and wait in
+    // that dialog's main loop, while the nested one is answered the same way.
+    struct Call {
+        DialogResponder* self;
+        GObject* dialog; // a reference of its own: the dialog may be gone from the screen by then
+        std::shared_ptr<bool> alive;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            auto* call = static_cast<Call*>(data);
+            if (*call->alive && gtk_widget_get_visible(GTK_WIDGET(call->dialog))) {
+                call->self->m_handler(*Glib::wrap(GTK_DIALOG(call->dialog)));
+            }
+            return G_SOURCE_REMOVE;
+        },
+        new Call{this, G_OBJECT(g_object_ref(object)), m_alive},
+        [](gpointer data) {
+            auto* call = static_cast<Call*>(data);
+            g_object_unref(call->dialog);
+            delete call;
+        });
 }
 
 void SendKey(Gtk::Window& window, guint keyval, GdkModifierType state) {

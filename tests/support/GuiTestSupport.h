@@ -41,6 +41,9 @@ bool WaitUntilIdle(std::chrono::milliseconds timeout = std::chrono::seconds(30))
 // dialog. The handler answers it (response(), or fills its entries first).
 // A handler may itself open a nested modal dialog; that one is answered too,
 // while the first handler waits. The arrangement ends with the object.
+// Dialogs are seen as the toolkit shows them (an emission hook on "show"),
+// so one that opens and closes again before the main loop comes back is
+// counted and named too; the handler is called only for one still shown.
 class DialogResponder {
 public:
     explicit DialogResponder(std::function<void(Gtk::Dialog&)> handler);
@@ -48,15 +51,23 @@ public:
     DialogResponder(const DialogResponder&) = delete;
     DialogResponder& operator=(const DialogResponder&) = delete;
 
+    // Every modal dialog shown since the responder was made, answered or not.
     int HandledCount() const { return m_handled; }
+    // Their titles, in the order they were shown.
+    const std::vector<std::string>& ShownTitles() const { return m_titles; }
 
 private:
+    static int OnShow(void* hint, unsigned count, const void* values, void* self);
+    void Take(void* widget);
     bool Poll();
     std::function<void(Gtk::Dialog&)> m_handler;
     unsigned m_source = 0;
+    unsigned m_showSignal = 0;
+    unsigned long m_hook = 0;
     // Cleared when the responder goes: a handler call still queued then does nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     int m_handled = 0;
+    std::vector<std::string> m_titles;
 };
 
 // Delivers a key press to window as if typed on the keyboard: the window's

@@ -21,7 +21,7 @@ MainWindowHarness::~MainWindowHarness() {
 
 bool MainWindowHarness::Start(UserMessages& messages, const Clock& clock, const std::string& startPage) {
     ::setenv("VANTOREL_START_PAGE", startPage.c_str(), 1);
-    window = std::make_unique<CMainDialog>(messages, DataPaths::In(m_dataFolder), clock);
+    window = std::make_unique<CMainDialog>(messages, DataPaths::In(m_dataFolder), clock, wallClock);
     // A new window: its counts start from nothing.
     recorded = SessionRecorder();
     window->Parts().session.AddObserver(recorded);

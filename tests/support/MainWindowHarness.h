@@ -51,6 +51,9 @@ public:
 
     std::unique_ptr<CMainDialog> window;
     SessionRecorder recorded;
+    // The wall clock the window is made with (the statuses' ages, the listing
+    // schedule); set before Start().
+    WallClock wallClock = SystemWallClock();
 
     // Waits until the browser shows this address (or it with a query) and has
     // finished loading it.

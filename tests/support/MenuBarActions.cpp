@@ -56,10 +56,16 @@ std::vector<std::pair<std::string, std::string>> MenuBarItems(Gtk::MenuBar& bar)
     return items;
 }
 
+Gtk::MenuItem* FindMenuItem(Gtk::MenuBar& bar, const std::string& menu, const std::string& item) {
+    Gtk::MenuItem* top = ItemLabelled(bar, menu);
+    Gtk::Menu* submenu = top != nullptr ? top->get_submenu() : nullptr;
+    return submenu != nullptr ? ItemLabelled(*submenu, item) : nullptr;
+}
+
 bool ChooseMenuItem(Gtk::MenuBar& bar, const std::string& menu, const std::string& item) {
     Gtk::MenuItem* top = ItemLabelled(bar, menu);
     Gtk::Menu* submenu = top != nullptr ? top->get_submenu() : nullptr;
-    Gtk::MenuItem* entry = submenu != nullptr ? ItemLabelled(*submenu, item) : nullptr;
+    Gtk::MenuItem* entry = FindMenuItem(bar, menu, item);
     if (entry == nullptr || !entry->is_sensitive() || !entry->get_visible()) {
         return false;
     }

@@ -4,6 +4,7 @@
 // by the labels shown, and an item chosen the way a click on it chooses it.
 
 #include <gtkmm/menubar.h>
+#include <gtkmm/menuitem.h>
 #include <gtkmm/window.h>
 
 #include <string>
@@ -18,6 +19,9 @@ Gtk::MenuBar* FindMenuBar(Gtk::Window& window);
 // Every item of every menu, as (menu label, item label) with the mnemonic
 // underscores kept, in the order the menus show them.
 std::vector<std::pair<std::string, std::string>> MenuBarItems(Gtk::MenuBar& bar);
+
+// The menu's item with this label (mnemonic underscore kept), or nullptr.
+Gtk::MenuItem* FindMenuItem(Gtk::MenuBar& bar, const std::string& menu, const std::string& item);
 
 // Opens the menu and activates its item as the user's click does: the menu is
 // selected in the bar, its item activated through the menu, which closes

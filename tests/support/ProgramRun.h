@@ -55,6 +55,7 @@ public:
 
     bool Started() const { return m_pid > 0; }
     bool Running() const { return m_pid > 0 && !m_ended; }
+    pid_t Pid() const { return m_pid; }
     // What it has written so far; while it could not start, why.
     std::string Output() const;
     std::string Errors() const;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -484,6 +485,75 @@ TEST_F(UpdateWorkerTest, TricklingServerIsStoppedByTheTimeLimit) {
     EXPECT_GE(steady_clock::now() - start, std::chrono::milliseconds(900));
     EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(20)); // the stall time-out is 120 s
     ExpectDatabaseUntouched();
+}
+
+// The limits set for the program (its environment) stop the real download:
+// a low size limit a larger document, a short time limit a slow answer. The
+// signature and the document share one deadline: each of them alone comes in
+// time, the two together do not.
+TEST_F(UpdateWorkerTest, TheSettingsLimitsStopTheDownload) {
+    const std::string large = test::MakeDatabase(400); // some 140 KB
+    const std::string small = "<r><directory name='New' submiturl='http://new.example/'/></r>\n";
+    constexpr auto kPiece = std::chrono::seconds(2); // what the signature, then the document, take
+    // The handlers keep copies: one may still be sending when the test ends.
+    m_server.Server().Get("/large.xml", [large](const httplib::Request&, httplib::Response& response) {
+        response.set_content(large, "application/xml");
+    });
+    test::ServeSignature(m_server.Server(), "/large.xml", large);
+    m_server.Server().Get("/slow.xml", [small, kPiece](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/xml", [small, kPiece](size_t offset, httplib::DataSink& sink) {
+            if (offset == 0) {
+                return sink.write(small.data(), 3);
+            }
+            std::this_thread::sleep_for(kPiece); // the server's pace
+            sink.write(small.data() + 3, small.size() - 3);
+            sink.done();
+            return true;
+        });
+    });
+    const std::string signature = test::SharedTestKey().Sign(small);
+    m_server.Server().Get("/slow.xml.minisig", [signature, kPiece](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(kPiece);
+        response.set_content(signature, "text/plain");
+    });
+    m_server.Start();
+
+    const struct {
+        const char* path;
+        const char* sizeLimit;
+        const char* timeLimit;
+        std::optional<UpdateFailure> failure;
+    } cases[] = {
+        {"/large.xml", "100K", nullptr, UpdateFailure::TooLarge},
+        {"/large.xml", nullptr, nullptr, std::nullopt}, // the same document within the default limits
+        {"/slow.xml", nullptr, "3", UpdateFailure::TimedOut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + (c.sizeLimit ? c.sizeLimit : "-") + " " +
+                     (c.timeLimit ? c.timeLimit : "-"));
+        test::WriteFileBytes(DatabasePath(), kOldDatabase);
+        ::setenv("VANTOREL_UPDATE_URL", m_server.Url(c.path).c_str(), 1);
+        ::setenv("VANTOREL_UPDATE_PUBLIC_KEY", test::SharedTestKey().PublicKeyLine().c_str(), 1);
+        for (const auto& [name, value] :
+             {std::pair{"VANTOREL_UPDATE_SIZE_LIMIT", c.sizeLimit}, std::pair{"VANTOREL_UPDATE_TIME_LIMIT", c.timeLimit}}) {
+            if (value != nullptr) {
+                ::setenv(name, value, 1);
+            } else {
+                ::unsetenv(name);
+            }
+        }
+        const UpdateOutcome outcome = RunUpdate(DefaultUpdateParameters(DatabasePath()));
+        for (const char* name : {"VANTOREL_UPDATE_URL", "VANTOREL_UPDATE_PUBLIC_KEY", "VANTOREL_UPDATE_SIZE_LIMIT",
+                                 "VANTOREL_UPDATE_TIME_LIMIT"}) {
+            ::unsetenv(name);
+        }
+        if (c.failure) {
+            ExpectFailure(outcome, *c.failure);
+            ExpectDatabaseUntouched();
+        } else {
+            EXPECT_EQ(outcome.result, UpdateOutcome::Installed) << outcome.detail;
+        }
+    }
 }
 
 } // namespace

@@ -24,9 +24,9 @@ const Clock& CMainDialog::DefaultClock() {
     return clock;
 }
 
-CMainDialog::CMainDialog(UserMessages& messages, const DataPaths& paths, const Clock& clock)
+CMainDialog::CMainDialog(UserMessages& messages, const DataPaths& paths, const Clock& clock, WallClock wallClock)
     : m_messages(messages), m_history(messages, paths.history), m_page(paths.web),
-      m_session(messages, clock, m_page, *this, paths),
+      m_session(messages, clock, m_page, *this, paths), m_wallClock(std::move(wallClock)),
       m_listings(*this, m_session, messages, DataFolderListingFiles(paths),
                  [this](const std::string& name) { OpenDirectoryByName(name); },
                  [this] { m_historyWindow.Refresh(); m_report.Refresh(); }) {
@@ -181,6 +181,8 @@ void CMainDialog::StartTimer() {
     timer->set_can_recurse(true);
     m_timer = timer->connect([this] {
         m_session.OnTimer();
+        m_schedule.OnTick();
+        m_report.OnTick();
         return true;
     });
     timer->attach(Glib::MainContext::get_default());

@@ -65,9 +65,12 @@ struct MainWindowParts {
 class CMainDialog : public Gtk::ApplicationWindow, private SessionDisplay {
 public:
     // Messages from the window and the core go to messages; the submit watcher
-    // reads clock. Start-up (reading the state file, loading the database,
-    // filling the lists, opening the start page, starting the timer) runs here.
-    CMainDialog(UserMessages& messages, const DataPaths& paths, const Clock& clock = DefaultClock());
+    // reads clock; the statuses' ages, the report's date and the listing
+    // schedule read wallClock, each timer tick. Start-up (reading the state
+    // file, loading the database, filling the lists, opening the start page,
+    // starting the timer) runs here.
+    CMainDialog(UserMessages& messages, const DataPaths& paths, const Clock& clock = DefaultClock(),
+                WallClock wallClock = SystemWallClock());
     ~CMainDialog() override;
 
     MainWindowParts Parts();
@@ -118,10 +121,11 @@ private:
     std::string m_statusNote; // after the progress: why the last directory's page was left alone
     MainLayout m_appliedLayout;
     sigc::connection m_timer;
+    WallClock m_wallClock;
 
     // The commands, each subsystem's own.
     ReportCommands m_report{*this, m_history, m_session, m_messages,
-                            [this](const std::string& name) { OpenDirectoryByName(name); }};
+                            [this](const std::string& name) { OpenDirectoryByName(name); }, m_wallClock};
     DirectoryCommands m_directories{*this, m_session, m_listDirectories, m_messages, m_report};
     ProfileCommands m_profiles{*this, m_session, m_messages, [this] { return m_directories.WorkingEntry(); }};
     PageCheckCommands m_pageCheck{*this, m_session, m_messages,
@@ -137,7 +141,7 @@ private:
     EvidenceCamera m_evidence{m_page, m_session, m_messages}; // pictures of each submission and its answer
     // The listing checks on a schedule; their progress goes on the status line.
     ListingScheduleCommands m_schedule{m_session, m_messages, [this] { UpdateStatusLine(); },
-                                       [this] { m_historyWindow.Refresh(); m_report.Refresh(); }};
+                                       [this] { m_historyWindow.Refresh(); m_report.Refresh(); }, m_wallClock};
     std::vector<Gtk::Widget*> m_waitForDatabase; // insensitive until the database is in
 };
 

@@ -1,24 +1,20 @@
 #include "report/ListingScheduleCommands.h"
 
-#include <glibmm/main.h>
-
 namespace vantorel {
 namespace {
 
 // How often the schedule looks again for directories that have come due.
-constexpr unsigned int kScheduleSeconds = 60 * 60;
+constexpr std::int64_t kScheduleSeconds = 60 * 60;
 
 } // namespace
 
 ListingScheduleCommands::ListingScheduleCommands(const SubmissionSession& session, UserMessages& messages,
                                                  std::function<void()> noteChanged, std::function<void()> recorded,
                                                  WallClock clock)
-    : m_session(session), m_scheduler(messages, DataFolderListingFiles(session.Paths()), std::move(clock),
-                                      std::move(noteChanged), std::move(recorded)) {}
+    : m_session(session), m_clock(clock), m_scheduler(messages, DataFolderListingFiles(session.Paths()), clock,
+                                                       std::move(noteChanged), std::move(recorded)) {}
 
-ListingScheduleCommands::~ListingScheduleCommands() {
-    m_timer.disconnect();
-}
+ListingScheduleCommands::~ListingScheduleCommands() = default;
 
 CommandTable ListingScheduleCommands::Commands() {
     CommandTable table{{"_Directories", "_Stop Listing Checks", "<Control>period", false, [this] { m_scheduler.Stop(); }}};
@@ -34,14 +30,19 @@ CommandTable ListingScheduleCommands::Commands() {
 }
 
 void ListingScheduleCommands::Start() {
+    m_lastLook = m_clock();
     RunDue();
-    if (!m_timer.connected()) {
-        m_timer = Glib::signal_timeout().connect_seconds(
-            [this] {
-                RunDue();
-                return true;
-            },
-            kScheduleSeconds);
+}
+
+void ListingScheduleCommands::OnTick() {
+    if (!m_lastLook) {
+        return;
+    }
+    const std::int64_t now = m_clock();
+    // A clock set back starts the hour again.
+    if (now - *m_lastLook >= kScheduleSeconds || now < *m_lastLook) {
+        m_lastLook = now;
+        RunDue();
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <sigc++/connection.h>
-
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Clock.h"
@@ -31,6 +31,8 @@ public:
 
     // Runs the checks that are due now, and from now on every hour.
     void Start();
+    // Each timer tick: once an hour has passed since the last look, looks again.
+    void OnTick();
     // " — Checking listings: 3 of 12… (Directories → Stop Listing Checks)"
     // while a run is going; empty otherwise.
     std::string Note() const;
@@ -40,8 +42,9 @@ private:
     void RunDue();
 
     const SubmissionSession& m_session;
+    WallClock m_clock;
     ListingScheduler m_scheduler;
-    sigc::connection m_timer;
+    std::optional<std::int64_t> m_lastLook; // when the schedule last looked for due checks; none before Start
 };
 
 } // namespace vantorel

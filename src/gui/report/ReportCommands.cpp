@@ -34,6 +34,12 @@ void ReportCommands::Refresh() {
     }
 }
 
+void ReportCommands::OnTick() {
+    if (m_made && m_window && m_window->get_visible() && m_clock() / kSecondsPerDay != m_made->day) {
+        Refresh();
+    }
+}
+
 std::vector<std::string> ReportCommands::DirectoryNames() const {
     std::vector<std::string> names;
     names.reserve(m_session.DirectoryEntries().size());

@@ -37,6 +37,8 @@ public:
     // The history changed outside the recorder's sight (a listing check): the
     // statuses are made again, and the Status window, when shown, shows them.
     void Refresh();
+    // Each timer tick: a Status window left open over midnight shows the new day's ages.
+    void OnTick();
 
     // The status of the directory of the list's entry at row for the current
     // profile, as the Status window describes it ("pending, 12 days"); "" when
