@@ -100,6 +100,7 @@ Settings Settings::Defaults() {
         ParseSecondsSetting(VANTOREL_DEFAULT_UPDATE_TIME_LIMIT).value_or(std::chrono::minutes(10));
     defaults.evidence = ParseSwitchSetting(VANTOREL_DEFAULT_EVIDENCE).value_or(true);
     defaults.evidenceSizeLimit = ParseSizeSetting(VANTOREL_DEFAULT_EVIDENCE_SIZE_LIMIT).value_or(200ull << 20);
+    defaults.evidencePictureLimit = ParseSizeSetting(VANTOREL_DEFAULT_EVIDENCE_PICTURE_LIMIT).value_or(4ull << 20);
     return defaults;
 }
 
@@ -118,6 +119,8 @@ Settings Settings::Current() {
     current.evidence = FromEnvironment("VANTOREL_EVIDENCE", &ParseSwitchSetting, defaults.evidence);
     current.evidenceSizeLimit =
         FromEnvironment("VANTOREL_EVIDENCE_SIZE_LIMIT", &ParseSizeSetting, defaults.evidenceSizeLimit);
+    current.evidencePictureLimit =
+        FromEnvironment("VANTOREL_EVIDENCE_PICTURE_LIMIT", &ParseSizeSetting, defaults.evidencePictureLimit);
     return current;
 }
 
