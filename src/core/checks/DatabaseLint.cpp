@@ -1,6 +1,7 @@
 #include "checks/DatabaseLint.h"
 
 #include "util/AsciiCase.h"
+#include "util/UtcTime.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -573,6 +574,9 @@ std::string FormatLintText(const LintReport& report) {
         }
         text += "\n";
     }
+    if (report.timestamp) {
+        text += report.file + ": note: timestamp: " + UtcTimeText(*report.timestamp) + "\n";
+    }
     return text;
 }
 
@@ -604,7 +608,11 @@ std::string FormatLintJson(const LintReport& report) {
         json += i == 0 ? "" : ",";
         AppendJsonString(json, report.customFields[i]);
     }
-    json += "]}\n";
+    json += "]";
+    if (report.timestamp) {
+        json += ",\"timestamp\":" + std::to_string(*report.timestamp);
+    }
+    json += "}\n";
     return json;
 }
 
