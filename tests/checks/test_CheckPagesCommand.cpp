@@ -118,7 +118,8 @@ TEST(CheckDatabaseCommand, WarnsWhenTheSignatureIsMissingOrDoesNotVerify) {
     EXPECT_NE(run.out.find("does not say when the database was signed (timestamp:)"), std::string::npos) << run.out;
 
     // Clean: only the signed timestamp is printed.
-    test::WriteFileBytes(database.string() + ".minisig", key.Sign(xml, test::TrustedComment("dirdata.xml", 1797270000)));
+    test::WriteFileBytes(database.string() + ".minisig",
+                         key.Sign(xml, test::TrustedComment("dirdata.xml", 1797270000)));
     run = Vantorel(work, check);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out, database.string() + ": note: timestamp: 1797270000 (2026-12-14 17:40:00 UTC)\n");

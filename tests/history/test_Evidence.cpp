@@ -143,11 +143,11 @@ TEST(EvidenceFolderTest, APictureOverItsOwnLimitRemovesNothing) {
     const std::filesystem::path path = data / "evidence";
     std::string error;
     const EvidenceFolder folder(path, {true, 1000, 300});
-    const std::filesystem::path other = folder.Save("bravo", "Dir", 100, EvidenceKind::Answer, std::string(200, 'o'),
-                                                    error);
+    const std::filesystem::path other =
+        folder.Save("bravo", "Dir", 100, EvidenceKind::Answer, std::string(200, 'o'), error);
     ASSERT_FALSE(other.empty()) << error;
-    const std::filesystem::path mine = folder.Save("acme", "Dir", 101, EvidenceKind::Submitted, std::string(300, 's'),
-                                                   error);
+    const std::filesystem::path mine =
+        folder.Save("acme", "Dir", 101, EvidenceKind::Submitted, std::string(300, 's'), error);
     ASSERT_FALSE(mine.empty()) << error;
 
     // The answer page's picture alone is past the folder's limit, and past its own.
@@ -162,8 +162,8 @@ TEST(EvidenceFolderTest, APictureOverItsOwnLimitRemovesNothing) {
     // A picture half written by a crash takes room: the oldest picture goes
     // for the next one, the leftover stays until the next start removes it.
     WriteFileBytes(path / ".writing-Ab12Cd", std::string(450, 'w'));
-    const std::filesystem::path next = folder.Save("acme", "Dir", 103, EvidenceKind::Answer, std::string(100, 'n'),
-                                                   error);
+    const std::filesystem::path next =
+        folder.Save("acme", "Dir", 103, EvidenceKind::Answer, std::string(100, 'n'), error);
     ASSERT_FALSE(next.empty()) << error;
     EXPECT_FALSE(std::filesystem::exists(other));
     EXPECT_TRUE(std::filesystem::exists(mine));
@@ -202,9 +202,10 @@ TEST(LeftoverFilesTest, TheStartRemovesOnlyTheProgramsOwnOlderTemporaryFiles) {
 
     const auto now = std::filesystem::file_time_type::clock::now();
     EXPECT_EQ(RemoveLeftoverFiles(evidence, &IsEvidenceLeftoverName, now), 1u);
-    EXPECT_EQ(RemoveLeftoverFiles(
-                  data.Path(), [](std::string_view name) { return IsReplacementLeftoverName(name, "dirdata.xml"); }, now),
-              1u);
+    EXPECT_EQ(
+        RemoveLeftoverFiles(
+            data.Path(), [](std::string_view name) { return IsReplacementLeftoverName(name, "dirdata.xml"); }, now),
+        1u);
     for (const Case& c : cases) {
         EXPECT_EQ(std::filesystem::exists(c.path), !c.removed) << c.path;
     }

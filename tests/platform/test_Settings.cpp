@@ -51,9 +51,8 @@ TEST(Settings, UpdateKeyAndLimitsComeFromTheEnvironmentWhenValid) {
     EXPECT_EQ(current.evidencePictureLimit, defaults.evidencePictureLimit);
     EXPECT_EQ(current.updateSizeLimit, defaults.updateSizeLimit);
     EXPECT_EQ(current.updateTimeLimit, defaults.updateTimeLimit);
-    for (const char* name :
-         {"VANTOREL_UPDATE_PUBLIC_KEY", "VANTOREL_UPDATE_SIZE_LIMIT", "VANTOREL_UPDATE_TIME_LIMIT",
-          "VANTOREL_EVIDENCE_PICTURE_LIMIT"}) {
+    for (const char* name : {"VANTOREL_UPDATE_PUBLIC_KEY", "VANTOREL_UPDATE_SIZE_LIMIT", "VANTOREL_UPDATE_TIME_LIMIT",
+                             "VANTOREL_EVIDENCE_PICTURE_LIMIT"}) {
         ::unsetenv(name);
     }
     EXPECT_EQ(Settings::Current().updatePublicKey, defaults.updatePublicKey);

@@ -186,9 +186,9 @@ TEST(SignedStampTest, ReadsMinisignsTrustedCommentAndTheAddresssFileName) {
     ASSERT_TRUE(stamp) << error;
     EXPECT_EQ(stamp->timestamp, 1797270000u);
     EXPECT_EQ(stamp->file, "dirdata.xml");
-    for (const char* refused : {"", "file:dirdata.xml", "timestamp:1797270000", "timestamp:-1\tfile:a.xml",
-                                "timestamp:99999999999999999999999\tfile:a.xml", "timestamp:1 \tfile:a.xml",
-                                "timestamp:1\tfile:"}) {
+    for (const char* refused :
+         {"", "file:dirdata.xml", "timestamp:1797270000", "timestamp:-1\tfile:a.xml",
+          "timestamp:99999999999999999999999\tfile:a.xml", "timestamp:1 \tfile:a.xml", "timestamp:1\tfile:"}) {
         EXPECT_FALSE(ParseTrustedComment(refused, error)) << refused;
         EXPECT_FALSE(error.empty()) << refused;
     }

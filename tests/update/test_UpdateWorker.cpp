@@ -510,8 +510,8 @@ TEST_F(UpdateWorkerTest, AnOlderOrAnotherDatabaseDoesNotReplaceTheInstalledOne) 
 
     // A damaged record refuses every update, and says how to go on.
     test::WriteFileBytes(record, "yesterday");
-    run({"damaged record", installed, test::TrustedComment("db.xml", installedAt + 5),
-         record.string() + " is damaged", false});
+    run({"damaged record", installed, test::TrustedComment("db.xml", installedAt + 5), record.string() + " is damaged",
+         false});
     EXPECT_EQ(test::ReadFileBytes(DatabasePath()), other);
 }
 

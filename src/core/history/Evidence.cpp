@@ -93,8 +93,7 @@ bool IsEvidenceFileName(std::string_view name) {
                G_REGEX_DOLLAR_ENDONLY, static_cast<GRegexMatchFlags>(0));
 }
 
-std::string EvidencePictureNote(int pageWidth, int pageHeight, int shownHeight, int pictureWidth,
-                                int pictureHeight) {
+std::string EvidencePictureNote(int pageWidth, int pageHeight, int shownHeight, int pictureWidth, int pictureHeight) {
     std::string note;
     if (shownHeight < pageHeight) {
         note = "Clipped: the page is " + std::to_string(pageHeight) + " pixels tall; its top " +

@@ -32,8 +32,7 @@ inline constexpr int kEvidenceTallestPicture = 10000;
 // size (a PNG text chunk, shown where the picture is listed): the pixels of
 // the page, of the part shown, and the picture's own. Empty when the picture
 // is the whole page, unscaled.
-std::string EvidencePictureNote(int pageWidth, int pageHeight, int shownHeight, int pictureWidth,
-                                int pictureHeight);
+std::string EvidencePictureNote(int pageWidth, int pageHeight, int shownHeight, int pictureWidth, int pictureHeight);
 
 // The keyword of that PNG text chunk.
 inline constexpr const char* kEvidenceNoteKeyword = "Comment";

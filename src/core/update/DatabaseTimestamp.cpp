@@ -102,9 +102,9 @@ std::optional<InstalledStamp> ReadInstalledStamp(const std::filesystem::path& fi
 }
 
 bool WriteInstalledStamp(const std::filesystem::path& file, const InstalledStamp& stamp, std::string& error) {
-    return WriteFileReplacing(
-        file, "timestamp:" + std::to_string(stamp.timestamp) + "\nblake2b-256:" + stamp.hash + "\n", kDataFileMode,
-        error);
+    return WriteFileReplacing(file,
+                              "timestamp:" + std::to_string(stamp.timestamp) + "\nblake2b-256:" + stamp.hash + "\n",
+                              kDataFileMode, error);
 }
 
 std::string RefuseStampBeforeDownload(const SignedStamp& update, const std::string& expectedFile,
@@ -114,9 +114,8 @@ std::string RefuseStampBeforeDownload(const SignedStamp& update, const std::stri
                "\", the update address's: it belongs to another file.";
     }
     if (installed && update.timestamp < installed->timestamp) {
-        return "The update was signed at " + UtcTimeText(update.timestamp) +
-               ", before the installed database (" + UtcTimeText(installed->timestamp) +
-               "): an older database does not replace a newer one.";
+        return "The update was signed at " + UtcTimeText(update.timestamp) + ", before the installed database (" +
+               UtcTimeText(installed->timestamp) + "): an older database does not replace a newer one.";
     }
     return {};
 }

@@ -573,8 +573,9 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (options.checkListings) {
         return CheckListings(files[0], options.profile, json, paths);
     }
-    return options.checkDatabase ? CheckDatabase(files[0], named ? std::filesystem::path() : paths().databaseTimestamp, json)
-                                 : CheckPages(files[0], options.profile, json, paths);
+    return options.checkDatabase
+               ? CheckDatabase(files[0], named ? std::filesystem::path() : paths().databaseTimestamp, json)
+               : CheckPages(files[0], options.profile, json, paths);
 }
 
 } // namespace vantorel

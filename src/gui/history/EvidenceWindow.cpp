@@ -72,8 +72,7 @@ void EvidenceWindow::Show(const std::string& directory, const std::vector<std::f
         Gtk::Box& row = *Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
         // A picture that is not the whole page at its size says so.
         const std::string note = EvidencePictureNoteOf(pixbuf->gobj());
-        Gtk::Label& caption =
-            m_captions.emplace_back(picture.filename().string() + (note.empty() ? "" : "\n" + note));
+        Gtk::Label& caption = m_captions.emplace_back(picture.filename().string() + (note.empty() ? "" : "\n" + note));
         caption.set_xalign(0);
         caption.set_selectable(true);
         Gtk::Button& open = m_openButtons.emplace_back("Open in _Viewer", true);
