@@ -193,7 +193,7 @@ TEST(EvidencePicture, ATallNoisyPageFitsTheLimitOfOnePictureAndSaysSo) {
         bool whole;
     };
     std::vector<std::filesystem::path> written;
-    for (const Case& c : {Case{600, 30000, false}, Case{300, 200, true}}) {
+    for (const Case& c : {Case{400, 30000, false}, Case{300, 200, true}}) {
         cairo_surface_t* snapshot = NoisePage(c.width, c.height);
         const EvidencePixels page = TakeEvidencePixels(snapshot);
         cairo_surface_destroy(snapshot);
@@ -214,7 +214,7 @@ TEST(EvidencePicture, ATallNoisyPageFitsTheLimitOfOnePictureAndSaysSo) {
         } else {
             EXPECT_LT(picture->get_height(), kEvidenceTallestPicture);
             EXPECT_EQ(note.rfind("Clipped: the page is 30000 pixels tall; its top 10000 are shown. Scaled from "
-                                 "600x10000 to ",
+                                 "400x10000 to ",
                                  0),
                       0u)
                 << note;
