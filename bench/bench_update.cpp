@@ -55,7 +55,7 @@ struct Site {
         const std::string one = test::MakeDatabase(1);
         const std::size_t perDirectory = test::MakeDatabase(2).size() - one.size();
         database = test::MakeDatabase(kDatabaseBytes / perDirectory);
-        signature = key.Sign(database, "file:dirdata.xml");
+        signature = key.Sign(database, demo::DemoTrustedComment("dirdata.xml"));
         server.Server().Get("/dirdata.xml.minisig", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(signature, "text/plain");
         });
@@ -141,6 +141,7 @@ void BM_UpdateWorker(benchmark::State& state) {
     UpdateParameters parameters;
     parameters.updateUrl = site.server.Url("/dirdata.xml");
     parameters.databasePath = folder / "dirdata.xml";
+    parameters.timestampPath = folder / "dirdata.timestamp";
     parameters.publicKey = site.key.PublicKeyLine();
     // The baselines install their own copy beside the worker's database.
     const std::filesystem::path baselineTarget = folder / "copy.xml";

@@ -110,14 +110,36 @@ TEST(CheckDatabaseCommand, WarnsWhenTheSignatureIsMissingOrDoesNotVerify) {
     EXPECT_NE(run.out.find("signature-invalid: "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("The signature does not match the database."), std::string::npos) << run.out;
 
-    test::WriteFileBytes(database.string() + ".minisig", key.Sign(xml));
+    // An update refuses a signature that does not say when it was made.
+    test::WriteFileBytes(database.string() + ".minisig", key.Sign(xml, "file:dirdata.xml"));
+    run = Vantorel(work, check);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("signature-invalid: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("does not say when the database was signed (timestamp:)"), std::string::npos) << run.out;
+
+    // Clean: only the signed timestamp is printed.
+    test::WriteFileBytes(database.string() + ".minisig",
+                         key.Sign(xml, test::TrustedComment("dirdata.xml", 1797270000)));
     run = Vantorel(work, check);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, database.string() + ": note: timestamp: 1797270000 (2026-12-14 17:40:00 UTC)\n");
 
     run = Vantorel(work, {"--format", "json", check[0], check[1]});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("\"status\":\"clean\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(",\"timestamp\":1797270000}"), std::string::npos) << run.out;
+
+    // The installed database: the timestamp recorded when it was installed.
+    const std::filesystem::path installed = work / "data" / "dirdata.xml";
+    test::WriteFileBytes(installed, xml);
+    run = Vantorel(work, {"--check-database"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    test::WriteFileBytes(work / "data" / "dirdata.timestamp",
+                         "timestamp:1797270001\nblake2b-256:" + std::string(64, 'a') + "\n");
+    run = Vantorel(work, {"--check-database"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, installed.string() + ": note: timestamp: 1797270001 (2026-12-14 17:40:01 UTC)\n");
 
     ::unsetenv("VANTOREL_UPDATE_PUBLIC_KEY");
     if (Settings::Defaults().updatePublicKey.empty()) { // a build without a key of its own trusts none

@@ -4,6 +4,7 @@
 
 #include "history/Evidence.h"
 
+#include "platform/LeftoverFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,85 @@ TEST(EvidenceFolderTest, TheLimitRemovesTheOldestPicturesAndNothingElse) {
     EXPECT_FALSE(std::filesystem::exists(saved[3]));
     EXPECT_FALSE(std::filesystem::exists(newest));
     EXPECT_TRUE(std::filesystem::exists(path / "notes.txt"));
+}
+
+// One page's picture cannot push the others out: a picture over the limit of
+// one picture is not kept and removes nothing; pictures being written (or
+// left by a crash) count against the folder's limit and are never removed.
+TEST(EvidenceFolderTest, APictureOverItsOwnLimitRemovesNothing) {
+    TempDir data;
+    const std::filesystem::path path = data / "evidence";
+    std::string error;
+    const EvidenceFolder folder(path, {true, 1000, 300});
+    const std::filesystem::path other =
+        folder.Save("bravo", "Dir", 100, EvidenceKind::Answer, std::string(200, 'o'), error);
+    ASSERT_FALSE(other.empty()) << error;
+    const std::filesystem::path mine =
+        folder.Save("acme", "Dir", 101, EvidenceKind::Submitted, std::string(300, 's'), error);
+    ASSERT_FALSE(mine.empty()) << error;
+
+    // The answer page's picture alone is past the folder's limit, and past its own.
+    const std::filesystem::path huge =
+        folder.Save("acme", "Dir", 102, EvidenceKind::Answer, std::string(5000, 'h'), error);
+    EXPECT_TRUE(huge.empty());
+    EXPECT_NE(error.find("more than the limit of 300 bytes for one picture"), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_TRUE(std::filesystem::exists(mine));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path), {}), 2);
+
+    // A picture half written by a crash takes room: the oldest picture goes
+    // for the next one, the leftover stays until the next start removes it.
+    WriteFileBytes(path / ".writing-Ab12Cd", std::string(450, 'w'));
+    const std::filesystem::path next =
+        folder.Save("acme", "Dir", 103, EvidenceKind::Answer, std::string(100, 'n'), error);
+    ASSERT_FALSE(next.empty()) << error;
+    EXPECT_FALSE(std::filesystem::exists(other));
+    EXPECT_TRUE(std::filesystem::exists(mine));
+    EXPECT_TRUE(std::filesystem::exists(path / ".writing-Ab12Cd"));
+}
+
+TEST(LeftoverFilesTest, TheStartRemovesOnlyTheProgramsOwnOlderTemporaryFiles) {
+    TempDir data;
+    const std::filesystem::path evidence = data / "evidence";
+    std::filesystem::create_directory(evidence);
+    const auto before = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    const auto after = std::filesystem::file_time_type::clock::now() + std::chrono::hours(1);
+    struct Case {
+        std::filesystem::path path;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {evidence / ".writing-Ab12Cd", true, true},
+        {evidence / ".writing-Zz99zz", false, false}, // written since the start: another window's
+        {evidence / ".writing-short", true, false},
+        {evidence / "notes.txt", true, false},
+        {evidence / "acme__Dir__1234abcd__20251215-015500-answer.png", true, false},
+        {data / ".dirdata.xml.Q1w2E3", true, true},
+        {data / ".dirdata.xml.Q1w2E3x", true, false},
+        {data / ".sv.dat.Q1w2E3", true, false},
+        {data / "dirdata.xml", true, false},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(c.path, "x");
+        std::filesystem::last_write_time(c.path, c.old ? before : after);
+    }
+    // A link and a folder named as leftovers are never removed.
+    std::filesystem::create_symlink(data / "dirdata.xml", evidence / ".writing-L1nk00");
+    std::filesystem::create_directory(evidence / ".writing-D1r000");
+
+    const auto now = std::filesystem::file_time_type::clock::now();
+    EXPECT_EQ(RemoveLeftoverFiles(evidence, &IsEvidenceLeftoverName, now), 1u);
+    EXPECT_EQ(
+        RemoveLeftoverFiles(
+            data.Path(), [](std::string_view name) { return IsReplacementLeftoverName(name, "dirdata.xml"); }, now),
+        1u);
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::filesystem::exists(c.path), !c.removed) << c.path;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(evidence / ".writing-L1nk00"));
+    EXPECT_TRUE(std::filesystem::is_directory(evidence / ".writing-D1r000"));
+    EXPECT_EQ(RemoveLeftoverFiles(data / "missing", &IsEvidenceLeftoverName, now), 0u);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The History window itself: the texts its rows show, and what stays as it
 // was when the window is given the rows again after a new record.
 
+#include "history/Evidence.h"
+#include "history/EvidencePicture.h"
+#include "history/EvidenceWindow.h"
 #include "history/HistoryWindow.h"
 #include "support/GuiTestSupport.h"
 #include "support/TempDir.h"
@@ -10,7 +13,10 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <cairo.h>
+#include <clocale>
 #include <filesystem>
+#include <random>
 
 namespace vantorel::test {
 namespace {
@@ -154,6 +160,81 @@ TEST(HistoryWindow, TheExportRefusesTheDataFoldersOwnFiles) {
     EXPECT_FALSE(std::filesystem::exists(data / "mydirdata.xml"));
     ASSERT_TRUE(window.ExportCsv((work / "out.csv").string(), error)) << error;
     EXPECT_NE(ReadFileBytes(work / "out.csv").find(",\"'=HYPERLINK("), std::string::npos) << "a formula is text";
+}
+
+// A page's snapshot: width by height pixels of noise, which no PNG encoder
+// can make much smaller than the pixels themselves.
+cairo_surface_t* NoisePage(int width, int height) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    std::minstd_rand random(7);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            row[x] = static_cast<std::uint32_t>(random()) & 0xffffffu;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+// A page tens of thousands of pixels tall, all noise: its picture shows its
+// top, made smaller until it fits the limit of one picture, and says so,
+// in the file and where the Evidence window lists it. A small page is kept
+// whole, with no note.
+TEST(EvidencePicture, ATallNoisyPageFitsTheLimitOfOnePictureAndSaysSo) {
+    constexpr std::uint64_t kLimit = 2u << 20;
+    TempDir data;
+    const EvidenceFolder folder(data / "evidence", {true, 200u << 20, kLimit});
+    struct Case {
+        int width;
+        int height;
+        bool whole;
+    };
+    std::vector<std::filesystem::path> written;
+    for (const Case& c : {Case{400, 30000, false}, Case{300, 200, true}}) {
+        cairo_surface_t* snapshot = NoisePage(c.width, c.height);
+        const EvidencePixels page = TakeEvidencePixels(snapshot);
+        cairo_surface_destroy(snapshot);
+        ASSERT_TRUE(page.pixels);
+        std::string png;
+        std::string error;
+        ASSERT_TRUE(EncodeEvidencePicture(page, kLimit, png, error)) << error;
+        EXPECT_LE(png.size(), kLimit) << c.height;
+        written.push_back(folder.Save("acme", "Tall", 100 + c.height, EvidenceKind::Answer, png, error));
+        ASSERT_FALSE(written.back().empty()) << error;
+
+        const Glib::RefPtr<Gdk::Pixbuf> picture = Gdk::Pixbuf::create_from_file(written.back().string());
+        const std::string note = EvidencePictureNoteOf(picture->gobj());
+        if (c.whole) {
+            EXPECT_EQ(picture->get_width(), c.width);
+            EXPECT_EQ(picture->get_height(), c.height);
+            EXPECT_EQ(note, "");
+        } else {
+            EXPECT_LT(picture->get_height(), kEvidenceTallestPicture);
+            EXPECT_EQ(note.rfind("Clipped: the page is 30000 pixels tall; its top 10000 are shown. Scaled from "
+                                 "400x10000 to ",
+                                 0),
+                      0u)
+                << note;
+        }
+    }
+
+    // Names are UTF-8 whatever the locale: under C, an accent in a
+    // directory's name opens the window all the same.
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    Gtk::Window parent;
+    EvidenceWindow window(parent);
+    window.Show("Caf\xC3\xA9 Links", written);
+    std::setlocale(LC_ALL, locale.c_str());
+    EXPECT_EQ(window.get_title(), "Evidence: Caf\xC3\xA9 Links");
+    ASSERT_EQ(window.Captions().size(), 2u);
+    // Newest first: the small page, then the tall one with its note.
+    EXPECT_EQ(window.Captions()[0].get_text(), written[1].filename().string());
+    EXPECT_NE(window.Captions()[1].get_text().find("\nClipped: the page is 30000 pixels tall"), std::string::npos)
+        << window.Captions()[1].get_text();
 }
 
 } // namespace

@@ -33,21 +33,26 @@ TEST(Settings, UpdateKeyAndLimitsComeFromTheEnvironmentWhenValid) {
     const Settings defaults = Settings::Defaults();
     EXPECT_EQ(defaults.updateSizeLimit, 256u << 20);
     EXPECT_EQ(defaults.updateTimeLimit, std::chrono::minutes(10));
+    EXPECT_EQ(defaults.evidencePictureLimit, 4u << 20);
     ::setenv("VANTOREL_UPDATE_PUBLIC_KEY", "RWSkey", 1);
     ::setenv("VANTOREL_UPDATE_SIZE_LIMIT", "64K", 1);
     ::setenv("VANTOREL_UPDATE_TIME_LIMIT", "5", 1);
+    ::setenv("VANTOREL_EVIDENCE_PICTURE_LIMIT", "1M", 1);
     Settings current = Settings::Current();
+    EXPECT_EQ(current.evidencePictureLimit, 1u << 20);
     EXPECT_EQ(current.updatePublicKey, "RWSkey");
     EXPECT_EQ(current.updateSizeLimit, 64u * 1024);
     EXPECT_EQ(current.updateTimeLimit, std::chrono::seconds(5));
     // A value that does not read keeps the default.
     ::setenv("VANTOREL_UPDATE_SIZE_LIMIT", "lots", 1);
     ::setenv("VANTOREL_UPDATE_TIME_LIMIT", "-1", 1);
+    ::setenv("VANTOREL_EVIDENCE_PICTURE_LIMIT", "0", 1);
     current = Settings::Current();
+    EXPECT_EQ(current.evidencePictureLimit, defaults.evidencePictureLimit);
     EXPECT_EQ(current.updateSizeLimit, defaults.updateSizeLimit);
     EXPECT_EQ(current.updateTimeLimit, defaults.updateTimeLimit);
-    for (const char* name :
-         {"VANTOREL_UPDATE_PUBLIC_KEY", "VANTOREL_UPDATE_SIZE_LIMIT", "VANTOREL_UPDATE_TIME_LIMIT"}) {
+    for (const char* name : {"VANTOREL_UPDATE_PUBLIC_KEY", "VANTOREL_UPDATE_SIZE_LIMIT", "VANTOREL_UPDATE_TIME_LIMIT",
+                             "VANTOREL_EVIDENCE_PICTURE_LIMIT"}) {
         ::unsetenv(name);
     }
     EXPECT_EQ(Settings::Current().updatePublicKey, defaults.updatePublicKey);

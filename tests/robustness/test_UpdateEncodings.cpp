@@ -63,6 +63,7 @@ TEST(UpdateEncodings, ADocumentThatBreaksItsEncodingIsRefusedAndTheOldDatabaseSt
         UpdateParameters parameters;
         parameters.updateUrl = server.Url("/" + std::to_string(i));
         parameters.databasePath = folder / "dirdata.xml";
+        parameters.timestampPath = folder / "dirdata.timestamp";
         parameters.publicKey = test::SharedTestKey().PublicKeyLine();
         const UpdateOutcome report = RunUpdate(parameters);
         EXPECT_EQ(report.result, UpdateOutcome::NotRetrieved);

@@ -57,6 +57,7 @@ UpdateParameters Parameters(const std::string& url, const fs::path& database) {
     UpdateParameters parameters;
     parameters.updateUrl = url;
     parameters.databasePath = database;
+    parameters.timestampPath = database.parent_path() / "dirdata.timestamp";
     parameters.connectTimeout = std::chrono::seconds(5);
     parameters.stallTimeout = std::chrono::seconds(5);
     parameters.publicKey = test::SharedTestKey().PublicKeyLine();

@@ -5,9 +5,18 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
 #include <stdexcept>
 
 namespace vantorel::test {
+
+std::string TrustedComment(const std::string& file, std::uint64_t timestamp) {
+    static std::atomic<std::uint64_t> later{0};
+    if (timestamp == 0) {
+        timestamp = static_cast<std::uint64_t>(std::time(nullptr)) + later++;
+    }
+    return "timestamp:" + std::to_string(timestamp) + "\tfile:" + file;
+}
 
 MinisignKey::MinisignKey() {
     const std::string publicFile = (m_folder / "test.pub").string();

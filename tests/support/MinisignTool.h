@@ -2,10 +2,16 @@
 
 #include "support/TempDir.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace vantorel::test {
+
+// The trusted comment `minisign -S` writes for a file of this name, signed at
+// timestamp; without one, now, and each call a second later than the last,
+// so that a test's signatures install in the order they were made.
+std::string TrustedComment(const std::string& file, std::uint64_t timestamp = 0);
 
 // A key pair made by the real minisign tool (`minisign -G -W`: no password)
 // in a folder of its own, and signatures made with it by `minisign -S`, so
@@ -20,7 +26,7 @@ public:
 
     // The signature file `minisign -S` writes for the document: the
     // prehashed algorithm, or with `legacy` the older one (`-l`).
-    std::string Sign(const std::string& document, const std::string& trustedComment = "file:dirdata.xml",
+    std::string Sign(const std::string& document, const std::string& trustedComment = TrustedComment("dirdata.xml"),
                      bool legacy = false) const;
 
 private:

@@ -47,6 +47,7 @@ inline UpdateParameters TestParameters(const std::string& url, const std::filesy
     UpdateParameters parameters;
     parameters.updateUrl = url;
     parameters.databasePath = databasePath;
+    parameters.timestampPath = databasePath.parent_path() / "dirdata.timestamp";
     parameters.connectTimeout = std::chrono::seconds(5);
     parameters.stallTimeout = stallTimeout;
     parameters.publicKey = SharedTestKey().PublicKeyLine();
@@ -54,9 +55,10 @@ inline UpdateParameters TestParameters(const std::string& url, const std::filesy
 }
 
 // Serves at path + ".minisig" the test key's signature of `document`, made
-// once, before the server starts.
+// once, before the server starts, with the trusted comment minisign writes
+// for the file the path names, signed now.
 inline void ServeSignature(httplib::Server& server, const std::string& path, const std::string& document) {
-    const std::string signature = SharedTestKey().Sign(document);
+    const std::string signature = SharedTestKey().Sign(document, TrustedComment(path.substr(path.rfind('/') + 1)));
     server.Get(path + ".minisig", [signature](const httplib::Request&, httplib::Response& response) {
         response.set_content(signature, "text/plain");
     });

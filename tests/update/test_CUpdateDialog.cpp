@@ -305,11 +305,11 @@ TEST_F(UpdateDialogTest, RunDatabaseUpdateReturnsTheOutcome) {
 TEST_F(UpdateDialogTest, EachRefusalLeavesTheDatabaseAsItWas) {
     const std::string database = test::MakeDatabase(3000); // about 1 MB
     const test::MinisignKey otherKey;
-    const std::string good = test::SharedTestKey().Sign(database);
+    const std::string good = test::SharedTestKey().Sign(database, test::TrustedComment("good.xml"));
     const std::map<std::string, std::string> signatures = {
         {"/garbage.xml", "not a signature\n"},
         {"/other-key.xml", otherKey.Sign(database)},
-        {"/tampered.xml", test::SharedTestKey().Sign(database + "\n")},
+        {"/tampered.xml", test::SharedTestKey().Sign(database + "\n", test::TrustedComment("tampered.xml"))},
         {"/good.xml", good},
     };
     for (const auto& [path, signature] : signatures) {

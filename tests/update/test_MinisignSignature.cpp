@@ -1,5 +1,7 @@
 #include "update/MinisignSignature.h"
+#include "update/DatabaseTimestamp.h"
 #include "update/SignatureFileCheck.h"
+#include "util/UtcTime.h"
 
 #include "support/MinisignTool.h"
 
@@ -177,6 +179,26 @@ TEST(MinisignSignature, FileCheckInPiecesAgreesWithTheWholeFile) {
     }
 }
 
+// What minisign's trusted comment says, and the name an update address gives its file.
+TEST(SignedStampTest, ReadsMinisignsTrustedCommentAndTheAddresssFileName) {
+    std::string error;
+    const auto stamp = ParseTrustedComment("timestamp:1797270000\tfile:dirdata.xml\thashed", error);
+    ASSERT_TRUE(stamp) << error;
+    EXPECT_EQ(stamp->timestamp, 1797270000u);
+    EXPECT_EQ(stamp->file, "dirdata.xml");
+    for (const char* refused :
+         {"", "file:dirdata.xml", "timestamp:1797270000", "timestamp:-1\tfile:a.xml",
+          "timestamp:99999999999999999999999\tfile:a.xml", "timestamp:1 \tfile:a.xml", "timestamp:1\tfile:"}) {
+        EXPECT_FALSE(ParseTrustedComment(refused, error)) << refused;
+        EXPECT_FALSE(error.empty()) << refused;
+    }
+    EXPECT_EQ(UpdateFileName("https://www.vantorel.org/updates/dirdata.xml"), "dirdata.xml");
+    EXPECT_EQ(UpdateFileName("http://127.0.0.1:8080/db.xml?v=2#top"), "db.xml");
+    EXPECT_EQ(UpdateFileName("http://127.0.0.1:8080/"), "");
+    EXPECT_EQ(UpdateFileName("127.0.0.1:8080/updates/db.xml"), "db.xml");
+    EXPECT_EQ(UtcTimeText(1797270000), "1797270000 (2026-12-14 17:40:00 UTC)");
+}
+
 struct SignatureFileCase {
     const char* name;
     std::function<void(const std::filesystem::path& database)> prepare; // writes the signature file, or not
@@ -188,9 +210,10 @@ struct SignatureFileCase {
 TEST(SignatureFileCheck, WarnsWhenTheSignatureBesideTheDatabaseIsMissingOrDoesNotVerify) {
     const test::MinisignKey& signer = test::SharedTestKey();
     const test::MinisignKey other;
-    const auto signWith = [](const test::MinisignKey& key, const std::string& document, bool legacy = false) {
-        return [&key, document, legacy](const std::filesystem::path& database) {
-            test::WriteFileBytes(database.string() + ".minisig", key.Sign(document, "c", legacy));
+    const auto signWith = [](const test::MinisignKey& key, const std::string& document, bool legacy = false,
+                             const std::string& comment = test::TrustedComment("dirdata.xml", 1797270000)) {
+        return [&key, document, legacy, comment](const std::filesystem::path& database) {
+            test::WriteFileBytes(database.string() + ".minisig", key.Sign(document, comment, legacy));
         };
     };
     const SignatureFileCase cases[] = {
@@ -202,15 +225,24 @@ TEST(SignatureFileCheck, WarnsWhenTheSignatureBesideTheDatabaseIsMissingOrDoesNo
         {"garbage", [](const std::filesystem::path& d) { test::WriteFileBytes(d.string() + ".minisig", "x"); }, true,
          "signature-invalid", "not a minisign signature"},
         {"no update key", signWith(signer, kDatabase), false, "signature-invalid", "No update key is set"},
+        // An update needs the time of signing and the file's own name.
+        {"no timestamp", signWith(signer, kDatabase, false, "file:dirdata.xml"), true, "signature-invalid",
+         "does not say when the database was signed (timestamp:)"},
+        {"no file name", signWith(signer, kDatabase, false, "timestamp:1797270000"), true, "signature-invalid",
+         "does not say which file it signs (file:)"},
+        {"another file's name", signWith(signer, kDatabase, false, test::TrustedComment("old.xml")), true,
+         "signature-invalid", "The signature is of the file \"old.xml\", not of \"dirdata.xml\""},
     };
     for (const SignatureFileCase& c : cases) {
         test::TempDir folder;
         const std::filesystem::path database = folder / "dirdata.xml";
         test::WriteFileBytes(database, kDatabase);
         c.prepare(database);
-        const auto problem = CheckSignatureFile(database, c.withKey ? signer.PublicKeyLine() : "");
+        std::optional<std::uint64_t> timestamp;
+        const auto problem = CheckSignatureFile(database, c.withKey ? signer.PublicKeyLine() : "", &timestamp);
         if (c.code.empty()) {
             EXPECT_FALSE(problem) << c.name << ": " << problem->message;
+            EXPECT_EQ(timestamp, std::optional<std::uint64_t>(1797270000)) << c.name;
             continue;
         }
         ASSERT_TRUE(problem) << c.name;

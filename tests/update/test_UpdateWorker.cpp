@@ -101,7 +101,8 @@ TEST_F(UpdateWorkerTest, InstallsTheDocumentByteForByteAndPrivate) {
 
     EXPECT_EQ(report.result, UpdateOutcome::Installed) << report.detail;
     EXPECT_TRUE(test::ReadFileBytes(DatabasePath()) == database); // not printed: too long
-    EXPECT_EQ(test::FolderEntries(m_folder.Path()), std::set<std::string>{"dirdata.xml"});
+    // Beside it, only its signed timestamp (AnOlderOrAnotherDatabaseDoesNotReplaceTheInstalledOne).
+    EXPECT_EQ(test::FolderEntries(m_folder.Path()), (std::set<std::string>{"dirdata.timestamp", "dirdata.xml"}));
     EXPECT_EQ(userAgent, "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; .NET CLR 1.1.4322)");
     EXPECT_EQ(method, "GET");
     EXPECT_EQ(lastReceived, database.size());
@@ -386,9 +387,11 @@ TEST_F(UpdateWorkerTest, SignatureRefusalsSayWhyAndLeaveTheDatabaseAsItWas) {
          false},
         {"tampered trusted comment", serveText(tamperedComment), "",
          "The signature's trusted comment does not match its signature.", false},
-        {"signature of another document", serveText(test::SharedTestKey().Sign(database + " ")), "",
+        {"signature of another document",
+         serveText(test::SharedTestKey().Sign(database + " ", test::TrustedComment("db.xml"))), "",
          "The signature does not match the database.", true},
-        {"legacy signature of another document", serveText(test::SharedTestKey().Sign("<r/>", "c", true)), "",
+        {"legacy signature of another document",
+         serveText(test::SharedTestKey().Sign("<r/>", test::TrustedComment("db.xml"), true)), "",
          "The signature does not match the database.", true},
         {"no update key", serveText(good), "-", "No update key is set (VANTOREL_UPDATE_PUBLIC_KEY).", false},
         {"update key that is not a key", serveText(good), "RWQ not base64!",
@@ -418,7 +421,7 @@ TEST_F(UpdateWorkerTest, SignatureRefusalsSayWhyAndLeaveTheDatabaseAsItWas) {
 
 TEST_F(UpdateWorkerTest, LegacySignatureInstallsToo) {
     const std::string database = test::MakeDatabase(50);
-    const std::string signature = test::SharedTestKey().Sign(database, "file:dirdata.xml", true);
+    const std::string signature = test::SharedTestKey().Sign(database, test::TrustedComment("db.xml"), true);
     m_server.Server().Get("/db.xml", [&](const httplib::Request&, httplib::Response& response) {
         response.set_content(database, "application/xml");
     });
@@ -429,6 +432,88 @@ TEST_F(UpdateWorkerTest, LegacySignatureInstallsToo) {
     const UpdateOutcome report = RunUpdate(Parameters(m_server.Url("/db.xml")));
     EXPECT_EQ(report.result, UpdateOutcome::Installed) << report.detail;
     EXPECT_TRUE(test::ReadFileBytes(DatabasePath()) == database); // not printed: too long
+}
+
+// The signed timestamp and file name keep an older database, or another
+// file, from replacing the installed one; each refusal says why and leaves
+// the database and its record as they were. Signed by the real minisign.
+TEST_F(UpdateWorkerTest, AnOlderOrAnotherDatabaseDoesNotReplaceTheInstalledOne) {
+    const std::uint64_t installedAt = 1797270000;
+    const std::string installed = test::MakeDatabase(3);
+    const std::string other = test::MakeDatabase(4);
+    const fs::path record = m_folder / "dirdata.timestamp";
+    struct Served {
+        const char* name;
+        std::string document;
+        std::string comment;
+        std::string reason; // the refusal's start; empty: installed
+        bool documentFetched;
+    };
+    const auto run = [&](const Served& served) {
+        test::TestHttpServer server;
+        std::atomic<int> documentRequests{0};
+        server.Server().Get("/db.xml", [&](const httplib::Request&, httplib::Response& response) {
+            ++documentRequests;
+            response.set_content(served.document, "application/xml");
+        });
+        const std::string signature = test::SharedTestKey().Sign(served.document, served.comment);
+        server.Server().Get("/db.xml.minisig", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(signature, "text/plain");
+        });
+        server.Start();
+        const UpdateOutcome report = RunUpdate(Parameters(server.Url("/db.xml")));
+        if (served.reason.empty()) {
+            EXPECT_EQ(report.result, UpdateOutcome::Installed) << served.name << ": " << report.detail;
+        } else {
+            ExpectFailure(report, UpdateFailure::Signature, served.name);
+            EXPECT_EQ(report.detail.substr(0, served.reason.size()), served.reason)
+                << served.name << ": " << report.detail;
+            EXPECT_EQ(documentRequests > 0, served.documentFetched) << served.name;
+        }
+    };
+
+    // The first update after the database came without a record: any date goes.
+    run({"first", installed, test::TrustedComment("db.xml", installedAt), "", true});
+    ASSERT_EQ(test::ReadFileBytes(DatabasePath()), installed);
+    const std::string recorded = test::ReadFileBytes(record);
+    EXPECT_EQ(recorded.rfind("timestamp:1797270000\nblake2b-256:", 0), 0u) << recorded;
+    struct stat info {};
+    ASSERT_EQ(::stat(record.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(test::FolderEntries(m_folder.Path()), (std::set<std::string>{"dirdata.timestamp", "dirdata.xml"}));
+
+    const Served refused[] = {
+        {"older", other, test::TrustedComment("db.xml", installedAt - 1), "The update was signed at 1797269999 (",
+         false},
+        {"same time, other bytes", other, test::TrustedComment("db.xml", installedAt),
+         "The update carries the installed database's timestamp (1797270000 (", true},
+        {"another file's name", other, test::TrustedComment("dirdata-old.xml", installedAt + 1),
+         "The signature is of the file \"dirdata-old.xml\", not of \"db.xml\"", false},
+        {"no timestamp", other, "file:db.xml", "The signature's trusted comment does not say when", false},
+        {"a timestamp that is not a number", other, "timestamp:soon\tfile:db.xml",
+         "The signature's trusted comment holds no valid timestamp", false},
+        {"no file name", other, "timestamp:1797270001", "The signature's trusted comment does not say which file",
+         false},
+    };
+    for (const Served& served : refused) {
+        run(served);
+        EXPECT_EQ(test::ReadFileBytes(DatabasePath()), installed) << served.name;
+        EXPECT_EQ(test::ReadFileBytes(record), recorded) << served.name;
+        EXPECT_EQ(test::FolderEntries(m_folder.Path()), (std::set<std::string>{"dirdata.timestamp", "dirdata.xml"}))
+            << served.name;
+    }
+
+    // The installed database again is no harm; a newer one installs.
+    run({"same database again", installed, test::TrustedComment("db.xml", installedAt), "", true});
+    run({"newer", other, "timestamp:1797270001\tfile:db.xml\thashed", "", true});
+    EXPECT_EQ(test::ReadFileBytes(DatabasePath()), other);
+    EXPECT_EQ(test::ReadFileBytes(record).rfind("timestamp:1797270001\n", 0), 0u);
+
+    // A damaged record refuses every update, and says how to go on.
+    test::WriteFileBytes(record, "yesterday");
+    run({"damaged record", installed, test::TrustedComment("db.xml", installedAt + 5), record.string() + " is damaged",
+         false});
+    EXPECT_EQ(test::ReadFileBytes(DatabasePath()), other);
 }
 
 // A document past the size limit stops the download, whether the server

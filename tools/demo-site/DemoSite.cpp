@@ -354,7 +354,8 @@ std::string DemoSite::Url(const std::string& pathAndQuery) const {
 void DemoSite::ServeSignature(httplib::Response& response, const std::string& document, const char* name) const {
     try {
         static const DemoUpdateKey key;
-        response.set_content(key.Sign(document, std::string("file:") + name), "text/plain");
+        // The trusted comment minisign writes: when it was signed, and which file.
+        response.set_content(key.Sign(document, DemoTrustedComment(name)), "text/plain");
     } catch (const std::exception& error) {
         response.status = 500;
         response.set_content(std::string("no signature: ") + error.what() + "\n", "text/plain");

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -82,6 +83,10 @@ std::string DemoUpdateKey::Sign(std::string_view document, std::string_view trus
     return "untrusted comment: signature from the Vantorel demo site's key\n" +
            Base64(signature.data(), signature.size()) + "\ntrusted comment: " + std::string(trustedComment) + "\n" +
            Base64(global, sizeof global) + "\n";
+}
+
+std::string DemoTrustedComment(std::string_view file) {
+    return "timestamp:" + std::to_string(std::time(nullptr)) + "\tfile:" + std::string(file);
 }
 
 } // namespace vantorel::demo

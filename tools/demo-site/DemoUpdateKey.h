@@ -36,4 +36,8 @@ private:
     std::array<unsigned char, 64> m_secretKey{};
 };
 
+// The trusted comment `minisign -S` writes for a file of this name signed
+// now: "timestamp:<seconds>\tfile:<name>", which an update requires.
+std::string DemoTrustedComment(std::string_view file);
+
 } // namespace vantorel::demo

@@ -3,6 +3,7 @@
 #include "util/AsciiCase.h"
 #include "util/ExitStatus.h"
 #include "util/TerminalText.h"
+#include "util/UtcTime.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -578,6 +579,9 @@ std::string FormatLintText(const LintReport& report) {
         }
         text += "\n";
     }
+    if (report.timestamp) {
+        text += report.file + ": note: timestamp: " + UtcTimeText(*report.timestamp) + "\n";
+    }
     return text;
 }
 
@@ -609,7 +613,11 @@ std::string FormatLintJson(const LintReport& report) {
         json += i == 0 ? "" : ",";
         AppendJsonString(json, report.customFields[i]);
     }
-    json += "]}\n";
+    json += "]";
+    if (report.timestamp) {
+        json += ",\"timestamp\":" + std::to_string(*report.timestamp);
+    }
+    json += "}\n";
     return json;
 }
 

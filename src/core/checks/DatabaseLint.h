@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,9 @@ struct LintReport {
     // custom field names. Sorted, each once. They are no finding: a profile
     // supplies them from profiles.ini.
     std::vector<std::string> customFields;
+    // The signed timestamp of the database, when one was found: in the
+    // signature beside a named file, or the installed database's record.
+    std::optional<std::uint64_t> timestamp;
 };
 
 // Checks a directory database held in memory with the program's own parser

@@ -93,6 +93,27 @@ bool IsEvidenceFileName(std::string_view name) {
                G_REGEX_DOLLAR_ENDONLY, static_cast<GRegexMatchFlags>(0));
 }
 
+std::string EvidencePictureNote(int pageWidth, int pageHeight, int shownHeight, int pictureWidth, int pictureHeight) {
+    std::string note;
+    if (shownHeight < pageHeight) {
+        note = "Clipped: the page is " + std::to_string(pageHeight) + " pixels tall; its top " +
+               std::to_string(shownHeight) + " are shown.";
+    }
+    if (pictureWidth != pageWidth || pictureHeight != shownHeight) {
+        note += std::string(note.empty() ? "" : " ") + "Scaled from " + std::to_string(pageWidth) + "x" +
+                std::to_string(shownHeight) + " to " + std::to_string(pictureWidth) + "x" +
+                std::to_string(pictureHeight) + " pixels to fit the limit of one picture.";
+    }
+    return note;
+}
+
+bool IsEvidenceLeftoverName(std::string_view name) {
+    const std::string text(name);
+    return text.find('\0') == std::string::npos &&
+           g_regex_match_simple("^\\.writing-[A-Za-z0-9]{6}$", text.c_str(), G_REGEX_DOLLAR_ENDONLY,
+                                static_cast<GRegexMatchFlags>(0));
+}
+
 EvidenceFolder::EvidenceFolder(std::filesystem::path folder, EvidenceOptions options)
     : m_folder(std::move(folder)), m_options(options) {}
 
@@ -101,6 +122,12 @@ std::filesystem::path EvidenceFolder::Save(const std::string& profile, const std
                                            std::string& error) const {
     error.clear();
     if (!m_options.enabled) {
+        return {};
+    }
+    if (png.size() > m_options.pictureLimit) {
+        error = "The evidence picture of " + directory + " takes " + std::to_string(png.size()) +
+                " bytes, more than the limit of " + std::to_string(m_options.pictureLimit) +
+                " bytes for one picture: it is not kept, and no other picture is removed for it.";
         return {};
     }
     if (::mkdir(m_folder.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -157,10 +184,20 @@ void EvidenceFolder::Trim(std::uint64_t limit, const std::filesystem::path& keep
     std::error_code error;
     for (std::filesystem::directory_iterator it(m_folder, error), end; !error && it != end; it.increment(error)) {
         std::error_code fault;
+        const std::string name = it->path().filename().string();
         // Only the program's own pictures: never a link, a folder or a file
         // of another name the user put here.
-        if (!IsEvidenceFileName(it->path().filename().string()) || it->is_symlink(fault) ||
-            !it->is_regular_file(fault)) {
+        if (it->is_symlink(fault) || !it->is_regular_file(fault)) {
+            continue;
+        }
+        if (IsEvidenceLeftoverName(name)) {
+            // Being written, or left by a crash: it takes room until it is
+            // renamed or removed, and is never removed here.
+            const std::uint64_t size = it->file_size(fault);
+            total += fault ? 0 : size;
+            continue;
+        }
+        if (!IsEvidenceFileName(name)) {
             continue;
         }
         const std::uint64_t size = it->file_size(fault);

@@ -146,8 +146,9 @@ bool PrepareDataFolder(const fs::path& folder, const std::vector<fs::path>& ship
 
 std::vector<fs::path> OwnDataFiles(const fs::path& folder) {
     std::vector<fs::path> files;
-    for (const char* name : {"sv.dat", "dirdata.xml", "mydirdata.xml", "profiles.ini", "families.xml",
-                             "settings.ini", "history.sqlite", "history.sqlite-wal", "history.sqlite-shm"}) {
+    for (const char* name :
+         {"sv.dat", "dirdata.xml", "dirdata.timestamp", "mydirdata.xml", "profiles.ini", "families.xml", "settings.ini",
+          "history.sqlite", "history.sqlite-wal", "history.sqlite-shm"}) {
         files.push_back(folder / name);
     }
     return files;

@@ -56,7 +56,7 @@ std::filesystem::path DataFolder();
 bool IsDataFolderOwnFile(const std::filesystem::path& file, const std::filesystem::path& folder);
 
 // The files of the data folder that only the program itself writes: the
-// state file, both directory databases, the profiles' settings and the
+// state file, both directory databases (and the installed one's timestamp), the profiles' settings and the
 // history with its journal files.
 std::vector<std::filesystem::path> OwnDataFiles(const std::filesystem::path& folder);
 

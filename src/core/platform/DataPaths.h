@@ -11,6 +11,9 @@ namespace vantorel {
 struct DataPaths {
     std::filesystem::path folder;
     std::filesystem::path database;    // dirdata.xml
+    // dirdata.timestamp: the signed time of the installed database and its
+    // hash, written with each update, so that no older database replaces it
+    std::filesystem::path databaseTimestamp;
     std::filesystem::path stateFile;   // sv.dat
     std::filesystem::path history;     // history.sqlite
     std::filesystem::path ownDatabase; // mydirdata.xml, the user's own directories

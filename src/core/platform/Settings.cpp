@@ -1,31 +1,13 @@
 #include "platform/Settings.h"
 
 #include "platform/Environment.h"
+#include "util/LeadingInteger.h"
 
 #include <limits>
 
 namespace vantorel {
 
 namespace {
-
-// Decimal digits only, without overflow; none for anything else.
-std::optional<std::uint64_t> ParseDigits(std::string_view text) {
-    if (text.empty() || text.size() > 20) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-            return std::nullopt;
-        }
-        value = value * 10 + digit;
-    }
-    return value;
-}
 
 template <typename T> T FromEnvironment(const char* name, std::optional<T> (*parse)(std::string_view), T fallback) {
     const std::optional<std::string> text = NonEmptyEnvironment(name);
@@ -60,7 +42,7 @@ std::optional<std::uint64_t> ParseSizeSetting(std::string_view text) {
     if (shift != 0) {
         text.remove_suffix(1);
     }
-    const std::optional<std::uint64_t> number = ParseDigits(text);
+    const std::optional<std::uint64_t> number = ParseDecimalDigits(text);
     if (!number || *number == 0 || *number > (std::numeric_limits<std::uint64_t>::max() >> shift)) {
         return std::nullopt;
     }
@@ -68,7 +50,7 @@ std::optional<std::uint64_t> ParseSizeSetting(std::string_view text) {
 }
 
 std::optional<std::chrono::seconds> ParseSecondsSetting(std::string_view text) {
-    const std::optional<std::uint64_t> number = ParseDigits(text);
+    const std::optional<std::uint64_t> number = ParseDecimalDigits(text);
     // Far beyond any wait, and still a count every clock can add.
     constexpr std::uint64_t kLongest = 10ull * 365 * 24 * 3600;
     if (!number || *number == 0 || *number > kLongest) {
@@ -100,6 +82,7 @@ Settings Settings::Defaults() {
         ParseSecondsSetting(VANTOREL_DEFAULT_UPDATE_TIME_LIMIT).value_or(std::chrono::minutes(10));
     defaults.evidence = ParseSwitchSetting(VANTOREL_DEFAULT_EVIDENCE).value_or(true);
     defaults.evidenceSizeLimit = ParseSizeSetting(VANTOREL_DEFAULT_EVIDENCE_SIZE_LIMIT).value_or(200ull << 20);
+    defaults.evidencePictureLimit = ParseSizeSetting(VANTOREL_DEFAULT_EVIDENCE_PICTURE_LIMIT).value_or(4ull << 20);
     return defaults;
 }
 
@@ -118,6 +101,8 @@ Settings Settings::Current() {
     current.evidence = FromEnvironment("VANTOREL_EVIDENCE", &ParseSwitchSetting, defaults.evidence);
     current.evidenceSizeLimit =
         FromEnvironment("VANTOREL_EVIDENCE_SIZE_LIMIT", &ParseSizeSetting, defaults.evidenceSizeLimit);
+    current.evidencePictureLimit =
+        FromEnvironment("VANTOREL_EVIDENCE_PICTURE_LIMIT", &ParseSizeSetting, defaults.evidencePictureLimit);
     return current;
 }
 

@@ -32,6 +32,9 @@ struct Settings {
     // VANTOREL_EVIDENCE_SIZE_LIMIT: the most all evidence pictures together
     // may take, as VANTOREL_UPDATE_SIZE_LIMIT is written; the oldest go first.
     std::uint64_t evidenceSizeLimit = 200ull << 20;
+    // VANTOREL_EVIDENCE_PICTURE_LIMIT: the most one evidence picture may
+    // take, written the same way; a page too large for it is pictured smaller.
+    std::uint64_t evidencePictureLimit = 4ull << 20;
 
     // The settings of this process, read from the environment on every call.
     static Settings Current();

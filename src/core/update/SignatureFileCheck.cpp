@@ -1,5 +1,6 @@
 #include "update/SignatureFileCheck.h"
 
+#include "update/DatabaseTimestamp.h"
 #include "update/MinisignSignature.h"
 
 #include <fstream>
@@ -17,7 +18,8 @@ SignatureFileProblem Invalid(const std::filesystem::path& signatureFile, const s
 } // namespace
 
 std::optional<SignatureFileProblem> CheckSignatureFile(const std::filesystem::path& file,
-                                                       std::string_view publicKeyLine) {
+                                                       std::string_view publicKeyLine,
+                                                       std::optional<std::uint64_t>* timestamp) {
     const std::filesystem::path signatureFile = file.string() + ".minisig";
     std::ifstream signatureIn(signatureFile, std::ios::binary);
     if (!signatureIn) {
@@ -41,6 +43,17 @@ std::optional<SignatureFileProblem> CheckSignatureFile(const std::filesystem::pa
         return Invalid(signatureFile, error);
     }
     error = CheckSignatureAgainstKey(*key, *signature);
+    if (!error.empty()) {
+        return Invalid(signatureFile, error);
+    }
+    const std::optional<SignedStamp> stamp = ParseTrustedComment(signature->trustedComment, error);
+    if (!stamp) {
+        return Invalid(signatureFile, error);
+    }
+    if (timestamp != nullptr) {
+        *timestamp = stamp->timestamp;
+    }
+    error = RefuseStampBeforeDownload(*stamp, file.filename().string(), std::nullopt);
     if (!error.empty()) {
         return Invalid(signatureFile, error);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,9 +15,13 @@ struct SignatureFileProblem {
     std::string message; // for the maintainer
 };
 
-// Checks FILE.minisig against FILE and the update key's base64 line. None when
-// the signature is good. The file is read in pieces; it is never written.
+// Checks FILE.minisig against FILE and the update key's base64 line, and
+// that its trusted comment gives the time of signing and FILE's own name, as
+// an update requires. None when the signature is good. The file is read in
+// pieces; it is never written. timestamp, when given, receives the signed
+// timestamp whenever the signature is made with the key and says one.
 std::optional<SignatureFileProblem> CheckSignatureFile(const std::filesystem::path& file,
-                                                       std::string_view publicKeyLine);
+                                                       std::string_view publicKeyLine,
+                                                       std::optional<std::uint64_t>* timestamp = nullptr);
 
 } // namespace vantorel

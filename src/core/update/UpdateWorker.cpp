@@ -5,6 +5,7 @@
 #include "platform/Settings.h"
 #include "platform/ReplacementFile.h"
 #include "update/BackgroundDatabaseCheck.h"
+#include "update/DatabaseTimestamp.h"
 #include "update/HtmlMarkerScanner.h"
 #include "update/MinisignSignature.h"
 
@@ -90,8 +91,8 @@ private:
 // The first delivery that fails any of these ends the download.
 class DownloadSink : public TransferSink {
 public:
-    DownloadSink(ReplacementFile& file, MinisignFileCheck& signature, std::uint64_t sizeLimit)
-        : m_file(file), m_signature(signature), m_sizeLimit(sizeLimit) {}
+    DownloadSink(ReplacementFile& file, MinisignFileCheck& signature, ContentHash& hash, std::uint64_t sizeLimit)
+        : m_file(file), m_signature(signature), m_hash(hash), m_sizeLimit(sizeLimit) {}
 
     bool Accept(const char* data, std::size_t size) override {
         if (size > m_sizeLimit - m_received) {
@@ -108,6 +109,7 @@ public:
             return Refuse(UpdateFailure::TemporaryFile, Describe(m_file.Failure()));
         }
         m_signature.Feed(data, size);
+        m_hash.Feed(data, size);
         return m_check.Feed(data, size) || Refuse(UpdateFailure::NotDirectoryDatabase, kNotDatabase);
     }
 
@@ -123,6 +125,7 @@ private:
 
     ReplacementFile& m_file;
     MinisignFileCheck& m_signature;
+    ContentHash& m_hash;
     const std::uint64_t m_sizeLimit;
     std::uint64_t m_received = 0;
     HtmlMarkerScanner m_scanner;
@@ -270,11 +273,12 @@ UpdateOutcome FetchSignature(const UpdateParameters& parameters, const MinisignP
 
 } // namespace
 
-UpdateParameters DefaultUpdateParameters(const std::filesystem::path& databasePath) {
+UpdateParameters DefaultUpdateParameters(const DataPaths& paths) {
     const Settings settings = Settings::Current();
     UpdateParameters parameters;
     parameters.updateUrl = settings.updateUrl;
-    parameters.databasePath = databasePath;
+    parameters.databasePath = paths.database;
+    parameters.timestampPath = paths.databaseTimestamp;
     parameters.publicKey = settings.updatePublicKey;
     parameters.sizeLimit = settings.updateSizeLimit;
     parameters.timeLimit = settings.updateTimeLimit;
@@ -282,8 +286,8 @@ UpdateParameters DefaultUpdateParameters(const std::filesystem::path& databasePa
 }
 
 UpdateOutcome RunUpdate(const UpdateParameters& parameters) {
-    if (parameters.updateUrl.empty() || parameters.databasePath.empty()) {
-        return Failed(UpdateFailure::InvalidParameters, "no update address or no database path");
+    if (parameters.updateUrl.empty() || parameters.databasePath.empty() || parameters.timestampPath.empty()) {
+        return Failed(UpdateFailure::InvalidParameters, "no update address, no database path or no timestamp path");
     }
     const auto deadline = std::chrono::steady_clock::now() + parameters.timeLimit;
     std::string keyError;
@@ -296,12 +300,27 @@ UpdateOutcome RunUpdate(const UpdateParameters& parameters) {
     if (report != UpdateOutcome::Installed) {
         return report;
     }
+    // The signed comment: which file, and when. No older database replaces a newer one.
+    std::string stampError;
+    const std::optional<SignedStamp> stamp = ParseTrustedComment(signature->trustedComment, stampError);
+    if (!stamp) {
+        return Failed(UpdateFailure::Signature, stampError);
+    }
+    const std::optional<InstalledStamp> installed = ReadInstalledStamp(parameters.timestampPath, stampError);
+    if (!stampError.empty()) {
+        return Failed(UpdateFailure::Signature, stampError);
+    }
+    stampError = RefuseStampBeforeDownload(*stamp, UpdateFileName(parameters.updateUrl), installed);
+    if (!stampError.empty()) {
+        return Failed(UpdateFailure::Signature, stampError);
+    }
     ReplacementFile file(kDataFileMode);
     if (!file.Create(parameters.databasePath)) {
         return Failed(UpdateFailure::TemporaryFile, Describe(file.Failure()));
     }
     MinisignFileCheck signatureCheck(*signature);
-    DownloadSink sink(file, signatureCheck, parameters.sizeLimit);
+    ContentHash hash;
+    DownloadSink sink(file, signatureCheck, hash, parameters.sizeLimit);
     TransferContext context{parameters, sink, true, deadline};
     report = Transfer(parameters.updateUrl, parameters.sizeLimit, context);
     if (report != UpdateOutcome::Installed) {
@@ -314,7 +333,27 @@ UpdateOutcome RunUpdate(const UpdateParameters& parameters) {
     if (!signatureError.empty()) {
         return Failed(UpdateFailure::Signature, signatureError);
     }
+    const InstalledStamp next{stamp->timestamp, hash.Finish()};
+    stampError = RefuseStampAfterDownload(*stamp, next.hash, installed);
+    if (!stampError.empty()) {
+        return Failed(UpdateFailure::Signature, stampError);
+    }
+    // The record first: should the program stop before the database follows,
+    // the record names the newer database, which a later update installs,
+    // and an older one is still refused. A database that cannot be put in
+    // place takes the record back.
+    if (!WriteInstalledStamp(parameters.timestampPath, next, stampError)) {
+        return Failed(UpdateFailure::Install, stampError);
+    }
     if (!file.Install()) {
+        // (Should the old record not go back, the new one stays: it errs
+        // towards refusing.)
+        std::error_code ignored;
+        if (!installed) {
+            std::filesystem::remove(parameters.timestampPath, ignored);
+        } else {
+            WriteInstalledStamp(parameters.timestampPath, *installed, stampError);
+        }
         return Failed(UpdateFailure::Install, Describe(file.Failure()));
     }
     return report;

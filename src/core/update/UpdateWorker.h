@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/DataPaths.h"
 #include "update/UpdateOutcome.h"
 
 namespace vantorel {
@@ -21,6 +22,9 @@ using UpdateProgressCallback = std::function<void(std::uint64_t received, std::o
 struct UpdateParameters {
     std::string updateUrl;              // http or https address of the update document
     std::filesystem::path databasePath; // the database file to replace
+    // The installed database's signed timestamp and hash (InstalledStamp),
+    // read before and written with each update.
+    std::filesystem::path timestampPath;
     std::chrono::milliseconds connectTimeout{15000};
     std::chrono::seconds stallTimeout{30};     // the longest time without a byte received
     UpdateProgressCallback onProgress;         // may be empty
@@ -35,13 +39,20 @@ struct UpdateParameters {
 };
 
 // The update document address, key and limits of the program's settings for
-// the database file given, with the default time-outs.
-UpdateParameters DefaultUpdateParameters(const std::filesystem::path& databasePath);
+// the data folder's database, with the default time-outs.
+UpdateParameters DefaultUpdateParameters(const DataPaths& paths);
 
 // Downloads the update document and installs it over the database file when
 // it is a directory database signed with the update key. The signature is
 // fetched and checked against the key first (its key id and its trusted
 // comment), so a document that cannot be trusted is not downloaded at all.
+// The trusted comment must give the time of signing and the file's name
+// (ParseTrustedComment): an update of another file than the address names,
+// or signed before the installed database, is refused before its download;
+// one signed at the same time as the installed database must be that
+// database byte for byte. The installed database's timestamp and hash are
+// written to timestampPath just before the database is put in place (a
+// database installed before updates kept them has none: any date goes).
 // The answer is streamed: it is looked at, hashed, written to a temporary
 // file beside the database and parsed in pieces of at most 4095 bytes, never
 // held whole (a signature in minisign's legacy format, which signs the

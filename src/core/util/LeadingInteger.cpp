@@ -1,6 +1,7 @@
 #include "util/LeadingInteger.h"
 
 #include <climits>
+#include <limits>
 
 namespace vantorel {
 
@@ -31,6 +32,24 @@ long long ParseLeadingInteger(std::string_view text) {
         value = value * 10 + digit;
     }
     return negative ? -value : value;
+}
+
+std::optional<std::uint64_t> ParseDecimalDigits(std::string_view text) {
+    if (text.empty() || text.size() > 20) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+            return std::nullopt;
+        }
+        value = value * 10 + digit;
+    }
+    return value;
 }
 
 } // namespace vantorel

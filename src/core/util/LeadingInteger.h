@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace vantorel {
@@ -9,5 +11,9 @@ namespace vantorel {
 // the first other character; no digits give 0. A number out of range
 // saturates at LLONG_MIN or LLONG_MAX instead of overflowing.
 long long ParseLeadingInteger(std::string_view text);
+
+// Reads decimal digits and nothing else, at most 20 of them. None for
+// anything else: an empty text, a sign, white space, or a number beyond 2^64.
+std::optional<std::uint64_t> ParseDecimalDigits(std::string_view text);
 
 } // namespace vantorel

@@ -4,8 +4,10 @@
 #include "platform/Settings.h"
 #include "mainwindow/CMainDialog.h"
 #include "platform/CallbackGuard.h"
+#include "history/Evidence.h"
 #include "platform/DataFolderLock.h"
 #include "platform/GLibPointers.h"
+#include "platform/LeftoverFiles.h"
 
 #include <glib-unix.h>
 #include <gtkmm/dialog.h>
@@ -75,7 +77,26 @@ std::string CMainApp::AlreadyRunningText(const fs::path& dataFolder) {
     return "Vantorel is already running with the data folder " + dataFolder.string() + ".";
 }
 
+namespace {
+
+// Removes what a crashed run left half written in the data folder: a
+// picture in evidence/, the database or its timestamp beside it.
+std::size_t RemoveCrashLeftovers(const DataPaths& paths, fs::file_time_type startedAt) {
+    std::size_t removed = RemoveLeftoverFiles(paths.evidence, &IsEvidenceLeftoverName, startedAt);
+    for (const fs::path& file : {paths.database, paths.databaseTimestamp}) {
+        const std::string name = file.filename().string();
+        removed += RemoveLeftoverFiles(
+            file.parent_path(), [&name](std::string_view entry) { return IsReplacementLeftoverName(entry, name); },
+            startedAt);
+    }
+    return removed;
+}
+
+} // namespace
+
 int CMainApp::RunOnDataFolder(const fs::path& dataFolder, int argc, char** argv) {
+    // Whatever was last written before now belongs to an earlier run.
+    const fs::file_time_type startedAt = fs::file_time_type::clock::now();
     Glib::RefPtr<CMainApp> app = create(dataFolder);
     // With a session bus this makes the process the folder's instance, or
     // finds the instance that is; without one it registers nothing and the
@@ -104,6 +125,10 @@ int CMainApp::RunOnDataFolder(const fs::path& dataFolder, int argc, char** argv)
         std::fprintf(stderr, "vantorel: %s\n", problem.c_str());
         break;
     }
+    // The folder is this window's now: what a crashed run left half written
+    // goes (until then, a picture's leftover counts against the evidence
+    // folder's limit).
+    RemoveCrashLeftovers(DataPaths::In(dataFolder), startedAt);
     return app->run(argc, argv);
 }
 

@@ -15,6 +15,7 @@
 #include "report/ClientReport.h"
 #include "report/EvidenceThumbnails.h"
 #include "spreadsheet/ProfilesCsv.h"
+#include "update/DatabaseTimestamp.h"
 #include "update/SignatureFileCheck.h"
 #include "util/ExitStatus.h"
 #include "util/TerminalText.h"
@@ -122,16 +123,28 @@ int Usage(const std::string& problem) {
 }
 
 // A file named on the command line is one a maintainer may publish: it is
-// worth a warning when its signature would not let an update install it. The
-// data folder's own database (no file named) is the installed copy, checked
-// when it arrived and kept without its signature.
-int CheckDatabase(const std::string& file, bool named, bool json) {
+// worth a warning when its signature would not let an update install it, and
+// its signed timestamp is shown. The data folder's own database (no file
+// named, installedRecord its record) is the installed copy, checked when it
+// arrived and kept without its signature: the timestamp shown is the one
+// recorded then, the one an update must not go below.
+int CheckDatabase(const std::string& file, const std::filesystem::path& installedRecord, bool json) {
     LintReport report = LintDatabaseFile(file);
-    if (named && report.status != LintStatus::Unreadable) {
+    const auto warn = [&report](const std::string& code, const std::string& message) {
+        report.findings.push_back({0, 0, LintSeverity::Warning, code, message});
+        report.status = LintStatus::Findings;
+    };
+    if (installedRecord.empty() && report.status != LintStatus::Unreadable) {
         if (std::optional<SignatureFileProblem> problem =
-                CheckSignatureFile(file, Settings::Current().updatePublicKey)) {
-            report.findings.push_back({0, 0, LintSeverity::Warning, problem->code, problem->message});
-            report.status = LintStatus::Findings;
+                CheckSignatureFile(file, Settings::Current().updatePublicKey, &report.timestamp)) {
+            warn(problem->code, problem->message);
+        }
+    } else if (report.status != LintStatus::Unreadable) {
+        std::string error;
+        if (const std::optional<InstalledStamp> installed = ReadInstalledStamp(installedRecord, error)) {
+            report.timestamp = installed->timestamp;
+        } else if (!error.empty()) {
+            warn("timestamp-damaged", error);
         }
     }
     if (json) {
@@ -629,7 +642,9 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (options.checkListings) {
         return CheckListings(files[0], options.profile, json, paths);
     }
-    return options.checkDatabase ? CheckDatabase(files[0], named, json) : CheckPages(files[0], options.profile, json, paths);
+    return options.checkDatabase
+               ? CheckDatabase(files[0], named ? std::filesystem::path() : paths().databaseTimestamp, json)
+               : CheckPages(files[0], options.profile, json, paths);
 }
 
 } // namespace vantorel

@@ -1,5 +1,6 @@
 #include "history/EvidenceCamera.h"
 
+#include "platform/CallbackGuard.h"
 #include "platform/GLibPointers.h"
 #include "platform/Settings.h"
 
@@ -19,12 +20,36 @@ struct PendingPicture {
     EvidenceKind kind;
 };
 
-cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
+// A picture on its way to the folder: encoded and written on a thread of
+// GLib's pool, so that a large page never holds the window up; the result
+// comes back to the main loop.
+struct PictureJob {
+    EvidencePixels page;
+    std::string profile;
+    std::string directory;
+    EvidenceKind kind;
+    std::time_t when;
+    std::filesystem::path folder;
+    EvidenceOptions options;
+    std::filesystem::path written; // the result
+    std::string error;
+};
+
+void EncodeAndSave(GTask* task, gpointer /*source*/, gpointer data, GCancellable* cancellable) {
+    auto* job = static_cast<PictureJob*>(data);
+    std::string png;
+    if (!g_cancellable_is_cancelled(cancellable) &&
+        EncodeEvidencePicture(job->page, job->options.pictureLimit, png, job->error)) {
+        const EvidenceFolder folder(job->folder, job->options);
+        job->written = folder.Save(job->profile, job->directory, job->when, job->kind, png, job->error);
+    }
+    job->page.pixels.reset();
+    g_task_return_boolean(task, TRUE);
 }
 
-void OnSnapshot(GObject* view, GAsyncResult* result, gpointer data) {
+} // namespace
+
+void EvidenceCamera::OnSnapshot(GObject* view, GAsyncResult* result, gpointer data) {
     std::unique_ptr<PendingPicture> pending(static_cast<PendingPicture*>(data));
     GError* rawError = nullptr;
     cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &rawError);
@@ -34,15 +59,12 @@ void OnSnapshot(GObject* view, GAsyncResult* result, gpointer data) {
         // show (a download, a closed view): there is no picture to keep.
         return;
     }
-    std::string png;
-    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, &AppendPng, &png);
+    EvidencePixels page = TakeEvidencePixels(surface);
     cairo_surface_destroy(surface);
-    if (status == CAIRO_STATUS_SUCCESS) {
-        pending->camera->Keep(pending->profile, pending->directory, pending->kind, png);
+    if (page.pixels) {
+        pending->camera->Keep(pending->profile, pending->directory, pending->kind, std::move(page));
     }
 }
-
-} // namespace
 
 EvidenceCamera::EvidenceCamera(BrowserPage& page, SubmissionSession& session, UserMessages& messages)
     : m_page(page), m_session(session), m_messages(messages), m_cancellable(g_cancellable_new()) {
@@ -70,15 +92,41 @@ void EvidenceCamera::Take(const std::string& profile, const std::string& directo
     }
     auto* pending = new PendingPicture{this, profile, directory, kind};
     webkit_web_view_get_snapshot(m_page.Browser().GetWebView(), WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT,
-                                 WEBKIT_SNAPSHOT_OPTIONS_NONE, m_cancellable, &OnSnapshot, pending);
+                                 WEBKIT_SNAPSHOT_OPTIONS_NONE, m_cancellable, &EvidenceCamera::OnSnapshot, pending);
 }
 
 void EvidenceCamera::Keep(const std::string& profile, const std::string& directory, EvidenceKind kind,
-                          const std::string& png) {
+                          EvidencePixels page) {
     const Settings settings = Settings::Current();
-    const EvidenceFolder folder(m_session.Paths().evidence, {settings.evidence, settings.evidenceSizeLimit});
-    std::string error;
-    const std::filesystem::path written = folder.Save(profile, directory, std::time(nullptr), kind, png, error);
+    auto* job = new PictureJob{std::move(page),
+                               profile,
+                               directory,
+                               kind,
+                               std::time(nullptr),
+                               m_session.Paths().evidence,
+                               {settings.evidence, settings.evidenceSizeLimit, settings.evidencePictureLimit},
+                               {},
+                               {}};
+    GTask* task = g_task_new(nullptr, m_cancellable, &EvidenceCamera::OnPictureWritten, this);
+    g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<PictureJob*>(data); });
+    g_task_run_in_thread(task, &EncodeAndSave);
+    g_object_unref(task);
+}
+
+void EvidenceCamera::OnPictureWritten(GObject* /*source*/, GAsyncResult* result, gpointer self) {
+    GError* rawError = nullptr;
+    // False once the camera is gone (its cancellable cancelled): self is not touched then.
+    const bool finished = g_task_propagate_boolean(G_TASK(result), &rawError);
+    const GErrorPtr error(rawError);
+    if (!finished) {
+        return;
+    }
+    const auto* job = static_cast<const PictureJob*>(g_task_get_task_data(G_TASK(result)));
+    GuardCallback("the evidence picture's handler",
+                  [&] { static_cast<EvidenceCamera*>(self)->Written(job->written, job->error); });
+}
+
+void EvidenceCamera::Written(const std::filesystem::path& written, const std::string& error) {
     if (!error.empty() && !m_faultReported) {
         // Once: a folder that cannot be written would otherwise interrupt
         // every submission. The submission itself goes on as before.

@@ -8,10 +8,13 @@
 
 #include "browser/BrowserPage.h"
 #include "history/Evidence.h"
+#include "history/EvidencePicture.h"
 #include "platform/UserMessages.h"
 #include "session/SubmissionSession.h"
 
 typedef struct _GCancellable GCancellable;
+typedef struct _GObject GObject;
+typedef struct _GAsyncResult GAsyncResult;
 
 namespace vantorel {
 
@@ -24,6 +27,10 @@ namespace vantorel {
 // submission. The engine takes it in the page's process, which still shows
 // the filled form while the answer is on its way; the report cannot hold the
 // submission back, so an answer that arrives first would be in the picture.
+//
+// A picture shows the top of a page that is very tall, and is made smaller
+// until it fits the limit of one picture (EvidencePicture); it is encoded and
+// written on a thread of GLib's pool, away from the main loop.
 class EvidenceCamera : private SessionObserver {
 public:
     // Follows the session from now until it is destroyed.
@@ -32,16 +39,21 @@ public:
     EvidenceCamera(const EvidenceCamera&) = delete;
     EvidenceCamera& operator=(const EvidenceCamera&) = delete;
 
-    // Called with each picture written (for the tests and whoever shows them).
+    // Called on the main loop with each picture written (for the tests and whoever shows them).
     void AddSavedHandler(std::function<void(const std::filesystem::path&)> handler) {
         m_onSaved.push_back(std::move(handler));
     }
 
-    // Writes a picture taken of a page (the bytes of a PNG file) as the
-    // evidence of this kind for the directory and profile.
-    void Keep(const std::string& profile, const std::string& directory, EvidenceKind kind, const std::string& png);
-
 private:
+    static void OnSnapshot(GObject* view, GAsyncResult* result, void* pending);
+    static void OnPictureWritten(GObject* source, GAsyncResult* result, void* self);
+
+    // Encodes and writes a picture taken of a page as the evidence of this
+    // kind for the directory and profile, away from the main loop.
+    void Keep(const std::string& profile, const std::string& directory, EvidenceKind kind, EvidencePixels page);
+    // Back on the main loop: tells the handlers, or the user of a fault.
+    void Written(const std::filesystem::path& written, const std::string& error);
+
     void OnFormSubmitted() override;
     void OnAnswerChecked(const std::string& profile, const std::string& directory, bool readable, bool found,
                          const std::string& answerAddress) override;

@@ -1,11 +1,11 @@
 #include "history/EvidenceWindow.h"
 
 #include "history/Evidence.h"
+#include "history/EvidencePicture.h"
 
 #include <gdkmm/pixbuf.h>
 #include <giomm/appinfo.h>
 #include <giomm/file.h>
-#include <glibmm/convert.h>
 
 namespace vantorel {
 namespace {
@@ -51,7 +51,9 @@ void EvidenceWindow::Clear() {
 
 void EvidenceWindow::Show(const std::string& directory, const std::vector<std::filesystem::path>& pictures) {
     Clear();
-    set_title("Evidence: " + Glib::ustring(Glib::locale_to_utf8(directory)));
+    // Names are UTF-8 wherever they come from (the database, the history),
+    // whatever the locale's character set.
+    set_title("Evidence: " + directory);
     m_note.set_text(pictures.empty() ? "No pictures are kept for this directory and profile." :
                                        "The page as it was sent (submitted) and its answer (answer), newest first.");
     for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) {
@@ -68,7 +70,9 @@ void EvidenceWindow::Show(const std::string& directory, const std::vector<std::f
         }
         m_pictures.push_back(picture);
         Gtk::Box& row = *Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-        Gtk::Label& caption = m_captions.emplace_back(picture.filename().string());
+        // A picture that is not the whole page at its size says so.
+        const std::string note = EvidencePictureNoteOf(pixbuf->gobj());
+        Gtk::Label& caption = m_captions.emplace_back(picture.filename().string() + (note.empty() ? "" : "\n" + note));
         caption.set_xalign(0);
         caption.set_selectable(true);
         Gtk::Button& open = m_openButtons.emplace_back("Open in _Viewer", true);

@@ -32,8 +32,9 @@ public:
                      const std::filesystem::path& evidenceFolder, const std::string& profile,
                      const std::string& directory);
 
-    // The pictures shown, top to bottom.
+    // The pictures shown, top to bottom, and their captions.
     const std::vector<std::filesystem::path>& Pictures() const { return m_pictures; }
+    const std::deque<Gtk::Label>& Captions() const { return m_captions; }
 
 private:
     void Clear();

@@ -15,7 +15,7 @@ CommandTable UpdateCommands::Commands() {
 }
 
 void UpdateCommands::Update() {
-    const UpdateOutcome outcome = RunDatabaseUpdate(m_parent, DefaultUpdateParameters(m_session.Paths().database));
+    const UpdateOutcome outcome = RunDatabaseUpdate(m_parent, DefaultUpdateParameters(m_session.Paths()));
     if (outcome == UpdateOutcome::Cancelled) {
         m_statusLine.set_text(kUpdateCancelledStatus);
         return;
