@@ -415,11 +415,12 @@ TEST(TerminalOutput, EveryModePrintsControlCharactersAsEscapes) {
          {"no profile named \"" + shown + "\""}},
         {"--check-listings, the table", {"--check-listings", listingDatabase.string()}, 2, {"Tab\\x09\\u202eright"}, {}},
         {"--check-listings, unreadable", {"--check-listings", brokenHostile.string()}, 2, {}, {shown + "-broken.xml"}},
-        // The list ends a line at a carriage return as well.
+        // The list ends a line at a carriage return as well. An import's row holds the
+        // line as it is stored, its control characters already replaced (U+FFFD).
         {"--import-directories",
          {"--import-directories", list.string()},
          1,
-         {"not an address  Evil\\x1b]0;owned\\x07\\x1b[2J  (", "X\\u202egnp  ("},
+         {"not an address  Evil\uFFFD]0;owned\uFFFD\uFFFD[2J  (", "X\\u202egnp  ("},
          {}},
         {"--import-profiles, added", {"--import-profiles", csv.string()}, 0, {"1 added"}, {}},
         {"--import-profiles, already there", {"--import-profiles", csv.string()}, 1, {": " + profileShown + "\n"}, {}},

@@ -68,6 +68,7 @@ public:
 
     // The titles of the windows the process shows (GTK names its process on each).
     std::vector<std::string> TitlesOf(pid_t pid) const {
+        const IgnoredErrors ignored;
         std::vector<std::string> titles;
         for (::Window window : Toplevels()) {
             XWindowAttributes attributes{};
@@ -80,6 +81,7 @@ public:
     }
     // The process whose window has the keyboard focus; 0 when none has.
     pid_t FocusedPid() const {
+        const IgnoredErrors ignored;
         ::Window focus = 0;
         int revert = 0;
         XGetInputFocus(m_x, &focus, &revert);
@@ -110,6 +112,16 @@ public:
     }
 
 private:
+    // Another process's window may close while it is being read: the X error
+    // that follows (BadWindow) is expected, and GDK would otherwise end the test.
+    class IgnoredErrors {
+    public:
+        IgnoredErrors() { gdk_x11_display_error_trap_push(gdk_display_get_default()); }
+        ~IgnoredErrors() { gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default()); }
+        IgnoredErrors(const IgnoredErrors&) = delete;
+        IgnoredErrors& operator=(const IgnoredErrors&) = delete;
+    };
+
     std::vector<::Window> Toplevels() const {
         ::Window rootOut = 0;
         ::Window parent = 0;

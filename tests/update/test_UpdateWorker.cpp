@@ -596,7 +596,7 @@ TEST_F(UpdateWorkerTest, TheSettingsLimitsStopTheDownload) {
             return true;
         });
     });
-    const std::string signature = test::SharedTestKey().Sign(small);
+    const std::string signature = test::SharedTestKey().Sign(small, test::TrustedComment("slow.xml"));
     m_server.Server().Get("/slow.xml.minisig", [signature, kPiece](const httplib::Request&, httplib::Response& response) {
         std::this_thread::sleep_for(kPiece);
         response.set_content(signature, "text/plain");
@@ -617,6 +617,7 @@ TEST_F(UpdateWorkerTest, TheSettingsLimitsStopTheDownload) {
         SCOPED_TRACE(std::string(c.path) + " " + (c.sizeLimit ? c.sizeLimit : "-") + " " +
                      (c.timeLimit ? c.timeLimit : "-"));
         test::WriteFileBytes(DatabasePath(), kOldDatabase);
+        std::filesystem::remove(m_folder.Path() / "dirdata.timestamp"); // an earlier case's install
         ::setenv("VANTOREL_UPDATE_URL", m_server.Url(c.path).c_str(), 1);
         ::setenv("VANTOREL_UPDATE_PUBLIC_KEY", test::SharedTestKey().PublicKeyLine().c_str(), 1);
         for (const auto& [name, value] :
@@ -627,7 +628,7 @@ TEST_F(UpdateWorkerTest, TheSettingsLimitsStopTheDownload) {
                 ::unsetenv(name);
             }
         }
-        const UpdateOutcome outcome = RunUpdate(DefaultUpdateParameters(DatabasePath()));
+        const UpdateOutcome outcome = RunUpdate(DefaultUpdateParameters(DataPaths::In(DatabasePath().parent_path())));
         for (const char* name : {"VANTOREL_UPDATE_URL", "VANTOREL_UPDATE_PUBLIC_KEY", "VANTOREL_UPDATE_SIZE_LIMIT",
                                  "VANTOREL_UPDATE_TIME_LIMIT"}) {
             ::unsetenv(name);
