@@ -77,16 +77,24 @@ TEST(DataFolder, HomeUnsetTakesTheHomeFolderFromThePasswordDatabase) {
     EXPECT_EQ(inputs.accountHome, std::optional<std::string>(account->pw_dir));
 }
 
+// The program run as a user id with no account entry and no HOME: no data
+// folder can be found. Only root can run a program as another user.
+constexpr uid_t kNobodyKnown = 61234;
+
+test::ProgramSetup WithoutAnyHomeFolder() {
+    test::ProgramSetup setup;
+    setup.environmentChanges = {"HOME", "VANTOREL_DATA_DIR", "XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY"};
+    setup.userId = kNobodyKnown;
+    return setup;
+}
+
 // The program itself, for a user with neither HOME nor an account entry.
 TEST(DataFolder, ProgramStopsWithAClearMessageWithoutAnyHomeFolder) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to run the program as a user id with no account";
     }
-    const uid_t nobodyKnown = 61234;
-    ASSERT_EQ(::getpwuid(nobodyKnown), nullptr) << "user id " << nobodyKnown << " has an account here";
-    test::ProgramSetup setup;
-    setup.environmentChanges = {"HOME", "VANTOREL_DATA_DIR", "XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY"};
-    setup.userId = nobodyKnown;
+    ASSERT_EQ(::getpwuid(kNobodyKnown), nullptr) << "user id " << kNobodyKnown << " has an account here";
+    const test::ProgramSetup setup = WithoutAnyHomeFolder();
     const test::ProgramRun run = test::RunProgram({test::VantorelProgram().string()}, setup);
     const std::string& said = run.err;
     EXPECT_EQ(run.status, 1) << said;
@@ -101,11 +109,8 @@ TEST(DataFolder, EveryCommandWithoutADataFolderExitsWithTheSameStatus) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to run the program as a user id with no account";
     }
-    const uid_t nobodyKnown = 61234;
-    ASSERT_EQ(::getpwuid(nobodyKnown), nullptr) << "user id " << nobodyKnown << " has an account here";
-    test::ProgramSetup setup;
-    setup.environmentChanges = {"HOME", "VANTOREL_DATA_DIR", "XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY"};
-    setup.userId = nobodyKnown;
+    ASSERT_EQ(::getpwuid(kNobodyKnown), nullptr) << "user id " << kNobodyKnown << " has an account here";
+    const test::ProgramSetup setup = WithoutAnyHomeFolder();
     const std::vector<std::vector<std::string>> commands = {
         {"--check-database"},
         {"--check-pages"},
